@@ -1,0 +1,61 @@
+#include "import/A1Reference.h"
+
+namespace Vexlor::Import {
+
+A1Position ParseCellReference(std::u16string_view text) {
+    constexpr A1Position invalid{};
+    // Accumulated in 64 bits and capped just past the sheet limits, so
+    // overlong input neither wraps nor passes as a small number.
+    constexpr std::int64_t cap = std::int64_t(kMaxSheetRows) + 1;
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+    bool sawLetter = false;
+    bool sawDigit = false;
+    for (char16_t c : text) {
+        if (c >= u'A' && c <= u'Z' && !sawDigit) {
+            sawLetter = true;
+            column = column * 26 + (c - u'A' + 1);
+            if (column > cap) column = cap;
+        } else if (c >= u'0' && c <= u'9') {
+            sawDigit = true;
+            row = row * 10 + (c - u'0');
+            if (row > cap) row = cap;
+        } else {
+            return invalid;
+        }
+    }
+    if (column > kMaxSheetColumns || row > kMaxSheetRows) return invalid;
+    return {sawLetter ? std::int32_t(column - 1) : -1, sawDigit ? std::int32_t(row - 1) : -1};
+}
+
+std::optional<A1Range> ParseRangeReference(std::u16string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::u16string_view pieces[2];
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u':') {
+            ++i;
+            continue;
+        }
+        std::size_t end = text.find(u':', i);
+        if (end == std::u16string_view::npos) end = text.size();
+        if (count == 2) return std::nullopt;
+        pieces[count++] = text.substr(i, end - i);
+        i = end;
+    }
+    if (count == 0) return std::nullopt;
+    A1Position first = ParseCellReference(pieces[0]);
+    A1Position last = count == 2 ? ParseCellReference(pieces[1]) : first;
+    if (first.column < 0 || last.column < 0) return std::nullopt;
+    return A1Range{first.column, first.row, last.column, last.row};
+}
+
+std::u16string ColumnLetters(std::int32_t column) {
+    std::u16string letters;
+    for (std::int64_t n = column; n >= 0; n = n / 26 - 1)
+        letters.insert(letters.begin(), char16_t(u'A' + n % 26));
+    return letters;
+}
+
+}  // namespace Vexlor::Import

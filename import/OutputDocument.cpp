@@ -1,0 +1,331 @@
+#include "import/OutputDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "filter/FilterResult.h"
+#include "import/CellFormat.h"
+#include "import/TextMeasure.h"
+
+namespace Vexlor::Import {
+
+namespace {
+
+HDC measuringContext = nullptr;
+
+void CountCells(OutputDocument& document, std::uint64_t added) {
+    document.cellCount += added;
+    if (document.cellCount > kMaxGridCells) ThrowResult(ResultOutOfMemory);
+}
+
+// Pads row to at least count cells.
+void GrowRow(OutputDocument& document, Row& row, std::size_t count) {
+    if (row.cells.size() >= count) return;
+    CountCells(document, count - row.cells.size());
+    row.cells.reserve(count);
+    while (row.cells.size() < count) row.cells.push_back(MakeCell());
+}
+
+void GrowRows(OutputDocument& document, std::int64_t count) {
+    if (count > kMaxSheetRows) ThrowResult(ResultFailure);
+    while (std::int64_t(document.rows.size()) < count)
+        document.rows.push_back(std::make_shared<Row>());
+}
+
+std::uint32_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
+    std::uint64_t sum = std::uint64_t(a) + b;
+    return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(sum);
+}
+
+std::int32_t SaturateToInt32(double value) {
+    if (!(value > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+QVFontBlock MakeDefaultFontBlock() { return QVFontBlock{}; }
+
+bool Cell::IsBlank() const {
+    return text.empty() && formula.empty() &&
+           (record.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst | kMergeLeftOfLast)) == 0;
+}
+
+std::shared_ptr<Cell> MakeCell() { return std::make_shared<Cell>(); }
+
+void GrowGridToCell(OutputDocument& document) {
+    const std::int64_t row = document.currentRowIndex;
+    const std::int64_t column = document.currentColumnIndex;
+    if (row < 0 || column < 0 || row >= kMaxSheetRows || column >= kMaxSheetColumns)
+        ThrowResult(ResultFailure);
+    GrowRows(document, row + 1);
+    document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
+    document.currentRow = document.rows[std::size_t(row)];
+    GrowRow(document, *document.currentRow, std::size_t(column + 1));
+    document.currentCell = document.currentRow->cells[std::size_t(column)];
+}
+
+void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height) {
+    GrowRows(document, std::int64_t(document.rows.size()) + 1);
+    document.rows.back()->customHeight = customHeight;
+    document.rows.back()->height = height;
+}
+
+A1Position GetCurrentCellPosition(const OutputDocument& document) {
+    return {document.currentColumnIndex, document.currentRowIndex};
+}
+
+std::int32_t RowCount(const OutputDocument& document) {
+    return static_cast<std::int32_t>(document.rows.size());
+}
+
+std::int32_t ColumnCount(const OutputDocument& document) { return document.columnCount; }
+
+void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t rows) {
+    if (columns > kMaxSheetColumns || rows > kMaxSheetRows) ThrowResult(ResultFailure);
+    GrowRows(document, rows);
+    document.columnCount = std::max(document.columnCount, columns);
+}
+
+std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column, std::int32_t row) {
+    if (row < 0 || column < 0 || row >= RowCount(document) || column >= document.columnCount)
+        return nullptr;
+    Row& r = *document.rows[std::size_t(row)];
+    GrowRow(document, r, std::size_t(column) + 1);
+    return r.cells[std::size_t(column)];
+}
+
+std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document, std::int32_t column) {
+    std::vector<std::shared_ptr<Cell>> cells;
+    if (column < 0 || column >= document.columnCount) return cells;
+    cells.reserve(document.rows.size());
+    for (std::int32_t row = 0; row < RowCount(document); ++row)
+        cells.push_back(CellAt(document, column, row));
+    return cells;
+}
+
+std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
+                           const QVLogFont* runFont) {
+    if (!document.currentCell) ThrowResult(ResultFailure);
+    if (text.empty()) return 0;
+    Cell& cell = *document.currentCell;
+    if (document.textUnits + text.size() > kMaxDocumentTextUnits) ThrowResult(ResultOutOfMemory);
+    const std::size_t before = cell.text.size();
+    cell.text.reserve(before + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == 0 || c == 1) continue;
+        if (c == 10) {
+            cell.text.push_back(0x0B);
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                cell.text.push_back(c);
+                cell.text.push_back(text[++i]);
+            }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            continue;
+        } else {
+            cell.text.push_back(c);
+        }
+    }
+    const std::size_t appended = cell.text.size() - before;
+    document.textUnits += appended;
+    if (appended > 0) AddRunFontBlock(document, cell, runFont);
+    return appended;
+}
+
+namespace {
+
+// The document font list's index: the 90 bytes of a font to its 1-based index.
+std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& font) {
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    if (auto found = document.fontIndex.find(key); found != document.fontIndex.end())
+        return found->second;
+    // A run's font index has 16 bits.
+    if (document.fonts.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    auto copy = CopyLogFont(font);
+    copy->face[31] = 0;
+    document.fonts.push_back(copy);
+    auto index = static_cast<std::uint16_t>(document.fonts.size());
+    document.fontIndex.emplace(std::move(key), index);
+    return index;
+}
+
+std::uint16_t ClampToU16(std::size_t value) {
+    return value > 0xFFFF ? std::uint16_t(0xFFFF) : std::uint16_t(value);
+}
+
+bool SameRunFormat(const QVFontBlock& a, const QVFontBlock& b) {
+    return a.font == b.font && a.reserved0 == b.reserved0 && a.textColor == b.textColor &&
+           a.fieldId == b.fieldId && a.fieldFlags == b.fieldFlags && a.inField == b.inField &&
+           a.background == b.background && a.reserved1 == b.reserved1 &&
+           a.reserved2 == b.reserved2 && a.verticalPosition == b.verticalPosition;
+}
+
+}  // namespace
+
+void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont) {
+    const QVLogFont* font = runFont;
+    if (font == nullptr && cell.format != nullptr && (cell.format->applyFlags & kApplyFont) &&
+        cell.format->font)
+        font = cell.format->font.get();
+    if (font == nullptr) {
+        SheetDefaults& defaults = GetSheetDefaults();
+        font = defaults.defaultFont.get();
+    }
+    QVFontBlock run = MakeDefaultFontBlock();
+    run.font = FindOrAddDocumentFont(document, *font);
+    if (font->color != kAutoForeground) run.textColor = font->color;
+    if (font->verticalAlign == 1) run.verticalPosition = 0x02;
+    if (font->verticalAlign == 2) run.verticalPosition = 0x01;
+    const std::size_t length = cell.text.size();
+    if (!cell.runs.empty() && SameRunFormat(cell.runs.back(), run)) {
+        QVFontBlock& last = cell.runs.back();
+        last.length = ClampToU16(length - std::min<std::size_t>(last.start, length));
+        return;
+    }
+    std::size_t start = cell.runs.empty() ? 0 : std::size_t(cell.runs.back().start) + cell.runs.back().length;
+    run.start = ClampToU16(start);
+    run.length = ClampToU16(length - std::min(start, length));
+    cell.runs.push_back(run);
+}
+
+void TrimGrid(OutputDocument& document) {
+    auto rowHasContent = [](const Row& row) {
+        return std::any_of(row.cells.begin(), row.cells.end(),
+                           [](const std::shared_ptr<Cell>& c) { return !c->IsBlank(); });
+    };
+    while (!document.rows.empty() && !rowHasContent(*document.rows.back())) document.rows.pop_back();
+
+    std::size_t columns = 0;
+    for (const auto& row : document.rows)
+        for (std::size_t c = row->cells.size(); c > columns; --c) {
+            const Cell& cell = *row->cells[c - 1];
+            if (!cell.text.empty() || !cell.formula.empty()) {
+                columns = c;
+                break;
+            }
+        }
+    if (columns == 0) {
+        // Rows of no cells are no table: an empty document.
+        document.rows.clear();
+        document.columnCount = 0;
+        document.cellCount = 0;
+        return;
+    }
+    if (std::uint64_t(columns) * document.rows.size() > kMaxGridCells) ThrowResult(ResultOutOfMemory);
+    for (auto& row : document.rows) {
+        if (row->cells.size() > columns) row->cells.resize(columns);
+        while (row->cells.size() < columns) row->cells.push_back(MakeCell());
+        row->cells.back()->record.mergeFlags &= std::uint16_t(~kMergeLeftOfLast);
+    }
+    document.columnCount = static_cast<std::int32_t>(columns);
+    document.cellCount = std::uint64_t(columns) * document.rows.size();
+}
+
+void FinishSheet(OutputDocument& document) {
+    document.currentCell.reset();
+    if (document.rows.empty()) return;
+    document.currentRow.reset();
+    TrimGrid(document);
+    if (document.rows.empty()) return;
+
+    // Width of every column: the first format in list order that covers it.
+    const std::size_t columns = document.rows.front()->cells.size();
+    std::vector<std::uint32_t> widths(columns, 0);
+    std::vector<std::size_t> nextOpen(columns + 1);  // next column not yet given a width
+    std::iota(nextOpen.begin(), nextOpen.end(), std::size_t(0));
+    auto findOpen = [&](std::size_t c) {
+        std::size_t root = c;
+        while (nextOpen[root] != root) root = nextOpen[root];
+        while (nextOpen[c] != root) c = std::exchange(nextOpen[c], root);
+        return root;
+    };
+    for (const auto& format : document.columnFormats) {
+        if (format->firstColumn < 0 || format->lastColumn < format->firstColumn) continue;
+        const std::size_t last = std::min<std::size_t>(std::size_t(format->lastColumn) + 1, columns);
+        for (std::size_t c = findOpen(std::min<std::size_t>(std::size_t(format->firstColumn), columns));
+             c < last; c = findOpen(c)) {
+            widths[c] = format->width;
+            nextOpen[c] = c + 1;
+        }
+    }
+
+    const std::uint32_t defaultWidth = DefaultColumnWidth();
+    for (const auto& row : document.rows) {
+        std::uint32_t x = 0;
+        Cell* anchor = nullptr;
+        for (std::size_t c = 0; c < columns; ++c) {
+            Cell& cell = *row->cells[c];
+            cell.record.x = x;
+            cell.record.width = widths[c] == 0 ? defaultWidth : widths[c];
+            const std::uint16_t flags = cell.record.mergeFlags;
+            if (anchor != nullptr) {
+                anchor->record.width = SaturatingAdd(anchor->record.width, cell.record.width);
+                if (!(flags & kMergeLeftOfLast)) anchor = nullptr;
+            } else if ((flags & kMergeLeftOfLast) && !(flags & kMergeBelowFirst)) {
+                anchor = &cell;
+            }
+            x = SaturatingAdd(x, cell.record.width);
+        }
+    }
+}
+
+HDC GetMeasuringDeviceContext() { return measuringContext; }
+void SetMeasuringDeviceContext(HDC context) { measuringContext = context; }
+
+namespace {
+SheetDefaults MakeLoadTimeDefaults() {
+    SheetDefaults defaults;
+    auto font = std::make_shared<QVLogFont>();
+    font->height = static_cast<std::int16_t>(-20 * defaults.defaultFontSize);
+    font->SetFaceName(defaults.defaultFace);
+    defaults.defaultFont = font;
+    return defaults;
+}
+}  // namespace
+
+SheetDefaults& GetSheetDefaults() {
+    static SheetDefaults defaults = MakeLoadTimeDefaults();
+    return defaults;
+}
+
+void ResetSheetDefaults() { GetSheetDefaults() = MakeLoadTimeDefaults(); }
+
+std::uint32_t DefaultColumnWidth() {
+    SheetDefaults& defaults = GetSheetDefaults();
+    if (defaults.defaultColumnWidth == 0xFFFFFFFF) {
+        double width = double(ColumnWidthFromCharacters(defaults.defaultWidthInCharacters,
+                                                        defaults.defaultFace,
+                                                        defaults.defaultFontSize)) + 45;
+        defaults.defaultColumnWidth =
+            width <= 0 ? 0u : width >= 4294967295.0 ? 0xFFFFFFFEu : std::uint32_t(width);
+    }
+    return defaults.defaultColumnWidth;
+}
+
+std::int32_t ColumnWidthFromCharacters(double characters, std::u16string_view face, double points) {
+    constexpr std::int32_t fallback = 960;
+    if (face.empty() || GetMeasuringDeviceContext() == nullptr) return fallback;
+    std::optional<int> digit = MeasureMaxDigitWidth(face, points);
+    if (!digit || *digit <= 0) return fallback;
+    const double w = *digit;
+    double inner = std::trunc((std::trunc(128.0 / w) + characters * 256.0) / 256.0 * w);
+    return SaturateToInt32(RoundHalfAway(inner + 45));
+}
+
+std::shared_ptr<ColumnFormat> ReadColumnFormat(
+    const std::vector<std::shared_ptr<DOM::Attribute>>& attributes,
+    const std::vector<std::shared_ptr<CellFormat>>& cellFormats) {
+    auto format = std::make_shared<ColumnFormat>();
+    format->width = DefaultColumnWidth();
+    if (attributes.empty()) return format;
+    (void)cellFormats;  // read once the DOM is in place
+    return format;
+}
+
+}  // namespace Vexlor::Import

@@ -1,0 +1,222 @@
+// The cell grid one worksheet import fills and the host document writer
+// reads: rows of cells with their display texts and character runs, column
+// formats, page setup, the process-wide sheet defaults and the measured
+// column widths.
+//
+// The grid is rectangular only after FinishSheet. While a sheet is read,
+// every row holds cells only up to the last one the reader touched in it
+// (the others come into being when the finished, trimmed grid is laid out),
+// so a sheet that names one far-away empty cell never builds a huge grid.
+// Cells, rows and display text have fixed budgets far above real sheets;
+// going past one throws FilterResult 3.
+// Tested by tests/import/OutputDocumentTest.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "import/A1Reference.h"
+#include "import/StyleRecords.h"
+#include "xlsxfilter.h"
+
+namespace Vexlor::Import {
+
+class CellFormat;
+namespace DOM {
+class Attribute;
+}
+
+// Budgets of one import, far above real sheets.
+inline constexpr std::uint64_t kMaxGridCells = 16u * 1024 * 1024;        // cells held at once
+inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
+
+// Cell types after the cell's `t` attribute.
+enum CellType : std::int32_t {
+    CellTypeBoolean = 0,       // b
+    CellTypeDate = 1,          // d
+    CellTypeError = 2,         // e
+    CellTypeInlineString = 3,  // inlineStr
+    CellTypeNumber = 4,        // n
+    CellTypeShared = 5,        // s
+    CellTypeString = 6,        // str
+};
+
+// Merge flags of a cell record.
+inline constexpr std::uint16_t kMergeRightOfFirst = 1;  // not the range's first column
+inline constexpr std::uint16_t kMergeBelowFirst = 2;    // not the range's first row
+inline constexpr std::uint16_t kMergeLeftOfLast = 4;    // not the range's last column
+
+#pragma pack(push, 1)
+// The host's cell record, written by the writer as cell records A (bytes
+// 0..17) and B (bytes 18..37).
+struct CellRecord {
+    std::uint16_t firstChar = 0;   // 1-based position in the block text
+    std::uint16_t lastChar = 0;    // the cell's closing line feed
+    std::uint32_t x = 0;           // twips
+    std::uint32_t width = 0;       // twips
+    std::uint16_t formatIndex = 0; // 1-based in the block's cell-format table
+    std::uint16_t mergeFlags = 0;
+    std::uint16_t reserved0 = 0;
+    std::uint16_t formulaString = 0;       // 1-based string index, 0 none
+    std::uint16_t numberFormatString = 0;  // 1-based string index, 0 none
+    std::uint8_t numeric = 0;
+    std::uint8_t reserved1[15] = {};
+};
+
+// The host's character-run record.
+struct QVFontBlock {
+    std::uint16_t font = 1;    // 1-based in the document font list
+    std::uint16_t start = 0;   // 0-based in the cell text (1-based in a block)
+    std::uint16_t length = 0;
+    std::uint16_t reserved0 = 0;
+    std::uint32_t textColor = kAutoForeground;
+    std::uint16_t fieldId = 0;
+    std::uint8_t fieldFlags = 0;
+    std::uint8_t inField = 0;
+    std::uint32_t background = kAutoBackground;
+    std::uint16_t reserved1 = 0;
+    std::uint16_t reserved2 = 0;
+    std::uint8_t verticalPosition = 0;  // 0x02 subscript, 0x01 superscript
+};
+#pragma pack(pop)
+static_assert(sizeof(CellRecord) == 38);
+static_assert(sizeof(QVFontBlock) == 25);
+
+[[nodiscard]] QVFontBlock MakeDefaultFontBlock();
+
+struct Cell {
+    CellRecord record;
+    const CellFormat* format = nullptr;  // owned by the import's cell-format table
+    std::u16string text;                 // display text; line feeds already 0x0B
+    std::u16string formula;              // R1C1, empty when none
+    std::vector<QVFontBlock> runs;       // in text order, tiling the text
+    std::int32_t type = -1;              // CellType, -1 until set
+    std::int32_t hyperlinkColumn = -1;
+    std::int32_t hyperlinkRow = -1;
+    std::u16string hyperlinkTarget;
+
+    // No text, no formula and no merge flag: a cell the trim may drop.
+    [[nodiscard]] bool IsBlank() const;
+};
+
+struct Row {
+    std::vector<std::shared_ptr<Cell>> cells;
+    bool customHeight = false;
+    std::uint32_t height = 0;  // twips; used only with customHeight
+};
+
+struct ColumnFormat {
+    std::shared_ptr<CellFormat> style;
+    std::uint32_t width = 0;  // twips
+    std::int32_t firstColumn = -1;
+    std::int32_t lastColumn = -1;
+    bool valid = false;
+};
+
+struct OutputDocument {
+    std::vector<std::shared_ptr<Row>> rows;
+    std::shared_ptr<Cell> currentCell;
+    std::shared_ptr<Row> currentRow;
+    std::int32_t currentRowIndex = -1;
+    std::int32_t currentColumnIndex = -1;
+    std::vector<std::shared_ptr<QVLogFont>> fonts;  // indexed 1-based by runs
+    std::vector<std::shared_ptr<ColumnFormat>> columnFormats;
+    std::uint32_t pageWidth = 11906;
+    std::uint32_t pageHeight = 16838;
+    std::uint32_t orientation = 0;  // 1 landscape
+    std::array<std::uint16_t, 4> margins{1134, 1134, 1134, 1134};  // left, top, right, bottom
+
+    // The sheet's extent while it is read: the number of columns the grid
+    // will have (the widest row seen), and what the budgets have counted.
+    std::int32_t columnCount = 0;
+    std::uint64_t cellCount = 0;
+    std::uint64_t textUnits = 0;
+    // The font list keyed by the 90 bytes of each font, for the lookup.
+    std::unordered_map<std::string, std::uint16_t> fontIndex;
+};
+
+// ---- Grid growth --------------------------------------------------------
+
+[[nodiscard]] std::shared_ptr<Cell> MakeCell();
+// Rows up to the current row index, cells of the current row up to the
+// current column index; current row and cell set to them. Throws 9 for a
+// position outside the sheet, 3 past the cell budget.
+void GrowGridToCell(OutputDocument& document);
+// A new last row with the given height; its cells come later.
+void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height);
+// (current column, current row).
+[[nodiscard]] A1Position GetCurrentCellPosition(const OutputDocument& document);
+[[nodiscard]] std::int32_t RowCount(const OutputDocument& document);
+[[nodiscard]] std::int32_t ColumnCount(const OutputDocument& document);
+// Widens the sheet's extent to at least columns x rows (new rows have no
+// custom height). Throws 9 beyond the sheet limits.
+void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t rows);
+// The cell at (column, row) of the extent, made when it does not exist yet;
+// none outside the extent. Throws 3 past the cell budget.
+[[nodiscard]] std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column,
+                                           std::int32_t row);
+// Top to bottom; empty when the column is outside the extent.
+[[nodiscard]] std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document,
+                                                               std::int32_t column);
+
+// ---- Text and runs ------------------------------------------------------
+
+// Appends text to the current cell (drops units 0 and 1 and unpaired
+// surrogates, turns line feeds into 0x0B) and adds or extends one run.
+// Returns the number of units appended. Throws 9 without a current cell,
+// 3 past the text budget.
+std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
+                           const QVLogFont* runFont);
+// The run font, else the cell format's font when its apply flags include
+// the font, else the default font; extends the last run when equal.
+void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont);
+
+// ---- End of sheet -------------------------------------------------------
+
+// Drops trailing empty rows and columns, makes the grid rectangular, gives
+// cells their column widths and x positions; afterwards no current cell.
+void FinishSheet(OutputDocument& document);
+void TrimGrid(OutputDocument& document);
+
+// ---- Measuring and sheet defaults --------------------------------------
+
+// The host's measuring device context (process-wide; none in tests unless
+// they set one).
+[[nodiscard]] HDC GetMeasuringDeviceContext();
+void SetMeasuringDeviceContext(HDC context);
+
+struct SheetDefaults {
+    std::uint32_t defaultColumnWidth = 0xFFFFFFFF;  // not computed
+    std::int32_t defaultFontSize = 11;
+    double defaultWidthInCharacters = 8.09;
+    std::uint16_t defaultRowHeight = 0xFFFF;  // unset
+    std::u16string defaultFace = u"Calibri";
+    std::shared_ptr<QVLogFont> defaultFont;
+};
+// The process-wide defaults; they survive between imports.
+[[nodiscard]] SheetDefaults& GetSheetDefaults();
+// Back to the load-time values (tests, and nothing else).
+void ResetSheetDefaults();
+// The width of a column without its own width, measured once and cached.
+[[nodiscard]] std::uint32_t DefaultColumnWidth();
+
+// Width in twips of a column of the given width in digit characters of the
+// face and size; 960 without a context, for an empty face, when measuring
+// fails or a digit measures 0. Saturates to the i32 range.
+// A `col` element: first and last column from `min` and `max` (1-based,
+// both needed, else the format is not valid), the cell format of `style`
+// (else the table's first), and a measured width when `width` is given and
+// the style has a font; otherwise the default column width.
+[[nodiscard]] std::shared_ptr<ColumnFormat> ReadColumnFormat(
+    const std::vector<std::shared_ptr<DOM::Attribute>>& attributes,
+    const std::vector<std::shared_ptr<CellFormat>>& cellFormats);
+
+[[nodiscard]] std::int32_t ColumnWidthFromCharacters(double characters, std::u16string_view face,
+                                                     double points);
+
+}  // namespace Vexlor::Import
