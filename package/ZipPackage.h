@@ -1,0 +1,140 @@
+// Read-only zip reader over a package that is already in memory.
+//
+// `ZipPackage::Open` finds and validates the end of the central directory,
+// then indexes every entry by the name in its local header (the first entry
+// of a name wins). `Part::GetData` extracts one entry: a stored entry is
+// handed out in place (no copy), a deflated one is inflated into a buffer of
+// exactly its uncompressed size; the CRC-32 is checked either way.
+//
+// Input is untrusted: every offset and length is checked in 64-bit
+// arithmetic before a pointer is formed, a declared size never drives an
+// allocation the compressed data cannot fill, and the backward search for
+// the end record does bounded work. ZIP64 and multi-disk archives are not
+// supported. Tested by tests/package/ZipPackageTest.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The result of `Part::GetData`.
+enum PartDataStatus : std::uint32_t {
+    PartDataOk = 0,                // success
+    PartDataNoBuffer = 4,          // the output buffer cannot be created
+    PartDataDamaged = 5,           // damaged deflate data, or data outside the input
+    PartDataUnsupported = 6,       // method other than stored/deflate, or version needed not 10/20
+    PartDataCrcMismatch = 7,       // CRC-32 (or the local size) does not match
+    PartDataInflateInitFailed = 8, // the inflate stream cannot be initialised
+};
+
+// The bytes of one extracted entry: a view into the input for a stored
+// entry, an owned buffer for an inflated one. Movable, not copyable.
+class PartData {
+public:
+    PartData() = default;
+    PartData(PartData&&) noexcept = default;
+    PartData& operator=(PartData&&) noexcept = default;
+
+    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    [[nodiscard]] std::string_view text() const {
+        return {reinterpret_cast<const char*>(data_), size_};
+    }
+
+    void SetView(const std::uint8_t* data, std::size_t size);
+    void SetOwned(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size);
+
+private:
+    std::unique_ptr<std::uint8_t[]> owned_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// One entry of the index. Copies share the input bytes, never copy them.
+class Part {
+public:
+    Part();
+    virtual ~Part() = default;
+    Part(const Part&) = default;
+    Part& operator=(const Part&) = default;
+
+    // Extracts the entry into out (emptied first). Anything but PartDataOk
+    // leaves out empty.
+    [[nodiscard]] PartDataStatus GetData(PartData& out) const;
+
+    // 0 success, 2 bad signature or a header outside the input. The central
+    // header lies at centralOffset of the input.
+    [[nodiscard]] std::uint32_t ReadHeaders(const std::uint8_t* input, std::uint32_t inputSize,
+                                            std::uint64_t centralOffset);
+
+    [[nodiscard]] const std::string& Name() const { return name_; }
+    // Fields of the headers as read (the local CRC and sizes come from the
+    // central header when the entry has a data descriptor).
+    [[nodiscard]] std::uint16_t Method() const;
+    [[nodiscard]] std::uint16_t VersionNeeded() const;
+    [[nodiscard]] std::uint32_t CompressedSize() const;
+    [[nodiscard]] std::uint32_t UncompressedSize() const;
+
+private:
+    [[nodiscard]] PartDataStatus Inflate(std::uint8_t* buffer, std::uint32_t size) const;
+
+    std::array<std::uint8_t, 46> central_{};
+    std::array<std::uint8_t, 30> local_{};
+    const std::uint8_t* input_ = nullptr;  // the whole input; the data lies at dataOffset_
+    std::uint32_t inputSize_ = 0;
+    std::uint64_t dataOffset_ = 0;         // may lie past the input: checked on extraction
+    std::string name_;
+};
+
+namespace Vexlor::Packaging {
+// An entry opened as a document part, filled by the tolerant lookup.
+class DocumentPart : public Part {
+public:
+    DocumentPart() = default;
+    DocumentPart& operator=(const Part& part) {
+        Part::operator=(part);
+        return *this;
+    }
+};
+}  // namespace Vexlor::Packaging
+
+class ZipPackage {
+public:
+    ZipPackage();
+    virtual ~ZipPackage() = default;
+
+    // Finds the directory and indexes the entries. false: no usable zip
+    // package (NULL buffer, 22 bytes or less, no valid end record, a
+    // directory that breaks off). Meant to be called once.
+    [[nodiscard]] bool Open(const std::uint8_t* buffer, std::uint32_t size);
+
+    // Looks a name up byte for byte (case-sensitive) after removing one
+    // leading "/"; the wide form converts the name to UTF-8 first.
+    [[nodiscard]] bool GetPart(std::string_view name, Part& out) const;
+    [[nodiscard]] bool GetPart(std::u16string_view name, Part& out) const;
+
+    [[nodiscard]] const std::map<std::string, Part, std::less<>>& Entries() const { return parts_; }
+    [[nodiscard]] const std::uint8_t* Data() const { return data_; }
+    [[nodiscard]] std::uint32_t Size() const { return size_; }
+
+private:
+    // How many directory records all candidate end records may walk together
+    // (beyond what one real directory needs), so that inputs packed with fake
+    // end records cost linear time.
+    [[nodiscard]] bool ValidateEndOfCentralDirectory(std::uint64_t e, std::uint64_t& budget) const;
+    [[nodiscard]] bool ReadCentralDirectory();
+
+    std::array<std::uint8_t, 22> endRecord_{};
+    std::map<std::string, Part, std::less<>> parts_;
+    const std::uint8_t* data_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+// The whole text converted to the given code page, without a terminating
+// NUL. Only UTF-8 (65001) is used; an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::string ToMultiByte(std::u16string_view text, std::uint32_t codePage = 65001);
