@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/PackageRecords.h"
+#include "support/SampleWorkbook.h"
 #include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const fs::path root = argv[1];
     for (bool transitional : {true, false}) {
-        const auto records = xffuzz::SampleWorkbook(transitional);
+        const auto records = xftest::SampleWorkbook(transitional);
         const std::string tag = transitional ? "transitional" : "strict";
         Write(root / "fuzz_package", tag, std::string(1, '\1') + xffuzz::EncodeRecords(records));
         xftest::ZipWriter zip;

@@ -19,9 +19,4 @@ using PackageRecords = std::vector<std::pair<std::string, std::string>>;
 PackageRecords DecodeRecords(const std::uint8_t* data, std::size_t size);
 std::string EncodeRecords(const PackageRecords& records);
 
-// The parts of a small but complete workbook: content types, relationships,
-// workbook, styles, shared strings, theme and one sheet with formulas,
-// merged cells and a hyperlink. transitional=false gives the strict variant.
-PackageRecords SampleWorkbook(bool transitional);
-
 }  // namespace xffuzz
