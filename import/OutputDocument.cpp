@@ -18,7 +18,7 @@ HDC measuringContext = nullptr;
 
 void CountCells(OutputDocument& document, std::uint64_t added) {
     document.cellCount += added;
-    if (document.cellCount > kMaxGridCells) ThrowResult(ResultOutOfMemory);
+    if (document.cellCount > document.cellBudget) ThrowResult(ResultOutOfMemory);
 }
 
 // Pads row to at least count cells.
@@ -113,7 +113,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
     if (!document.currentCell) ThrowResult(ResultFailure);
     if (text.empty()) return 0;
     Cell& cell = *document.currentCell;
-    if (document.textUnits + text.size() > kMaxDocumentTextUnits) ThrowResult(ResultOutOfMemory);
+    if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     const std::size_t before = cell.text.size();
     cell.text.reserve(before + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -217,7 +217,7 @@ void TrimGrid(OutputDocument& document) {
         document.cellCount = 0;
         return;
     }
-    if (std::uint64_t(columns) * document.rows.size() > kMaxGridCells) ThrowResult(ResultOutOfMemory);
+    if (std::uint64_t(columns) * document.rows.size() > document.cellBudget) ThrowResult(ResultOutOfMemory);
     for (auto& row : document.rows) {
         if (row->cells.size() > columns) row->cells.resize(columns);
         while (row->cells.size() < columns) row->cells.push_back(MakeCell());

@@ -32,7 +32,7 @@ class Attribute;
 }
 
 // Budgets of one import, far above real sheets.
-inline constexpr std::uint64_t kMaxGridCells = 16u * 1024 * 1024;        // cells held at once
+inline constexpr std::uint64_t kMaxGridCells = 10u * 1024 * 1024;        // cells held at once
 inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
 
 // Cell types after the cell's `t` attribute.
@@ -136,6 +136,8 @@ struct OutputDocument {
     std::int32_t columnCount = 0;
     std::uint64_t cellCount = 0;
     std::uint64_t textUnits = 0;
+    std::uint64_t cellBudget = kMaxGridCells;
+    std::uint64_t textBudget = kMaxDocumentTextUnits;
     // The font list keyed by the 90 bytes of each font, for the lookup.
     std::unordered_map<std::string, std::uint16_t> fontIndex;
 };

@@ -1,0 +1,275 @@
+#include "import/OutputDocument.h"
+
+#include <gtest/gtest.h>
+
+#include "import/CellFormat.h"
+
+namespace Vexlor::Import {
+namespace {
+
+class OutputDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSheetDefaults();
+        SetMeasuringDeviceContext(nullptr);
+    }
+
+    // Makes (column, row) the current cell, as the worksheet reader does.
+    Cell& Goto(std::int32_t column, std::int32_t row) {
+        doc.currentRowIndex = row;
+        doc.currentColumnIndex = column;
+        GrowGridToCell(doc);
+        return *doc.currentCell;
+    }
+    void Put(std::int32_t column, std::int32_t row, std::u16string_view text) {
+        Goto(column, row);
+        AppendCellText(doc, text, nullptr);
+    }
+    Cell& At(std::size_t column, std::size_t row) { return *doc.rows.at(row)->cells.at(column); }
+
+    OutputDocument doc;
+};
+
+int ThrownResult(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (int result) {
+        return result;
+    }
+    return 0;
+}
+
+TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithOneRun) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"line feed becomes 0x0B", u"a\nb", u"a\x0B" u"b"},
+        {"units 0 and 1 are dropped", std::u16string(u"x\0y\1", 4), u"xy"},
+        {"surrogate pair kept", u"\xD83D\xDE00", u"\xD83D\xDE00"},
+        {"lone low surrogate dropped", u"a\xDE00" u"b", u"ab"},
+        {"high surrogate without low dropped", u"a\xD83D" u"b", u"ab"},
+        {"high surrogate at the end dropped", u"a\xD83D", u"a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputDocument d;
+        d.currentRowIndex = 0;
+        d.currentColumnIndex = 0;
+        GrowGridToCell(d);
+        EXPECT_EQ(AppendCellText(d, c.text, nullptr), c.expected.size());
+        const Cell& cell = *d.currentCell;
+        EXPECT_EQ(cell.text, c.expected);
+        ASSERT_EQ(cell.runs.size(), 1u);
+        EXPECT_EQ(cell.runs[0].start, 0);
+        EXPECT_EQ(cell.runs[0].length, c.expected.size());
+    }
+}
+
+TEST_F(OutputDocumentTest, TextOfOnlyDroppedUnitsAddsNoRun) {
+    Goto(0, 0);
+    EXPECT_EQ(AppendCellText(doc, std::u16string(u"\0\1\1", 3), nullptr), 0u);
+    EXPECT_EQ(AppendCellText(doc, u"", nullptr), 0u);
+    EXPECT_TRUE(doc.currentCell->runs.empty());
+    EXPECT_TRUE(doc.fonts.empty());
+}
+
+TEST_F(OutputDocumentTest, AppendCellTextWithoutCurrentCellFails) {
+    EXPECT_EQ(ThrownResult([&] { AppendCellText(doc, u"x", nullptr); }), 9);
+}
+
+TEST_F(OutputDocumentTest, RunsMergeForEqualFontsAndTileTheTextOtherwise) {
+    QVLogFont bold = *GetSheetDefaults().defaultFont;
+    bold.weight = 700;
+    bold.color = 0x0000FF;
+    QVLogFont sub = *GetSheetDefaults().defaultFont;
+    sub.verticalAlign = 1;
+
+    Goto(0, 0);
+    AppendCellText(doc, u"ab", nullptr);
+    AppendCellText(doc, u"c", nullptr);  // same default font: one run
+    AppendCellText(doc, u"DE", &bold);
+    AppendCellText(doc, u"f", &sub);
+    AppendCellText(doc, u"g", &bold);
+    const auto& runs = doc.currentCell->runs;
+    ASSERT_EQ(runs.size(), 4u);
+    const std::uint16_t starts[] = {0, 3, 5, 6}, lengths[] = {3, 2, 1, 1}, fonts[] = {1, 2, 3, 2};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].start, starts[i]);
+        EXPECT_EQ(runs[i].length, lengths[i]);
+        EXPECT_EQ(runs[i].font, fonts[i]);
+    }
+    EXPECT_EQ(runs[0].textColor, kAutoForeground);
+    EXPECT_EQ(runs[1].textColor, 0x0000FFu);
+    EXPECT_EQ(runs[2].verticalPosition, 0x02);
+    EXPECT_EQ(doc.fonts.size(), 3u);  // the list holds each font once
+}
+
+TEST_F(OutputDocumentTest, RunFontFallsBackToTheFormatFontOnlyWhenItApplies) {
+    CellFormat format;
+    format.font->weight = 700;
+    Cell& cell = Goto(0, 0);
+    cell.format = &format;
+    AppendCellText(doc, u"x", nullptr);
+    ASSERT_EQ(doc.fonts.size(), 1u);
+    EXPECT_EQ(doc.fonts[0]->weight, 700);
+
+    format.applyFlags &= ~kApplyFont;
+    Cell& other = Goto(1, 0);
+    other.format = &format;
+    AppendCellText(doc, u"y", nullptr);
+    ASSERT_EQ(doc.fonts.size(), 2u);
+    EXPECT_TRUE(SameBytes(*doc.fonts[1], *GetSheetDefaults().defaultFont));
+}
+
+TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
+    // B2:D3 in a grid of four columns, flags as the worksheet reader sets them.
+    Put(3, 0, u"top right");
+    Put(0, 2, u"x");
+    const std::uint16_t flags[2][3] = {{4, 5, 1}, {6, 7, 3}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) CellAt(doc, c + 1, r + 1)->record.mergeFlags = flags[r][c];
+    auto wide = std::make_shared<ColumnFormat>();
+    wide->firstColumn = 2;
+    wide->lastColumn = 3;
+    wide->width = 2000;
+    wide->valid = true;
+    auto shadowed = std::make_shared<ColumnFormat>(*wide);  // a later format for column C loses
+    shadowed->lastColumn = 2;
+    shadowed->width = 50;
+    doc.columnFormats = {wide, shadowed};
+    FinishSheet(doc);
+
+    ASSERT_EQ(doc.rows.size(), 3u);
+    EXPECT_EQ(doc.currentCell, nullptr);
+    EXPECT_EQ(doc.currentRow, nullptr);
+    for (const auto& row : doc.rows) ASSERT_EQ(row->cells.size(), 4u);
+    const std::uint32_t colWidths[] = {1005, 1005, 2000, 2000};
+    EXPECT_EQ(At(1, 1).record.width, 1005u + 2000 + 2000);  // B2 spans B..D
+    EXPECT_EQ(At(1, 2).record.width, 1005u);                 // B3 keeps column B
+    EXPECT_EQ(At(2, 1).record.width, 2000u);
+    for (std::size_t r = 0; r < 3; ++r) {
+        std::uint32_t x = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            EXPECT_EQ(At(c, r).record.x, x);
+            x += colWidths[c];
+        }
+    }
+    EXPECT_EQ(At(3, 1).record.mergeFlags, 1);
+}
+
+TEST_F(OutputDocumentTest, TrimKeepsMergeOnlyRowsButNotMergeOnlyColumns) {
+    Put(0, 0, u"a");
+    Goto(2, 3).record.mergeFlags = kMergeBelowFirst | kMergeLeftOfLast;  // a row held by a merge
+    Goto(1, 0).record.mergeFlags = kMergeLeftOfLast;
+    Goto(4, 0);  // an empty cell further right
+    FinishSheet(doc);
+    ASSERT_EQ(doc.rows.size(), 4u);
+    for (const auto& row : doc.rows) ASSERT_EQ(row->cells.size(), 1u);
+    EXPECT_EQ(ColumnCount(doc), 1);
+}
+
+TEST_F(OutputDocumentTest, TrimClearsTheLastColumnsLeftOfLastFlag) {
+    Put(0, 0, u"a");
+    Put(1, 0, u"b");
+    Goto(1, 0).record.mergeFlags = kMergeLeftOfLast | kMergeRightOfFirst;
+    FinishSheet(doc);
+    EXPECT_EQ(At(1, 0).record.mergeFlags, kMergeRightOfFirst);
+}
+
+TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
+    struct Case {
+        const char* name;
+        std::function<void(OutputDocument&)> fill;
+    };
+    const Case cases[] = {
+        {"empty cells", [](OutputDocument& d) { d.currentRowIndex = 4; d.currentColumnIndex = 2; GrowGridToCell(d); }},
+        {"rows only", [](OutputDocument& d) { AppendRow(d, true, 400); AppendRow(d, false, 0); }},
+        {"merge flags only", [](OutputDocument& d) {
+             d.currentRowIndex = 1; d.currentColumnIndex = 1; GrowGridToCell(d);
+             d.currentCell->record.mergeFlags = kMergeBelowFirst;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputDocument d;
+        c.fill(d);
+        FinishSheet(d);
+        EXPECT_TRUE(d.rows.empty());
+        EXPECT_EQ(ColumnCount(d), 0);
+    }
+}
+
+TEST_F(OutputDocumentTest, FarAwayEmptyCellBuildsNoHugeGrid) {
+    Put(0, 0, u"a");
+    Goto(kMaxSheetColumns - 1, kMaxSheetRows - 1);
+    // Only the touched row holds cells while the sheet is read.
+    EXPECT_LE(doc.cellCount, std::uint64_t(kMaxSheetColumns) + 1);
+    FinishSheet(doc);
+    ASSERT_EQ(doc.rows.size(), 1u);
+    EXPECT_EQ(doc.rows[0]->cells.size(), 1u);
+}
+
+TEST_F(OutputDocumentTest, PositionsOutsideTheSheetFail) {
+    const std::pair<std::int32_t, std::int32_t> outside[] = {
+        {kMaxSheetColumns, 0}, {0, kMaxSheetRows}, {-1, 0}, {0, -1}};
+    for (auto [column, row] : outside) {
+        SCOPED_TRACE(testing::Message() << column << "," << row);
+        OutputDocument d;
+        d.currentColumnIndex = column;
+        d.currentRowIndex = row;
+        EXPECT_EQ(ThrownResult([&] { GrowGridToCell(d); }), 9);
+    }
+    EXPECT_EQ(ThrownResult([&] { GrowGridExtent(doc, 1, kMaxSheetRows + 1); }), 9);
+}
+
+TEST_F(OutputDocumentTest, BudgetsAnswerOutOfMemory) {
+    doc.cellBudget = 100;
+    EXPECT_EQ(ThrownResult([&] { Goto(100, 0); }), 3);
+
+    OutputDocument wide;
+    wide.cellBudget = 100;
+    wide.currentRowIndex = 0;
+    wide.currentColumnIndex = 59;
+    GrowGridToCell(wide);
+    AppendCellText(wide, u"x", nullptr);
+    wide.currentRowIndex = 1;
+    wide.currentColumnIndex = 0;
+    GrowGridToCell(wide);
+    AppendCellText(wide, u"y", nullptr);
+    // 61 cells held, but the rectangular grid would need 120.
+    EXPECT_EQ(ThrownResult([&] { FinishSheet(wide); }), 3);
+
+    OutputDocument text;
+    text.textBudget = 10;
+    text.currentRowIndex = 0;
+    text.currentColumnIndex = 0;
+    GrowGridToCell(text);
+    AppendCellText(text, u"0123456789", nullptr);
+    EXPECT_EQ(ThrownResult([&] { AppendCellText(text, u"x", nullptr); }), 3);
+}
+
+TEST_F(OutputDocumentTest, CellAtMakesCellsInsideTheExtentOnly) {
+    Put(2, 0, u"x");
+    GrowGridExtent(doc, 5, 3);  // a merged range reaching past the written cells
+    EXPECT_EQ(RowCount(doc), 3);
+    EXPECT_EQ(ColumnCount(doc), 5);
+    ASSERT_NE(CellAt(doc, 4, 2), nullptr);
+    EXPECT_EQ(CellAt(doc, 5, 0), nullptr);
+    EXPECT_EQ(CellAt(doc, 0, 3), nullptr);
+    EXPECT_EQ(CellsOfColumn(doc, 1).size(), 3u);
+    EXPECT_TRUE(CellsOfColumn(doc, 5).empty());
+}
+
+TEST_F(OutputDocumentTest, WidthsWithoutMeasuringContext) {
+    EXPECT_EQ(ColumnWidthFromCharacters(8.43, u"Calibri", 11), 960);
+    EXPECT_EQ(ColumnWidthFromCharacters(8.43, u"", 11), 960);
+    EXPECT_EQ(DefaultColumnWidth(), 1005u);  // 960 + 45, the 45 counted once more
+}
+
+}  // namespace
+}  // namespace Vexlor::Import
