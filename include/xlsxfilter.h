@@ -105,6 +105,45 @@ XF_API BSTR SysAllocStringLen(const WCHAR* text, UINT length);
 XF_API void SysFreeString(BSTR text);
 XF_API UINT SysStringLen(BSTR text);
 
+/* ---- GDI text measurement ---------------------------------------------- */
+
+/* A measuring device context works in twips (one pixel of a 96 pixels per
+ * inch screen is 15 twips). The host program makes one with
+ * CreateMeasuringDC and passes it at byte 0xEE of FilterParams; the library
+ * never makes one itself. Fonts are found with fontconfig (with metric
+ * substitutes for the common Office faces) and measured with FreeType.
+ * Bad or deleted handles make every call fail; nothing crashes. */
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE;
+
+#define FW_NORMAL 400
+#define DEFAULT_CHARSET 1u
+#define OUT_DEFAULT_PRECIS 0u
+#define CLIP_DEFAULT_PRECIS 0u
+#define CLEARTYPE_QUALITY 5u
+#define DEFAULT_PITCH 0u
+#define FF_DONTCARE 0u
+
+/* height < 0: character (em) height, > 0: cell height, both in the logical
+ * unit of the context the font is selected into. NULL when the face (and
+ * its substitute) cannot be found. */
+XF_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
+                         DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                         DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                         DWORD pitchAndFamily, const WCHAR* face);
+/* Returns the previously selected font, NULL on failure. */
+XF_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+/* The advance width (cx) and line height (cy) of length UTF-16 units of text
+ * in the selected font, in twips; FALSE when no usable font is selected. */
+XF_API BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size);
+/* FALSE for a bad handle or a font still selected into a context. */
+XF_API BOOL DeleteObject(HGDIOBJ object);
+/* A screen-like measuring context (96 pixels per inch, logical unit twip). */
+XF_API HDC CreateMeasuringDC(void);
+XF_API BOOL DeleteDC(HDC dc);
+
 /* ---- Host parameter block and filter properties ------------------------- */
 
 /* The host's 514-byte parameter block. The filter reads the input length
