@@ -1,0 +1,64 @@
+// Writes the finished cell grid as the host engine's document block: a
+// 14-byte header, one block per text block (text, counts, the records'
+// A parts, fields, the B parts, strings, cell formats and the table), and a
+// 180-byte page trailer, into one movable global memory block. Every byte
+// not written is zero (the block is allocated and grown zero-filled). Each
+// text block is measured first and the output grown once for it.
+//
+// Every count, index and position that goes into a 16-bit field is checked,
+// sizes are computed in 64 bits, and an output beyond 4 GiB is refused:
+// each such failure throws FilterResult 9; a failed allocation throws 3.
+// The output belongs to a guard until it is returned, so a failure never
+// leaks it. Tested by tests/hostdoc/HostDocumentWriterTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hostdoc/TextBlock.h"
+#include "import/OutputDocument.h"
+#include "xlsxfilter.h"
+
+namespace Vexlor::Import {
+
+inline constexpr std::uint32_t kHostHeaderSize = 14;
+inline constexpr std::uint32_t kHostTrailerSize = 180;
+
+// The output block that a failure frees; Release hands it over.
+class HostBuffer {
+public:
+    HostBuffer() = default;
+    HostBuffer(const HostBuffer&) = delete;
+    HostBuffer& operator=(const HostBuffer&) = delete;
+    ~HostBuffer();
+
+    // Allocates or grows to size bytes, zero-filled; the old block stays
+    // owned when growing fails (3). Sizes beyond 4 GiB throw 9.
+    void Resize(std::uint64_t size);
+    [[nodiscard]] HGLOBAL Handle() const { return handle_; }
+    [[nodiscard]] std::uint64_t Size() const { return size_; }
+    [[nodiscard]] HGLOBAL Release();
+
+private:
+    HGLOBAL handle_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// The whole document; the caller owns the returned handle.
+[[nodiscard]] HGLOBAL WriteHostDocument(OutputDocument& document);
+
+// Appends one text block at offset size of the output (its current length)
+// and empties the block's text and lists afterwards; size becomes the new
+// length.
+void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size);
+
+// Record writers: write to destination when it is not null, and return the
+// number of bytes either way.
+std::uint32_t CellRecordA(const Cell& cell, std::uint8_t* destination);  // 18
+std::uint32_t CellRecordB(const Cell& cell, std::uint8_t* destination);  // 20
+std::uint64_t WriteCellRecordsA(std::uint8_t* destination, const TextBlock& block);
+std::uint64_t WriteCellRecordsB(std::uint8_t* destination, const TextBlock& block);
+std::uint64_t CellFormatRecordsA(std::uint8_t* destination, const std::vector<CellInfo>& table);
+std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<CellInfo>& table);
+
+}  // namespace Vexlor::Import

@@ -1,0 +1,298 @@
+#include "hostdoc/TextBlock.h"
+
+#include <algorithm>
+#include <array>
+
+#include "filter/FilterResult.h"
+#include "import/CellFormat.h"
+
+namespace Vexlor {
+
+std::uint64_t HashText(std::u16string_view text) {
+    std::uint64_t h = 0;
+    for (char16_t c : text) h = h * 31 + c;
+    return h;
+}
+
+}  // namespace Vexlor
+
+namespace Vexlor::Import {
+
+namespace {
+
+template <class Record>
+std::string RecordKey(const Record& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// Next 1-based index of a list whose index has 16 bits.
+std::uint16_t NextIndex(std::size_t size) {
+    if (size >= 0xFFFF) ThrowResult(ResultFailure);
+    return static_cast<std::uint16_t>(size + 1);
+}
+
+constexpr std::array<TabStop, 14> kDefaultTabStops = [] {
+    std::array<TabStop, 14> stops{};
+    for (std::size_t k = 0; k < stops.size(); ++k)
+        stops[k] = TabStop{1, static_cast<std::uint16_t>(1134 * (k + 1))};
+    return stops;
+}();
+
+std::uint16_t AlignmentBits(const Cell& cell) {
+    HorizontalAlignment alignment = HorizontalAlignment::General;
+    if (cell.format != nullptr && (cell.format->applyFlags & kApplyAlignment))
+        alignment = cell.format->horizontal;
+    switch (alignment) {
+        case HorizontalAlignment::Center:
+        case HorizontalAlignment::CenterContinuous:
+            return kAlignCenter;
+        case HorizontalAlignment::Distributed:
+        case HorizontalAlignment::Justify:
+            return kAlignJustify;
+        case HorizontalAlignment::Right:
+            return kAlignRight;
+        case HorizontalAlignment::Fill:
+        case HorizontalAlignment::Left:
+            return 0;
+        case HorizontalAlignment::General:
+            if (cell.type == CellTypeBoolean) return kAlignCenter;
+            if (cell.type == CellTypeDate || cell.type == CellTypeNumber) return kAlignRight;
+            return 0;
+    }
+    return 0;
+}
+
+void FillTabStops(QVParagraph& paragraph) {
+    TabStop tabs[14];
+    std::memcpy(tabs, paragraph.tabs, sizeof tabs);
+    if (tabs[0].position == 32767) {
+        std::copy(kDefaultTabStops.begin(), kDefaultTabStops.end(), tabs);
+    } else {
+        std::size_t n = 0;
+        while (n < 14 && tabs[n].position != 32767) ++n;
+        if (n == 14) return;
+        const std::uint16_t p = tabs[n - 1].position;
+        std::size_t m = 0;
+        while (m < 14 && kDefaultTabStops[m].position <= p) ++m;
+        if (m == 14) return;
+        if (n < m) {
+            for (std::size_t k = 0; m + k < 14; ++k) tabs[n + k] = kDefaultTabStops[m + k];
+        } else {
+            for (std::size_t k = n; k < 14; ++k) tabs[k] = kDefaultTabStops[k];
+        }
+    }
+    std::memcpy(paragraph.tabs, tabs, sizeof tabs);
+}
+
+}  // namespace
+
+QVFieldData MakeFieldData() { return QVFieldData{}; }
+
+TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument& doc)
+    : rows(std::move(blockRows)), document(&doc) {
+    (void)AddUniqueString(*this, GetSheetDefaults().defaultFace);
+}
+
+void TextBlock::Clear() {
+    text.clear();
+    text.shrink_to_fit();
+    fontBlocks.clear();
+    fonts.clear();
+    paragraphBlocks.clear();
+    paragraphFormats.clear();
+    strings.clear();
+    fields.clear();
+    fontIndex.clear();
+    paragraphIndex.clear();
+    stringIndex.clear();
+}
+
+const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
+
+BigPar ParagraphTemplate() { return BigPar{}; }
+
+bool IsCovered(const Cell& cell) {
+    return (cell.record.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0;
+}
+
+std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document) {
+    std::vector<std::vector<std::shared_ptr<Row>>> groups;
+    for (const auto& row : document.rows) {
+        const bool continues =
+            std::any_of(row->cells.begin(), row->cells.end(), [](const std::shared_ptr<Cell>& c) {
+                return (c->record.mergeFlags & kMergeBelowFirst) != 0;
+            });
+        if (groups.empty() || !continues) groups.emplace_back();
+        groups.back().push_back(row);
+    }
+    return groups;
+}
+
+std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document) {
+    std::vector<std::shared_ptr<TextBlock>> blocks;
+    std::vector<std::shared_ptr<Row>> pending;
+    std::uint64_t running = 0;
+    auto close = [&] {
+        if (!pending.empty()) blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
+        pending.clear();
+        running = 0;
+    };
+    for (auto& group : GroupMergedRows(document)) {
+        std::uint64_t count = 0;
+        for (const auto& row : group)
+            for (const auto& cell : row->cells)
+                if (!IsCovered(*cell)) count += 1 + cell->text.size();
+        if (running + count > kMaxBlockText) {
+            close();
+            if (count > kMaxBlockText) ThrowResult(ResultFailure);
+        }
+        pending.insert(pending.end(), group.begin(), group.end());
+        running += count;
+        if (running >= kBlockTextTarget) close();
+    }
+    close();
+    return blocks;
+}
+
+std::vector<QVFontBlock>& GetCellFontBlocks(OutputDocument& document, Cell& cell) {
+    if (cell.runs.empty()) AddRunFontBlock(document, cell, nullptr);
+    return cell.runs;
+}
+
+std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
+    std::u16string key(text);
+    if (auto found = block.stringIndex.find(key); found != block.stringIndex.end())
+        return found->second;
+    const std::uint16_t index = NextIndex(block.strings.size());
+    block.strings.push_back(HashedString{HashText(text), key});
+    block.stringIndex.emplace(std::move(key), index);
+    return index;
+}
+
+std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
+    std::string key = RecordKey(format);
+    if (auto found = block.paragraphIndex.find(key); found != block.paragraphIndex.end())
+        return found->second;
+    const std::uint16_t index = NextIndex(block.paragraphFormats.size());
+    block.paragraphFormats.push_back(format);
+    block.paragraphIndex.emplace(std::move(key), index);
+    return index;
+}
+
+void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font,
+                  std::uint16_t cellStart) {
+    QVFontBlock copy = run;
+    std::string key = RecordKey(font);
+    auto found = block.fontIndex.find(key);
+    if (found == block.fontIndex.end()) {
+        const std::uint16_t index = NextIndex(block.fonts.size());
+        block.fonts.push_back(std::make_shared<QVLogFont>(font));
+        found = block.fontIndex.emplace(std::move(key), index).first;
+    }
+    copy.font = found->second;
+    copy.start = static_cast<std::uint16_t>(copy.start + cellStart);
+    block.fontBlocks.push_back(copy);
+}
+
+void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
+    const std::uint16_t first =
+        block.paragraphBlocks.empty() ? 1 : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
+    if (!(format.paragraph.flags & kRightToLeft)) {
+        for (std::size_t i = firstRun; i < block.fontBlocks.size(); ++i) {
+            const QVFontBlock& run = block.fontBlocks[i];
+            if (run.start > first) break;
+            if (run.start == first && run.length != 0 && run.font >= 1 &&
+                run.font <= block.fonts.size() && block.fonts[run.font - 1]->charSet == 178) {
+                format.paragraph.flags |= kRightToLeft;
+                break;
+            }
+        }
+    }
+    FillTabStops(format.paragraph);
+    PgBlock paragraph;
+    paragraph.format = AddParagraphFormat(block, format);
+    paragraph.first = first;
+    paragraph.last = std::max(static_cast<std::uint16_t>(block.text.size()), first);
+    if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    block.paragraphBlocks.push_back(paragraph);
+}
+
+void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
+    cell.record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
+
+    std::uint16_t fieldId = 0;
+    if (cell.hyperlinkColumn >= 0 && cell.hyperlinkRow >= 0 && !cell.hyperlinkTarget.empty()) {
+        QVFieldData field = MakeFieldData();
+        field.text = cell.hyperlinkTarget;
+        field.type = 1;
+        field.id = NextIndex(block.fields.size());
+        fieldId = field.id;
+        block.fields.push_back(std::move(field));
+    }
+
+    cell.record.numeric =
+        (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
+    if (!cell.formula.empty()) cell.record.formulaString = AddUniqueString(block, cell.formula);
+    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
+        cell.record.numberFormatString =
+            AddUniqueString(block, HostNumberFormat(cell.format->numberFormat->code));
+
+    const std::size_t firstRun = block.fontBlocks.size();
+    for (QVFontBlock& run : GetCellFontBlocks(*block.document, cell)) {
+        if (fieldId != 0) {
+            run.fieldId = fieldId;
+            run.fieldFlags |= 0x10;
+            run.inField = 1;
+        }
+        const auto& documentFonts = block.document->fonts;
+        if (run.font < 1 || run.font > documentFonts.size()) ThrowResult(ResultFailure);
+        AddFontBlock(block, run, *documentFonts[run.font - 1], position);
+    }
+    block.fontBlocks.back().length = static_cast<std::uint16_t>(block.fontBlocks.back().length + 1);
+
+    block.text += cell.text;
+    cell.record.lastChar = static_cast<std::uint16_t>(block.text.size() + 1);
+    block.text.push_back(u'\n');
+    position = static_cast<std::uint16_t>(cell.record.lastChar + 1);
+
+    BigPar format = ParagraphTemplate();
+    if (cell.format != nullptr && cell.format->paragraph) format.paragraph = *cell.format->paragraph;
+    format.paragraph.flags = static_cast<std::uint16_t>((format.paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
+    AddParagraphBlock(block, format, firstRun);
+}
+
+void BuildParagraphs(TextBlock& block) {
+    block.text.reserve(kMaxBlockText + 1);
+    std::uint16_t position = 1;
+    for (const auto& row : block.rows)
+        for (const auto& cell : row->cells) {
+            if (IsCovered(*cell)) {
+                cell->record.firstChar = position;
+                cell->record.lastChar = static_cast<std::uint16_t>(position - 1);
+                continue;
+            }
+            BuildCellParagraph(block, *cell, position);
+        }
+    PgBlock closing;
+    if (block.paragraphBlocks.empty()) {
+        // No visible cell: a closing paragraph of the plain format.
+        closing.format = AddParagraphFormat(block, [] {
+            BigPar format = ParagraphTemplate();
+            std::copy_n(DefaultTabStops(), 14, format.paragraph.tabs);
+            return format;
+        }());
+        closing.first = closing.last = 1;
+    } else {
+        closing = block.paragraphBlocks.back();
+        closing.first = closing.last = static_cast<std::uint16_t>(closing.last + 1);
+    }
+    if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    block.paragraphBlocks.push_back(closing);
+}
+
+std::u16string HostNumberFormat(std::u16string_view code) {
+    (void)code;
+    return std::u16string();
+}
+
+}  // namespace Vexlor::Import

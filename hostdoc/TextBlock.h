@@ -1,0 +1,133 @@
+// Cuts the finished cell grid into text blocks (runs of whole rows of about
+// 2000 characters, never more than 65534) and builds what the writer puts
+// in each: the block text (every visible cell's text and a line feed), the
+// character runs with their fonts, one paragraph per cell with its format,
+// the string table (default face, formulas, host number formats) and one
+// field per hyperlink. Fonts, paragraph formats and strings are kept once
+// per block, found by hashing and compared in full, in first-use order.
+// Tested by tests/hostdoc/TextBlockTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "import/OutputDocument.h"
+#include "import/StyleRecords.h"
+
+namespace Vexlor {
+
+struct HashedString {
+    std::uint64_t hash = 0;  // h = h x 31 + unit, wrapping
+    std::u16string text;
+};
+
+[[nodiscard]] std::uint64_t HashText(std::u16string_view text);
+
+}  // namespace Vexlor
+
+namespace Vexlor::Import {
+
+// A block text holds at most this many units, so that the position one
+// past its end still fits a 16-bit field.
+inline constexpr std::size_t kMaxBlockText = 65534;
+inline constexpr std::size_t kBlockTextTarget = 2000;
+
+struct PgBlock {
+    std::uint16_t format = 0;  // 1-based in the block's paragraph formats
+    std::uint16_t first = 0;   // 1-based positions in the block text
+    std::uint16_t last = 0;
+    std::uint16_t reserved = 0;
+};
+
+#pragma pack(push, 1)
+// The 94-byte paragraph-format record: the paragraph record, then a fixed tail.
+struct BigPar {
+    QVParagraph paragraph;
+    std::uint8_t tail[32] = {0x01, 0x00, 0x01, 0x00, 0x09, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00,
+                             0x2E, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x22, 0x20,
+                             0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50};
+};
+#pragma pack(pop)
+static_assert(sizeof(BigPar) == 94);
+
+// Paragraph flags.
+inline constexpr std::uint16_t kAlignMask = 0xC000;
+inline constexpr std::uint16_t kAlignRight = 0x4000;
+inline constexpr std::uint16_t kAlignCenter = 0x8000;
+inline constexpr std::uint16_t kAlignJustify = 0xC000;
+inline constexpr std::uint16_t kRightToLeft = 0x0100;
+
+struct QVFieldData {
+    std::uint16_t id = 0;  // 1-based
+    std::uint8_t type = 0;  // 1: text
+    std::uint16_t reserved = 0;
+    std::uint8_t reserved2 = 0;
+    std::uint32_t reservedValue = 0;
+    std::vector<std::uint8_t> data;  // fields of other types
+    std::u16string text;             // type 1
+};
+
+[[nodiscard]] QVFieldData MakeFieldData();
+
+class TextBlock {
+public:
+    // Adds the sheet's default face as string 1.
+    TextBlock(std::vector<std::shared_ptr<Row>> rows, OutputDocument& document);
+
+    std::vector<std::shared_ptr<Row>> rows;
+    std::u16string text;
+    std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
+    OutputDocument* document;             // its font list is the runs' index space
+    std::vector<std::shared_ptr<QVLogFont>> fonts;
+    std::vector<PgBlock> paragraphBlocks;
+    std::vector<BigPar> paragraphFormats;
+    std::vector<HashedString> strings;
+    std::vector<QVFieldData> fields;
+
+    // Empties the text and the record lists once the block is written.
+    void Clear();
+
+    // Lookups behind the deduplication: the record bytes or the text to
+    // its 1-based index.
+    std::unordered_map<std::string, std::uint16_t> fontIndex;
+    std::unordered_map<std::string, std::uint16_t> paragraphIndex;
+    std::unordered_map<std::u16string, std::uint16_t> stringIndex;
+};
+
+// The 14 default tab stops, every 1134 twips.
+[[nodiscard]] const TabStop* DefaultTabStops();
+// Flags 0, indent 0, all tab stops unset.
+[[nodiscard]] BigPar ParagraphTemplate();
+
+// Covered: not the first column or not the first row of a merged range.
+[[nodiscard]] bool IsCovered(const Cell& cell);
+
+// Rows in groups: a row with a cell below the first row of a merged range
+// joins the group before it.
+[[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(
+    const OutputDocument& document);
+// Throws 9 when one row group alone needs more than a block's text.
+[[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
+
+// Fills the block text and lists, sets every cell's text positions, string
+// indices and numeric flag. Throws 9 when a 16-bit count would overflow.
+void BuildParagraphs(TextBlock& block);
+void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position);
+// firstRun: index of the cell's first font block (the right-to-left check
+// looks only at the cell's own runs).
+void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun);
+[[nodiscard]] std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format);
+void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font,
+                  std::uint16_t cellStart);
+[[nodiscard]] std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text);
+// The cell's runs; a cell without one first gets its default run.
+[[nodiscard]] std::vector<QVFontBlock>& GetCellFontBlocks(OutputDocument& document, Cell& cell);
+
+// The host's number-format string of a format code ("" when it has none).
+[[nodiscard]] std::u16string HostNumberFormat(std::u16string_view code);
+
+}  // namespace Vexlor::Import
