@@ -17,14 +17,14 @@
 
 #include <xlsxfilter.h>
 
+#include "import/CellFormat.h"
 #include "import/OutputDocument.h"
+#include "import/StyleRecords.h"
 #include "package/ContentTypes.h"
 #include "package/ZipPackage.h"
 
 namespace Vexlor::Import {
-class CellFormat;
 class StringItem;
-struct NumberFormatEntry;
 }  // namespace Vexlor::Import
 
 namespace Vexlor::Packaging {
@@ -64,9 +64,7 @@ public:
     std::vector<std::shared_ptr<Import::CellFormat>> cellFormats;  // cellXfs, by style index
     std::map<std::int32_t, std::shared_ptr<Import::CellFormat>> cellStyles;  // by builtinId
     std::vector<std::uint32_t> themeColors;            // colour scheme order
-    // Custom number formats, shared so that cell formats may keep them
-    // whatever order the styles part lists them in.
-    std::vector<std::shared_ptr<const Import::NumberFormatEntry>> customNumberFormats;
+    std::vector<Import::NumberFormatEntry> customNumberFormats;  // first sections only
     std::u16string mainPartName;                       // filled by GetMainPartPath
 };
 
