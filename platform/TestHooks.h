@@ -1,0 +1,25 @@
+// Test-only controls of the platform layer; not exported from the shared
+// library, so only tests that link the folder archives can use them.
+#pragma once
+
+#include <cstddef>
+
+#include <xlsxfilter.h>
+
+namespace Vexlor::Platform::TestHooks {
+
+// True while the handle (fixed pointer or movable handle) is allocated.
+[[nodiscard]] bool IsGlobalHandleLive(HGLOBAL mem);
+// The lock count of a movable handle; 0 for fixed or dead handles.
+[[nodiscard]] unsigned GlobalLockCount(HGLOBAL mem);
+// Number of live global memory handles.
+[[nodiscard]] std::size_t LiveGlobalHandleCount();
+
+// The next call of the named kind fails (once), as when memory runs out.
+void FailNextGlobalAlloc();
+void FailNextGlobalLock();
+void FailNextGlobalReAlloc();
+// Clears the pending failures above.
+void ResetGlobalFailures();
+
+}  // namespace Vexlor::Platform::TestHooks
