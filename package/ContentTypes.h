@@ -1,0 +1,73 @@
+// The two part readers every import needs first: ContentTypeParser reads the
+// package's content-types part into (extension or part name, content-type
+// id) rows, RelationParser reads one relationships part into relationships
+// with resolved targets. Rows that do not qualify are skipped silently;
+// misplaced or badly nested elements are ignored, never dereferenced.
+// Tested by tests/package/ContentTypesTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/XmlNodeReceiver.h"
+
+namespace Vexlor::Packaging {
+
+struct ContentTypeEntry {
+    std::u16string name;         // a Default row's extension ("rels"), an Override row's part name
+    std::int32_t contentType;    // ContentTypeTable id, images normalised
+};
+
+struct Relationship {
+    std::u16string id;
+    std::int32_t type = -1;        // RelationshipTypeTable id
+    std::u16string target;         // internal: the resolved part name; external: as written
+    std::int32_t targetMode = 1;   // TargetModeTable: 0 External, 1 Internal
+};
+
+// Folds the image content types that name the same format: "image/.png" to
+// "image/png", "image/bmp" and "image/x-ms-bmp" to "image/x-bmp", "image/pct"
+// to "image/pict", "image/tif" to "image/tiff", "image/wmf" to "image/x-wmf".
+// Any other id is returned unchanged.
+[[nodiscard]] std::int32_t NormalizeImageContentType(std::int32_t contentType);
+
+}  // namespace Vexlor::Packaging
+
+namespace Vexlor::Import::Parsers {
+
+// Reads the content-types part into entries (appended in document order).
+class ContentTypeParser : public XmlNodeReceiver {
+public:
+    explicit ContentTypeParser(std::vector<Packaging::ContentTypeEntry>& entries) : entries_(entries) {}
+    void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+    void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+
+private:
+    void ProcessFragment();
+
+    std::vector<Packaging::ContentTypeEntry>& entries_;
+    std::shared_ptr<DOM::Element> root_;
+    DOM::Element* current_ = nullptr;
+};
+
+// Reads one relationships part; internal targets are resolved against the
+// folder of the part that owns the relationships (ending with "/").
+class RelationParser : public XmlNodeReceiver {
+public:
+    RelationParser(std::vector<Packaging::Relationship>& relationships, std::u16string baseFolder)
+        : relationships_(relationships), baseFolder_(std::move(baseFolder)) {}
+    void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+    void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+
+private:
+    void ProcessFragment();
+
+    std::vector<Packaging::Relationship>& relationships_;
+    std::shared_ptr<DOM::Element> root_;
+    DOM::Element* current_ = nullptr;
+    std::u16string baseFolder_;
+};
+
+}  // namespace Vexlor::Import::Parsers

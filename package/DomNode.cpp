@@ -1,0 +1,120 @@
+#include "package/DomNode.h"
+
+#include "package/XmlNames.h"
+
+namespace Vexlor::Import::DOM {
+
+Node::~Node() = default;
+
+Element::~Element() {
+    // Children that only this element holds are taken apart level by level
+    // here instead of recursively, so that depth costs heap, not stack.
+    std::vector<std::shared_ptr<Node>> pending;
+    auto release = [&pending](std::vector<std::shared_ptr<Node>>& nodes) {
+        for (std::shared_ptr<Node>& child : nodes) {
+            child->parent = nullptr;
+            child->previous = nullptr;
+            child->next = nullptr;
+            if (child.use_count() == 1 && !child->children.empty()) pending.push_back(std::move(child));
+        }
+        nodes.clear();
+    };
+    release(children);
+    while (!pending.empty()) {
+        std::shared_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        release(node->children);
+    }
+}
+
+std::vector<std::shared_ptr<Element>> Element::GetChildElements() const {
+    std::vector<std::shared_ptr<Element>> out;
+    for (const std::shared_ptr<Node>& child : children)
+        if (child->IsElement()) out.push_back(std::static_pointer_cast<Element>(child));
+    return out;
+}
+
+std::vector<std::shared_ptr<Element>> Element::GetChildElementsById(std::int32_t elementId) const {
+    std::vector<std::shared_ptr<Element>> out;
+    for (const std::shared_ptr<Node>& child : children)
+        if (child->IsElement() && static_cast<const Element&>(*child).nameId == elementId)
+            out.push_back(std::static_pointer_cast<Element>(child));
+    return out;
+}
+
+std::shared_ptr<Element> Element::FindChildElement(std::int32_t elementId) const {
+    for (const std::shared_ptr<Node>& child : children)
+        if (child->IsElement() && static_cast<const Element&>(*child).nameId == elementId)
+            return std::static_pointer_cast<Element>(child);
+    return nullptr;
+}
+
+std::shared_ptr<Attribute> Element::FindXfIdAttribute() const {
+    for (const std::shared_ptr<Attribute>& attribute : attributes)
+        if (attribute->nameId == AttributeID::xfId) return attribute;
+    return nullptr;
+}
+
+const Attribute* Element::FindAttribute(std::int32_t attributeId, std::int32_t ns) const {
+    for (const std::shared_ptr<Attribute>& attribute : attributes)
+        if (attribute->nameId == attributeId && (ns == kAllNamespaces || attribute->namespaceId == ns))
+            return attribute.get();
+    return nullptr;
+}
+
+std::u16string Element::GetTextContent() const {
+    std::u16string out;
+    // Depth first with an explicit stack of (node, next child index).
+    std::vector<std::pair<const Node*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [node, index] = stack.back();
+        if (index == node->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Node* child = node->children[index++].get();
+        if (child->IsCharacterData())
+            out += static_cast<const CharacterData*>(child)->text;
+        else if (!child->children.empty())
+            stack.emplace_back(child, 0);
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<Attribute>> Element::GetAttributes(std::int32_t ns) const {
+    if (ns == kAllNamespaces) return attributes;
+    std::vector<std::shared_ptr<Attribute>> out;
+    for (const std::shared_ptr<Attribute>& attribute : attributes)
+        if (attribute->namespaceId == ns) out.push_back(attribute);
+    return out;
+}
+
+bool AppendChild(const std::shared_ptr<Node>& child, Element* parent) {
+    if (!parent || !child || !parent->IsElement()) return false;
+    for (const Node* up = parent; up; up = up->parent)
+        if (up == child.get()) return false;  // the parent itself or an ancestor of it
+    if (child->IsCharacterData() && !parent->children.empty() &&
+        parent->children.back()->IsCharacterData()) {
+        static_cast<CharacterData&>(*parent->children.back()).text +=
+            static_cast<const CharacterData&>(*child).text;
+        return true;
+    }
+    // Detach from a previous parent so that the links stay consistent.
+    if (Element* old = child->parent) {
+        for (auto it = old->children.begin(); it != old->children.end(); ++it) {
+            if (it->get() != child.get()) continue;
+            if (child->previous) child->previous->next = child->next;
+            if (child->next) child->next->previous = child->previous;
+            old->children.erase(it);
+            break;
+        }
+    }
+    child->parent = parent;
+    child->next = nullptr;
+    child->previous = parent->children.empty() ? nullptr : parent->children.back().get();
+    if (child->previous) child->previous->next = child.get();
+    parent->children.push_back(child);
+    return true;
+}
+
+}  // namespace Vexlor::Import::DOM

@@ -1,0 +1,145 @@
+#include "package/SaxReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+
+#include <expat.h>
+
+namespace {
+
+// Not a character XML 1.0 allows, so it never occurs in a URI or a name.
+constexpr char kSeparator = '\x01';
+
+struct ParseState {
+    XML_Parser parser = nullptr;
+    SaxContentHandler* handler = nullptr;
+    unsigned depth = 0;
+    bool refused = false;  // stopped by us: too deep or a document type
+    std::exception_ptr error;
+};
+
+void Stop(ParseState& state) { XML_StopParser(state.parser, XML_FALSE); }
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto& state = *static_cast<ParseState*>(data);
+    if (++state.depth > SaxReader::kMaxDepth) {
+        state.refused = true;
+        Stop(state);
+        return;
+    }
+    try {
+        std::string_view uri, local, prefix;
+        SplitSaxName(name, uri, local, prefix);
+        const int count = XML_GetSpecifiedAttributeCount(state.parser) / 2;
+        int all = count;
+        while (atts[2 * all]) ++all;  // defaulted attributes follow the specified ones
+        state.handler->startElement(uri, local, prefix, SaxAttributes(atts, all));
+    } catch (...) {
+        state.error = std::current_exception();
+        Stop(state);
+    }
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name) {
+    auto& state = *static_cast<ParseState*>(data);
+    --state.depth;
+    try {
+        std::string_view uri, local, prefix;
+        SplitSaxName(name, uri, local, prefix);
+        state.handler->endElement(uri, local, prefix);
+    } catch (...) {
+        state.error = std::current_exception();
+        Stop(state);
+    }
+}
+
+void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
+    auto& state = *static_cast<ParseState*>(data);
+    try {
+        state.handler->characters(std::string_view(text, static_cast<std::size_t>(length)));
+    } catch (...) {
+        state.error = std::current_exception();
+        Stop(state);
+    }
+}
+
+// No document type declaration is accepted: entities stay undeclared.
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto& state = *static_cast<ParseState*>(data);
+    state.refused = true;
+    Stop(state);
+}
+
+// Set as well in case a declaration gets past the doctype handler.
+void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                          const XML_Char*, const XML_Char*, const XML_Char*) {
+    auto& state = *static_cast<ParseState*>(data);
+    state.refused = true;
+    Stop(state);
+}
+
+}  // namespace
+
+void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,
+                  std::string_view& prefix) {
+    const std::size_t first = name.find(kSeparator);
+    if (first == std::string_view::npos) {
+        uri = {};
+        localName = name;
+        prefix = {};
+        return;
+    }
+    uri = name.substr(0, first);
+    const std::string_view rest = name.substr(first + 1);
+    const std::size_t second = rest.find(kSeparator);
+    localName = rest.substr(0, second);
+    prefix = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
+}
+
+bool SaxAttributes::getName(int i, std::string_view& uri, std::string_view& localName,
+                            std::string_view& prefix) const {
+    if (i < 0 || i >= count_) return false;
+    SplitSaxName(pairs_[2 * i], uri, localName, prefix);
+    return true;
+}
+
+std::string_view SaxAttributes::getValue(int i) const {
+    if (i < 0 || i >= count_) return {};
+    return pairs_[2 * i + 1];
+}
+
+SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler) {
+    const XML_Char separator[] = {kSeparator, 0};
+    ParseState state;
+    state.parser = XML_ParserCreateNS(nullptr, separator[0]);
+    if (!state.parser) return SaxResult::OutOfMemory;
+    state.handler = &handler;
+    XML_SetUserData(state.parser, &state);
+    XML_SetReturnNSTriplet(state.parser, 1);
+    XML_SetElementHandler(state.parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(state.parser, OnCharacters);
+    XML_SetStartDoctypeDeclHandler(state.parser, OnDoctype);
+    XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
+    XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    // expat takes an int length: feed large parts in pieces.
+    constexpr std::size_t kChunk = std::size_t(1) << 30;
+    XML_Status status = XML_STATUS_OK;
+    std::size_t at = 0;
+    do {
+        const std::size_t piece = std::min(kChunk, size - at);
+        const bool last = at + piece == size;
+        status = XML_Parse(state.parser, reinterpret_cast<const char*>(data) + at, static_cast<int>(piece),
+                           last ? XML_TRUE : XML_FALSE);
+        at += piece;
+    } while (status == XML_STATUS_OK && at < size);
+    const XML_Error code = XML_GetErrorCode(state.parser);
+    XML_ParserFree(state.parser);
+
+    if (state.error) std::rethrow_exception(state.error);
+    if (state.refused) return SaxResult::NotWellFormed;
+    if (status == XML_STATUS_OK) return SaxResult::Ok;
+    return code == XML_ERROR_NO_MEMORY ? SaxResult::OutOfMemory : SaxResult::NotWellFormed;
+}

@@ -1,0 +1,63 @@
+// The SAX reader: expat underneath, namespaces processed, events delivered to
+// a content handler as UTF-8 views that live for the length of one call.
+// Namespace declarations are not reported as attributes. Character data may
+// come in several pieces.
+//
+// Input is untrusted: a document type declaration is refused (so no entity is
+// ever declared, expanded or loaded), element nesting is bounded, and an
+// exception thrown by the handler stops the parse and is rethrown from
+// Parse() after expat has returned (it never crosses expat's C frames).
+// Tested by tests/package/XmlParserTest.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The attributes of one start tag, valid only during startElement.
+class SaxAttributes {
+public:
+    SaxAttributes(const char** pairs, int count) : pairs_(pairs), count_(count) {}
+
+    [[nodiscard]] int getLength() const { return count_; }
+    // The namespace URI (empty: none), local name and prefix (empty: none)
+    // of attribute i; false for an index outside the list.
+    bool getName(int i, std::string_view& uri, std::string_view& localName, std::string_view& prefix) const;
+    // The value of attribute i (normalised, references replaced); empty
+    // outside the list.
+    [[nodiscard]] std::string_view getValue(int i) const;
+
+private:
+    const char** pairs_;
+    int count_;
+};
+
+class SaxContentHandler {
+public:
+    virtual ~SaxContentHandler() = default;
+    virtual void startElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                              const SaxAttributes& attributes) = 0;
+    virtual void endElement(std::string_view uri, std::string_view localName, std::string_view prefix) = 0;
+    virtual void characters(std::string_view text) = 0;
+};
+
+enum class SaxResult {
+    Ok,
+    OutOfMemory,    // the parser could not be created or ran out of memory
+    NotWellFormed,  // any XML error, a document type declaration, nesting too deep
+};
+
+class SaxReader {
+public:
+    // Nesting deeper than this is refused; real spreadsheet and drawing
+    // parts stay far below it.
+    static constexpr unsigned kMaxDepth = 1000;
+
+    // Parses a whole document (encoding from its declaration or byte-order
+    // mark, UTF-8 otherwise).
+    SaxResult Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler);
+};
+
+// Splits an expat name "uri\x01local\x01prefix" (or "local") into its parts.
+void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,
+                  std::string_view& prefix);

@@ -1,0 +1,56 @@
+// Reading one part: ParsePart finds it with the tolerant lookup, extracts
+// it, runs the SAX reader over its bytes and forwards the events to a part
+// reader (XmlNodeReceiver) through XMLParser.
+//
+// Results: a missing part gives true with missingOk, throws 9 when required,
+// and gives false otherwise; an extraction failure throws 3 (no buffer) or 4;
+// XML that is not well formed (including a document type declaration or
+// nesting deeper than SaxReader::kMaxDepth) throws 9; a parser that cannot be
+// made throws 3. An exception thrown by the receiver reaches the caller
+// unchanged. Tested by tests/package/XmlParserTest.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "package/SaxReader.h"
+#include "package/XmlNodeReceiver.h"
+#include "package/ZipPackage.h"
+
+namespace Vexlor::Packaging {
+class ExcelDocument;
+}
+
+namespace Vexlor::Import::Parsers {
+
+// The content handler that forwards SAX events to a part reader.
+class XMLParser final : public SaxContentHandler {
+public:
+    explicit XMLParser(XmlNodeReceiver& receiver) : receiver_(receiver) {}
+
+    void startElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                      const SaxAttributes& attributes) override {
+        receiver_.StartElement(uri, localName, prefix, attributes);
+    }
+    void endElement(std::string_view uri, std::string_view localName, std::string_view) override {
+        receiver_.EndElement(uri, localName);
+    }
+    void characters(std::string_view text) override { receiver_.AppendCharacters(text); }
+
+    // Parses a whole document; throws 9 or 3 as described above.
+    void Parse(const std::uint8_t* data, std::size_t size);
+
+private:
+    XmlNodeReceiver& receiver_;
+};
+
+// Parses XML bytes into the receiver (no package involved).
+void ParseXml(std::string_view xml, XmlNodeReceiver& receiver);
+
+[[nodiscard]] bool ParsePart(const ZipPackage& package, std::u16string_view partName,
+                             XmlNodeReceiver& receiver, bool required, bool missingOk);
+[[nodiscard]] bool ParsePart(Packaging::ExcelDocument& document, std::u16string_view partName,
+                             XmlNodeReceiver& receiver, bool required, bool missingOk);
+
+}  // namespace Vexlor::Import::Parsers

@@ -1,0 +1,127 @@
+#include "package/XmlNodeReceiver.h"
+
+#include "package/XmlNames.h"
+
+namespace Vexlor::Import::Parsers {
+
+XmlNodeReceiver::~XmlNodeReceiver() = default;
+
+void AppendUtf8(std::u16string& out, std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    // Runs of ASCII are the common case.
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            const auto* run = p;
+            while (run < end && *run < 0x80) ++run;
+            out.append(p, run);
+            p = run;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++p;
+            continue;
+        }
+        if (end - p <= extra) {
+            out.push_back(u'\uFFFD');
+            p = end;
+            break;
+        }
+        bool valid = true;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!valid || (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            out.push_back(u'\uFFFD');
+            ++p;
+            continue;
+        }
+        p += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+}
+
+std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,
+                                          const SaxAttributes& attributes) {
+    auto element = std::make_shared<DOM::Element>();
+    element->nameId = LookupElementName(localName);
+    if (element->nameId == kNotInTable) return element;  // foreign names cost nothing more
+    element->namespaceId = LookupNamespace(uri);
+    element->prefixIndex = NamespacePrefixIndex(element->namespaceId);
+
+    const int count = attributes.getLength();
+    element->attributes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string_view attrUri, attrLocal, attrPrefix;
+        if (!attributes.getName(i, attrUri, attrLocal, attrPrefix)) continue;
+        std::int32_t nameId = kNotInTable;
+        if (attrLocal.empty()) {
+            // A namespace declaration reported as an attribute: "xmlns:p".
+            if (attrPrefix == "xmlns") nameId = AttributeID::xmlns;
+        } else {
+            nameId = LookupAttributeName(attrLocal);
+        }
+        if (nameId == kNotInTable) continue;
+        auto attribute = std::make_shared<DOM::Attribute>();
+        attribute->nameId = nameId;
+        attribute->namespaceId = element->namespaceId;
+        if (!attrUri.empty()) {
+            const std::int32_t ns = LookupNamespace(attrUri);
+            if (ns != kNotInTable) {
+                attribute->namespaceId = ns;
+                attribute->prefixIndex = NamespacePrefixIndex(ns);
+            }
+        }
+        AppendUtf8(attribute->value, attributes.getValue(i));
+        element->attributes.push_back(std::move(attribute));
+    }
+    return element;
+}
+
+void XmlNodeReceiver::FlushText() {
+    if (!pendingText_) return;
+    std::shared_ptr<DOM::TextNode> text = std::move(pendingText_);
+    pendingText_.reset();
+    OnTextNode(std::move(text));
+}
+
+void XmlNodeReceiver::StartElement(std::string_view uri, std::string_view localName, std::string_view,
+                                   const SaxAttributes& attributes) {
+    FlushText();
+    OnElementStart(MakeElement(uri, localName, attributes));
+}
+
+void XmlNodeReceiver::EndElement(std::string_view uri, std::string_view localName) {
+    FlushText();
+    const std::int32_t elementId = LookupElementName(localName);
+    const std::int32_t namespaceId = elementId == kNotInTable ? kNotInTable : LookupNamespace(uri);
+    OnElementEnd(elementId, namespaceId);
+}
+
+void XmlNodeReceiver::AppendCharacters(std::string_view utf8) {
+    if (!pendingText_) pendingText_ = std::make_shared<DOM::TextNode>();
+    AppendUtf8(pendingText_->text, utf8);
+}
+
+}  // namespace Vexlor::Import::Parsers

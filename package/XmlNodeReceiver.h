@@ -1,0 +1,117 @@
+// The interface of a part reader: the XML reader turns every start tag into
+// a DOM Element (known attributes only) passed to OnElementStart, every end
+// tag into a pair of ids passed to OnElementEnd, and the character data
+// between two tags into one TextNode passed to OnTextNode, always before the
+// next tag's call.
+//
+// DomFragmentParser adds the fragment protocol for readers that need a whole
+// subtree at once: BeginFragment makes an element the fragment root, the
+// fragment grows with FragmentElementStart, and FragmentElementEnd completes
+// it when the root itself ends (never at an end of the same name inside it).
+// Tested by tests/package/DomNodeTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "package/DomNode.h"
+#include "package/SaxReader.h"
+
+namespace Vexlor::Import::Parsers {
+
+class XmlNodeReceiver {
+public:
+    XmlNodeReceiver() = default;
+    XmlNodeReceiver(const XmlNodeReceiver&) = delete;
+    XmlNodeReceiver& operator=(const XmlNodeReceiver&) = delete;
+
+    // A start tag. Elements whose local name is not in the table carry no
+    // ids and no attributes.
+    virtual void OnElementStart(std::shared_ptr<DOM::Element> element) { (void)element; }
+    // An end tag: the element name id, and the namespace id only when the
+    // name is known (otherwise both may be -1).
+    virtual void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
+        (void)elementId;
+        (void)namespaceId;
+    }
+    virtual ~XmlNodeReceiver();
+    // The character data between two tags, merged into one node.
+    virtual void OnTextNode(std::shared_ptr<DOM::TextNode> text) { (void)text; }
+
+    // ---- Called by the XML reader ----
+    void StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                      const SaxAttributes& attributes);
+    void EndElement(std::string_view uri, std::string_view localName);
+    // Appends UTF-8 character data to the pending text, made on first use.
+    void AppendCharacters(std::string_view utf8);
+    // Passes a pending text to OnTextNode and drops it.
+    void FlushText();
+
+protected:
+    std::shared_ptr<DOM::TextNode> pendingText_;
+};
+
+// Builds the Element of a start tag (ids from the vocabulary tables).
+[[nodiscard]] std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,
+                                                        const SaxAttributes& attributes);
+
+// Appends UTF-8 text to a UTF-16 string (surrogate pairs for characters
+// beyond U+FFFF; an invalid sequence becomes U+FFFD).
+void AppendUtf8(std::u16string& out, std::string_view utf8);
+
+template <typename State>
+class DomFragmentParser : public XmlNodeReceiver {
+public:
+    explicit DomFragmentParser(State initial) : state_(initial) {}
+
+    void OnTextNode(std::shared_ptr<DOM::TextNode> text) override {
+        if (current_) DOM::AppendChild(text, current_);
+    }
+    // Does this end tag end a fragment root?
+    virtual bool IsFragmentRoot(std::int32_t elementId, std::int32_t namespaceId) = 0;
+    // The fragment under fragmentRoot_ is complete.
+    virtual void OnFragmentComplete(std::int32_t elementId) = 0;
+
+    // Makes element the fragment root and the current element, and enters
+    // newState (the old one is pushed).
+    void BeginFragment(std::shared_ptr<DOM::Element> element, State newState) {
+        fragmentRoot_ = std::move(element);
+        current_ = fragmentRoot_.get();
+        stateStack_.push_back(state_);
+        state_ = newState;
+    }
+
+    // A start tag inside a fragment: appended to the current element, which
+    // it then becomes.
+    void FragmentElementStart(const std::shared_ptr<DOM::Element>& element) {
+        DOM::AppendChild(element, current_);
+        current_ = element.get();
+    }
+
+    // An end tag inside a fragment. The end of the root completes the
+    // fragment, releases it and returns to the pushed state (none: throws
+    // 9); any other end goes up one level (no current element: throws 9).
+    void FragmentElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
+        if (current_ && current_ == fragmentRoot_.get() && IsFragmentRoot(elementId, namespaceId)) {
+            OnFragmentComplete(elementId);
+            fragmentRoot_.reset();
+            current_ = nullptr;
+            if (stateStack_.empty()) throw 9;
+            state_ = stateStack_.back();
+            stateStack_.pop_back();
+            return;
+        }
+        if (!current_) throw 9;
+        current_ = current_->parent;
+    }
+
+protected:
+    std::shared_ptr<DOM::Element> fragmentRoot_;
+    DOM::Element* current_ = nullptr;  // inside the fragment, or none
+    State state_;
+    std::vector<State> stateStack_;
+};
+
+}  // namespace Vexlor::Import::Parsers
