@@ -64,7 +64,7 @@ bool NearStackPointer(void* address, void* context) {
     auto* uc = static_cast<ucontext_t*>(context);
     auto sp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
     auto addr = reinterpret_cast<std::uintptr_t>(address);
-    return addr + 65536 >= sp && addr <= sp + 256;
+    return addr + 65536 >= sp && addr <= sp + 65536;
 #else
     (void)address;
     (void)context;
