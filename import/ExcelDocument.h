@@ -6,7 +6,7 @@
 //
 // The input is untrusted: every step either fills its table or throws a
 // result code (1, 3, 4 or 9) as a plain int. Tested by
-// tests/import/ExcelDocumentTest.cpp and tests/import/WorkbookReaderTest.cpp.
+// tests/import/WorkbookReaderTest.cpp and tests/import/ImportTest.cpp.
 #pragma once
 
 #include <cstdint>

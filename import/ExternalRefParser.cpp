@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "import/ReaderSupport.h"
+#include "import/WorkbookParser.h"
+
 namespace Vexlor::Import::Parsers {
 
 namespace {
@@ -99,6 +102,25 @@ void PercentDecode(std::u16string& out, std::u16string_view in) {
             out.push_back(u' ');
         } else {
             out.push_back(c);
+        }
+    }
+}
+
+ExternalRefParser::ExternalRefParser(const std::vector<Packaging::Relationship>& relationships,
+                                     std::vector<std::u16string>& workbooks)
+    : relationships_(relationships), workbooks_(workbooks), entry_(workbooks.size()) {
+    // One entry per external-link part, so that [n] always names the n-th link.
+    workbooks_.emplace_back();
+}
+
+void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
+    if (!IsSpreadsheetNamespace(element->namespaceId) || element->nameId != El::externalBook) return;
+    for (const auto& attribute : element->attributes) {
+        if (!IsRelationshipId(*attribute)) continue;
+        const std::u16string target = FindRelationshipTarget(Text(*attribute), relationships_);
+        if (!named_) {
+            PercentDecode(workbooks_[entry_], target);
+            named_ = true;
         }
     }
 }

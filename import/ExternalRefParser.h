@@ -5,9 +5,14 @@
 // the numbers never shift. Tested by tests/import/WorkbookReaderTest.cpp.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "package/ContentTypes.h"
+#include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -17,5 +22,22 @@ namespace Vexlor::Import::Parsers {
 // two hexadecimal digits after it stays as it is. After the first "?" a "+"
 // is a blank.
 void PercentDecode(std::u16string& out, std::u16string_view in);
+
+// Appends one entry to the external workbook list: the decoded target of the
+// part's first `externalBook` relationship, or an empty name. Every
+// relationship id of an `externalBook` must resolve (else 9).
+class ExternalRefParser : public XmlNodeReceiver {
+public:
+    ExternalRefParser(const std::vector<Packaging::Relationship>& relationships,
+                      std::vector<std::u16string>& workbooks);
+
+    void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+
+private:
+    const std::vector<Packaging::Relationship>& relationships_;
+    std::vector<std::u16string>& workbooks_;
+    std::size_t entry_;   // this part's entry in the list
+    bool named_ = false;  // the entry has its workbook
+};
 
 }  // namespace Vexlor::Import::Parsers

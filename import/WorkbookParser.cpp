@@ -1,0 +1,85 @@
+#include "import/WorkbookParser.h"
+
+#include "filter/FilterResult.h"
+#include "import/ReaderSupport.h"
+
+namespace Vexlor::Import::Parsers {
+
+std::u16string FindRelationshipTarget(std::u16string_view id,
+                                      const std::vector<Packaging::Relationship>& relationships) {
+    for (const Packaging::Relationship& relationship : relationships) {
+        if (relationship.id == id) return relationship.target;
+    }
+    ThrowResult(ResultFailure);
+}
+
+WorkbookParser::WorkbookParser(const std::vector<Packaging::Relationship>& relationships,
+                               std::vector<Packaging::SheetEntry>& sheets,
+                               std::vector<std::u16string>* externalLinks)
+    : relationships_(relationships), sheets_(sheets), externalLinks_(externalLinks) {}
+
+void WorkbookParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
+    if (!IsSpreadsheetNamespace(element->namespaceId)) return;
+    if (current_ != nullptr) {
+        // Inside a fragment every element, even one named like its root, is
+        // collected.
+        DOM::AppendChild(element, current_);
+        current_ = element.get();
+        return;
+    }
+    if (element->nameId == El::sheets) {
+        sheetsRoot_ = element;
+        current_ = element.get();
+    } else if (element->nameId == El::externalReferences) {
+        externalReferencesRoot_ = element;
+        current_ = element.get();
+    }
+}
+
+void WorkbookParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
+    if (!IsSpreadsheetNamespace(namespaceId) || current_ == nullptr) return;
+    if (current_ == sheetsRoot_.get() && elementId == El::sheets) {
+        ReadSheets();
+        sheetsRoot_.reset();
+        current_ = nullptr;
+    } else if (current_ == externalReferencesRoot_.get() && elementId == El::externalReferences) {
+        ReadExternalReferences();
+        externalReferencesRoot_.reset();
+        current_ = nullptr;
+    } else {
+        current_ = ParentElement(*current_);
+    }
+}
+
+void WorkbookParser::OnTextNode(std::shared_ptr<DOM::TextNode> text) {
+    if (current_ != nullptr) DOM::AppendChild(text, current_);
+}
+
+void WorkbookParser::ReadSheets() {
+    for (const auto& sheet : sheetsRoot_->GetChildElementsById(El::sheet)) {
+        if (!IsSpreadsheetNamespace(sheet->namespaceId)) continue;
+        Packaging::SheetEntry& entry = sheets_.emplace_back();
+        for (const auto& attribute : sheet->attributes) {
+            if (IsSpreadsheetNamespace(attribute->namespaceId) && attribute->nameId == At::name) {
+                entry.name = Text(*attribute);
+            } else if (IsRelationshipId(*attribute)) {
+                entry.partPath = FindRelationshipTarget(Text(*attribute), relationships_);
+            }
+        }
+    }
+}
+
+void WorkbookParser::ReadExternalReferences() {
+    if (externalLinks_ == nullptr) return;
+    for (const auto& reference : externalReferencesRoot_->GetChildElementsById(El::externalReference)) {
+        if (!IsSpreadsheetNamespace(reference->namespaceId)) continue;
+        std::u16string& link = externalLinks_->emplace_back();
+        for (const auto& attribute : reference->attributes) {
+            if (IsRelationshipId(*attribute)) {
+                link = FindRelationshipTarget(Text(*attribute), relationships_);
+            }
+        }
+    }
+}
+
+}  // namespace Vexlor::Import::Parsers

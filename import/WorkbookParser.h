@@ -1,0 +1,46 @@
+// The reader of the workbook part: the sheets (name and worksheet part, in
+// workbook order) and, outside the sheet-names query, the part names of the
+// external-link parts. Both lists are collected as small DOM fragments and
+// read when their element ends. Tested by tests/import/WorkbookReaderTest.cpp.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/ExcelDocument.h"
+#include "package/XmlNodeReceiver.h"
+
+namespace Vexlor::Import::Parsers {
+
+// The target of the first relationship whose Id equals id exactly; throws 9
+// when there is none.
+[[nodiscard]] std::u16string FindRelationshipTarget(std::u16string_view id,
+                                                    const std::vector<Packaging::Relationship>& relationships);
+
+class WorkbookParser : public XmlNodeReceiver {
+public:
+    // externalLinks none: the sheet-names query, which reads no external
+    // references.
+    WorkbookParser(const std::vector<Packaging::Relationship>& relationships,
+                   std::vector<Packaging::SheetEntry>& sheets,
+                   std::vector<std::u16string>* externalLinks);
+
+    void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+    void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+    void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
+
+private:
+    void ReadSheets();
+    void ReadExternalReferences();
+
+    std::shared_ptr<DOM::Element> sheetsRoot_;
+    std::shared_ptr<DOM::Element> externalReferencesRoot_;
+    DOM::Element* current_ = nullptr;
+    const std::vector<Packaging::Relationship>& relationships_;
+    std::vector<Packaging::SheetEntry>& sheets_;
+    std::vector<std::u16string>* externalLinks_;
+};
+
+}  // namespace Vexlor::Import::Parsers
