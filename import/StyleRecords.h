@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "package/XmlSimpleTypeParser.h"
+
 namespace Vexlor::Import {
 
-// Colour markers of the 0x00BBGGRR encoding.
-inline constexpr std::uint32_t kNoColor = 0x80000000u;
-inline constexpr std::uint32_t kAutoForeground = 0x40000000u;
-inline constexpr std::uint32_t kAutoBackground = 0x50000000u;
+// Colour markers of the 0x00BBGGRR encoding (kNoColor, kAutoForeground,
+// kAutoBackground) come from the simple-type reader.
 
 #pragma pack(push, 1)
 struct QVLogFont {
