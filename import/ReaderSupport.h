@@ -2,12 +2,15 @@
 // attribute texts and checked number reading. Private to import/.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
+#include "package/XmlSimpleTypeParser.h"
 
 namespace Vexlor::Import {
 
@@ -40,6 +43,31 @@ namespace At = AttributeID;
 // The parent of a DOM element when it is an element, else none.
 [[nodiscard]] inline DOM::Element* ParentElement(const DOM::Element& element) {
     return element.parent;
+}
+
+// A whole text read as a finite number; none otherwise.
+[[nodiscard]] inline std::optional<double> ReadFiniteNumber(std::u16string_view text) {
+    double value = 0;
+    if (!XmlSimpleTypeParser::ParseDouble(text, &value) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A leading 32-bit integer; none when there is none.
+[[nodiscard]] inline std::optional<std::int32_t> ReadInt(std::u16string_view text) {
+    std::int32_t value = 0;
+    if (!XmlSimpleTypeParser::TryParseInt(text, &value)) return std::nullopt;
+    return value;
+}
+
+// value rounded half away from zero when the result fits [low, high]; none
+// otherwise (a value that does not fit its field is skipped like one that
+// does not parse).
+[[nodiscard]] inline std::optional<std::int64_t> RoundToRange(double value, std::int64_t low,
+                                                              std::int64_t high) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double rounded = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+    if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
 }
 
 }  // namespace Vexlor::Import

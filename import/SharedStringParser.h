@@ -1,0 +1,38 @@
+// The reader of the shared-string part: one StringItem per `si` element, in
+// document order, so that a cell's index always names the item the file
+// means (an empty `si` is an empty item). Each `si` is collected as a small
+// DOM fragment; an `si` inside another is a broken part (9).
+// Tested by tests/import/SharedStringReaderTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "import/StringItem.h"
+#include "package/ContentTypes.h"
+#include "package/XmlNodeReceiver.h"
+
+namespace Vexlor::Import::Parsers {
+
+class SharedStringParser : public XmlNodeReceiver {
+public:
+    SharedStringParser(const std::vector<Packaging::Relationship>& relationships,
+                       std::vector<std::shared_ptr<StringItem>>& items,
+                       const std::vector<std::uint32_t>& themeColors);
+
+    void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+    void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+    void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
+
+private:
+    void BuildStringItem();
+
+    std::shared_ptr<DOM::Element> root_;  // the open `si`, none between items
+    DOM::Element* current_ = nullptr;
+    const std::vector<Packaging::Relationship>& relationships_;  // not read
+    std::vector<std::shared_ptr<StringItem>>& items_;
+    const std::vector<std::uint32_t>& themeColors_;
+};
+
+}  // namespace Vexlor::Import::Parsers

@@ -1,0 +1,46 @@
+// A shared string: a list of rich-text runs, each a text with the font of
+// its run, or without a font (the cell's own font applies). The same runs
+// serve the inline strings of worksheet cells. Tested by
+// tests/import/SharedStringReaderTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/FontParser.h"
+#include "import/StyleRecords.h"
+
+namespace Vexlor::Import {
+
+namespace DOM {
+class Element;
+}
+
+class RichTextRun : public FontParser {
+public:
+    // A run of plain text, without a font.
+    explicit RichTextRun(std::u16string text) : text(std::move(text)) {}
+    // An `r` element: the text of its first `t`, the font of its first
+    // `rPr` (starting from the current default font). Without a `t` the run
+    // is empty and has no font.
+    RichTextRun(const DOM::Element& r, const std::vector<std::uint32_t>* themeColors);
+
+    std::u16string text;
+    std::shared_ptr<QVLogFont> font;  // none: the cell's font
+};
+
+struct StringItem {
+    std::vector<std::shared_ptr<RichTextRun>> runs;  // document order; none for an empty item
+};
+
+// One run per `r` element, in order; an empty list throws 9.
+[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadRunList(
+    const std::vector<std::shared_ptr<DOM::Element>>& runs, const std::vector<std::uint32_t>* themeColors);
+// The text of the first `t` as one run without a font; the first element
+// must be a `t` (else 9).
+[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadRichTextRun(
+    const std::vector<std::shared_ptr<DOM::Element>>& texts);
+
+}  // namespace Vexlor::Import

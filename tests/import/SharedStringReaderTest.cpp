@@ -1,0 +1,74 @@
+// The shared-string reader: one item per `si`, plain and rich text.
+#include "import/SharedStringParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/OutputDocument.h"
+#include "package/XMLParser.h"
+
+namespace {
+
+using Vexlor::Import::StringItem;
+
+std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items) {
+    const std::string xml =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:o=\"urn:other\">" + items +
+        "</sst>";
+    std::vector<std::shared_ptr<StringItem>> result;
+    const std::vector<Vexlor::Packaging::Relationship> relationships;
+    const std::vector<std::uint32_t> themeColors;
+    Vexlor::Import::Parsers::SharedStringParser parser(relationships, result, themeColors);
+    Vexlor::Import::Parsers::ParseXml(xml, parser);
+    return result;
+}
+
+std::vector<std::u16string> Texts(const StringItem& item) {
+    std::vector<std::u16string> texts;
+    for (const auto& run : item.runs) texts.push_back(run->text);
+    return texts;
+}
+
+TEST(SharedStringReaderTest, OneItemPerSiEvenWhenEmpty) {
+    const auto items = ReadItems(
+        "<si><t>first</t></si>"
+        "<si/>"                      // empty: still an item
+        "<si><o:t>foreign</o:t></si>"  // no SpreadsheetML text: an empty item
+        "<si><t xml:space=\"preserve\">line\nfeed </t></si>");
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(Texts(*items[0]), std::vector<std::u16string>{u"first"});
+    EXPECT_TRUE(items[1]->runs.empty());
+    EXPECT_TRUE(items[2]->runs.empty());
+    // A line feed stays a line feed in the item.
+    EXPECT_EQ(Texts(*items[3]), std::vector<std::u16string>{u"line\nfeed "});
+    EXPECT_EQ(items[0]->runs[0]->font, nullptr);
+}
+
+TEST(SharedStringReaderTest, RunsWinOverTextAndOnlyDirectChildrenCount) {
+    const auto items = ReadItems(
+        "<si><r><t>a</t></r><r><t>b</t></r><r><t>c</t></r><t>ignored</t></si>"
+        "<si><t>x</t><t>second t ignored</t><rPh><t>phonetic</t></rPh></si>"
+        "<si><extLst><r><t>nested</t></r></extLst><t>top</t></si>"
+        "<si><r><rPr/></r></si>");  // a run without text: empty, no font
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(Texts(*items[0]), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+    EXPECT_EQ(Texts(*items[1]), std::vector<std::u16string>{u"x"});
+    EXPECT_EQ(Texts(*items[2]), std::vector<std::u16string>{u"top"});
+    ASSERT_EQ(items[3]->runs.size(), 1u);
+    EXPECT_EQ(items[3]->runs[0]->text, u"");
+    EXPECT_EQ(items[3]->runs[0]->font, nullptr);
+}
+
+TEST(SharedStringReaderTest, NestedItemFails) {
+    int code = -1;
+    try {
+        (void)ReadItems("<si><t>a</t><si><t>b</t></si></si>");
+    } catch (int thrown) {
+        code = thrown;
+    }
+    EXPECT_EQ(code, 9);
+}
+
+}  // namespace
