@@ -1,15 +1,61 @@
 #include "import/TextMeasure.h"
 
+#include <cmath>
+#include <string>
+
 #include "import/OutputDocument.h"
+#include "import/StyleRecords.h"
+#include "xlsxfilter.h"
 
 namespace Vexlor::Import {
 
-// The platform layer's GDI calls are not wired yet: every measurement
-// answers "failed", which gives the fixed fallback widths.
-std::optional<int> MeasureTextWidth(std::u16string_view, double, std::u16string_view) {
-    return std::nullopt;
+namespace {
+
+// Runs measure with a font of the face and size selected into the measuring
+// context, and puts everything back on the way out.
+template <class Measure>
+std::optional<int> WithSelectedFont(std::u16string_view face, double points, Measure measure) {
+    HDC dc = GetMeasuringDeviceContext();
+    if (dc == nullptr || face.empty()) return std::nullopt;
+    const double twips = RoundHalfAway(std::fabs(points) * 20);
+    if (!(twips <= 1e6)) return std::nullopt;  // NaN, infinite or absurd sizes measure nothing
+    const std::u16string name(face);
+    HFONT font = CreateFontW(-static_cast<int>(twips), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+    if (font == nullptr) return std::nullopt;
+    HGDIOBJ previous = SelectObject(dc, font);
+    if (previous == nullptr) {
+        DeleteObject(font);
+        return std::nullopt;
+    }
+    std::optional<int> result = measure(dc);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    return result;
 }
 
-std::optional<int> MeasureMaxDigitWidth(std::u16string_view, double) { return std::nullopt; }
+}  // namespace
+
+std::optional<int> MeasureTextWidth(std::u16string_view face, double points, std::u16string_view text) {
+    return WithSelectedFont(face, points, [&](HDC dc) -> std::optional<int> {
+        SIZE size{0, 0};
+        if (!GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size))
+            return std::nullopt;
+        return size.cx;
+    });
+}
+
+std::optional<int> MeasureMaxDigitWidth(std::u16string_view face, double points) {
+    return WithSelectedFont(face, points, [&](HDC dc) -> std::optional<int> {
+        int widest = 0;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            SIZE size{0, 0};
+            if (!GetTextExtentPoint32W(dc, &digit, 1, &size)) return std::nullopt;
+            if (size.cx > widest) widest = size.cx;
+        }
+        return widest;
+    });
+}
 
 }  // namespace Vexlor::Import

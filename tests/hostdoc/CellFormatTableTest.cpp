@@ -1,0 +1,112 @@
+#include "hostdoc/CellFormatTable.h"
+
+#include <gtest/gtest.h>
+
+#include "GridBuilder.h"
+
+namespace hostdoctest {
+namespace {
+
+constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF;
+
+CellFormat WithBorder(int side, std::uint16_t width, std::uint32_t color) {
+    CellFormat format;
+    format.cellInfo.borderWidth[side] = width;
+    format.cellInfo.borderColor[side] = color;
+    return format;
+}
+
+TEST(CellFormatTable, BordersMergeFromTheNeighboursFacingSide) {
+    struct Case {
+        const char* name;
+        std::uint16_t ownWidth;
+        std::uint32_t ownColor;
+        std::uint16_t otherWidth;
+        std::uint32_t otherColor;
+        std::uint16_t width;
+        std::uint32_t color;
+    };
+    const Case cases[] = {
+        {"no own border takes the neighbour's", 0, kAutoForeground, 30, kBlue, 30, kBlue},
+        {"different colours keep the own", 15, kRed, 30, kBlue, 15, kRed},
+        {"same colour takes the wider", 15, kBlue, 30, kBlue, 30, kBlue},
+        {"wider own border stays", 45, kBlue, 15, kBlue, 45, kBlue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridBuilder grid;
+        CellFormat own = WithBorder(2, c.ownWidth, c.ownColor);
+        CellFormat other = WithBorder(0, c.otherWidth, c.otherColor);
+        grid.Put(0, 0, u"a").format = &own;
+        grid.Put(1, 0, u"b").format = &other;
+        grid.Finish();
+        auto result = WriteAndDecode(grid.doc);
+        const auto& block = result.document.blocks.at(0);
+        const auto& info = block.cellFormats.at(block.cells[0].format - 1);
+        EXPECT_EQ(info.borders[2], c.width);
+        EXPECT_EQ(info.borderColors[2], c.color);
+    }
+}
+
+TEST(CellFormatTable, MergedRangesAndBlockEdgesTakeNoBorder) {
+    GridBuilder grid;
+    CellFormat left = WithBorder(0, 30, kBlue);
+    CellFormat top = WithBorder(1, 30, kBlue);
+    grid.Put(0, 0, u"first");
+    grid.Put(1, 0, u"").format = &left;
+    grid.Merge(0, 0, 1, 0);  // A1's right side is interior to the range
+    grid.Put(0, 1, u"below");
+    grid.Put(0, 2, u"").format = &top;
+    grid.Merge(0, 1, 0, 2);  // A2's bottom is interior too
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    EXPECT_EQ(block.cellFormats.at(block.cells[0].format - 1).borders[2], 0);
+    EXPECT_EQ(block.cellFormats.at(block.cells[2].format - 1).borders[3], 0);
+}
+
+TEST(CellFormatTable, FirstRowOfALaterBlockTakesNoTopBorder) {
+    GridBuilder grid;
+    CellFormat bottom = WithBorder(3, 30, kBlue);
+    grid.Put(0, 0, std::u16string(2500, u'x')).format = &bottom;  // closes the first block
+    grid.Put(0, 1, u"next");
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 2u);
+    const auto& second = result.document.blocks[1];
+    EXPECT_EQ(second.cellFormats.at(second.cells[0].format - 1).borders[1], 0);
+}
+
+TEST(CellFormatTable, RowHeightsMakeDistinctEntries) {
+    GridBuilder grid;
+    CellFormat format;
+    for (int r = 0; r < 4; ++r) {
+        AppendRow(grid.doc, r != 3, r == 0 ? 300 : r == 1 ? 300 : r == 2 ? 70000 : 0);
+        grid.Put(0, r, u"x").format = &format;
+    }
+    grid.Put(1, 3, u"no format");
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    const auto& cells = block.cells;
+    EXPECT_EQ(cells[0].format, cells[2].format);  // equal heights share an entry
+    auto height = [&](std::size_t i) { return block.cellFormats.at(cells[i].format - 1).rowHeight; };
+    EXPECT_EQ(height(0), 300);
+    EXPECT_EQ(height(4), 0xFFFE);  // beyond the 16-bit field: saturated, still set
+    EXPECT_EQ(height(6), 0xFFFF);  // no custom height, no sheet default
+    EXPECT_EQ(height(7), 0xFFFF);
+}
+
+TEST(CellFormatTable, SheetDefaultRowHeightFillsUnsetHeights) {
+    GridBuilder grid;
+    GetSheetDefaults().defaultRowHeight = 360;
+    grid.Put(0, 0, u"x");
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    EXPECT_EQ(block.cellFormats.at(block.cells[0].format - 1).rowHeight, 360);
+    ResetSheetDefaults();
+}
+
+}  // namespace
+}  // namespace hostdoctest

@@ -1,0 +1,180 @@
+#include "hostdoc/TextBlock.h"
+
+#include <gtest/gtest.h>
+
+#include "GridBuilder.h"
+
+namespace hostdoctest {
+namespace {
+
+std::uint16_t PositionOfTab(const BigPar& format, int slot) {
+    TabStop tab;
+    std::memcpy(&tab, reinterpret_cast<const std::uint8_t*>(&format.paragraph.tabs) + 3 * slot, 3);
+    return tab.position;
+}
+
+TEST(TextBlock, GeneralAlignmentFollowsTheCellType) {
+    struct Case {
+        std::int32_t type;
+        std::uint16_t bits;
+    };
+    const Case cases[] = {
+        {CellTypeBoolean, kAlignCenter}, {CellTypeNumber, kAlignRight}, {CellTypeDate, kAlignRight},
+        {CellTypeShared, 0},             {CellTypeString, 0},          {CellTypeInlineString, 0},
+        {CellTypeError, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        GridBuilder grid;
+        grid.Put(0, 0, u"v", c.type);
+        grid.Finish();
+        auto result = WriteAndDecode(grid.doc);
+        ASSERT_EQ(result.document.blocks.size(), 1u);
+        EXPECT_EQ(result.document.blocks[0].paragraphFormats.at(0).flags & kAlignMask, c.bits);
+    }
+}
+
+TEST(TextBlock, FormatAlignmentAppliesOnlyWithItsApplyFlag) {
+    struct Case {
+        HorizontalAlignment alignment;
+        std::uint32_t apply;
+        std::uint16_t bits;
+    };
+    const Case cases[] = {
+        {HorizontalAlignment::Center, kApplyAll, kAlignCenter},
+        {HorizontalAlignment::CenterContinuous, kApplyAll, kAlignCenter},
+        {HorizontalAlignment::Justify, kApplyAll, kAlignJustify},
+        {HorizontalAlignment::Distributed, kApplyAll, kAlignJustify},
+        {HorizontalAlignment::Right, kApplyAll, kAlignRight},
+        {HorizontalAlignment::Fill, kApplyAll, 0},
+        {HorizontalAlignment::Left, kApplyAll, 0},
+        {HorizontalAlignment::Center, kApplyAll & ~kApplyAlignment, kAlignRight},  // general for a number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        GridBuilder grid;
+        CellFormat format;
+        format.horizontal = c.alignment;
+        format.applyFlags = c.apply;
+        format.paragraph->indent = 300;
+        grid.Put(0, 0, u"7", CellTypeNumber).format = &format;
+        grid.Finish();
+        auto result = WriteAndDecode(grid.doc);
+        const auto& paragraph = result.document.blocks.at(0).paragraphFormats.at(0);
+        EXPECT_EQ(paragraph.flags & kAlignMask, c.bits);
+        EXPECT_EQ(paragraph.indent, 300);
+    }
+}
+
+TEST(TextBlock, TabStopsAreCompletedFromTheDefaults) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> set;
+        std::vector<std::uint16_t> expected;  // all 14 slots
+    };
+    const Case cases[] = {
+        {"none set: all defaults", {},
+         {1134, 2268, 3402, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876}},
+        {"one at 500: default k in slot k", {500},
+         {500, 2268, 3402, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876}},
+        {"3000 and 4000: the defaults beyond 4000", {3000, 4000},
+         {3000, 4000, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876, 32767}},
+        {"beyond the last default: unchanged", {16000},
+         {16000, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridBuilder grid;
+        grid.Put(0, 0, u"x");
+        grid.Finish();
+        TextBlock block(grid.doc.rows, grid.doc);
+        BigPar format = ParagraphTemplate();
+        for (std::size_t i = 0; i < c.set.size(); ++i) {
+            TabStop tab{1, c.set[i]};
+            std::memcpy(reinterpret_cast<std::uint8_t*>(&format.paragraph.tabs) + 3 * i, &tab, 3);
+        }
+        AddParagraphBlock(block, format, 0);
+        for (int slot = 0; slot < 14; ++slot) EXPECT_EQ(PositionOfTab(format, slot), c.expected[slot]) << slot;
+    }
+}
+
+TEST(TextBlock, RightToLeftOnlyFromTheParagraphsFirstRun) {
+    GridBuilder grid;
+    QVLogFont arabic = *GetSheetDefaults().defaultFont;
+    arabic.charSet = 178;
+    grid.Put(0, 0, u"abc", CellTypeShared, &arabic);  // starts with a right-to-left font
+    Cell& later = grid.Put(0, 1, u"x", CellTypeShared);
+    AppendCellText(grid.doc, u"yz", &arabic);          // right-to-left run later in the cell
+    (void)later;
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    const auto& cells = block.cells;
+    auto formatOf = [&](std::size_t cell) {
+        for (const auto& p : block.paragraphs)
+            if (p.first == cells[cell].first) return block.paragraphFormats.at(p.format - 1);
+        ADD_FAILURE() << "no paragraph";
+        return block.paragraphFormats.at(0);
+    };
+    EXPECT_TRUE(formatOf(0).flags & kRightToLeft);
+    EXPECT_FALSE(formatOf(1).flags & kRightToLeft);
+}
+
+TEST(TextBlock, EmptyAndCoveredCellsKeepPositionsConsistent) {
+    GridBuilder grid;
+    grid.Put(0, 0, u"");
+    grid.Put(1, 0, u"merged");
+    grid.Put(3, 0, u"end");
+    grid.Merge(1, 0, 2, 0);
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    const auto& cells = block.cells;
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].first, 1);  // an empty cell is its line feed
+    EXPECT_EQ(cells[0].last, 1);
+    EXPECT_EQ(cells[1].first, 2);
+    EXPECT_EQ(cells[1].last, 8);
+    EXPECT_EQ(cells[2].first, 9);  // covered: an empty range at the current position
+    EXPECT_EQ(cells[2].last, 8);
+    EXPECT_EQ(cells[3].first, 9);
+    EXPECT_EQ(block.runs.at(0).length, 1);
+    EXPECT_EQ(block.paragraphs.size(), 4u);  // three visible cells and the closing one
+    EXPECT_EQ(block.paragraphs.back().first, block.text.size() + 1);
+}
+
+TEST(TextBlock, RunsCarryColourPositionAndTheirOwnFonts) {
+    GridBuilder grid;
+    QVLogFont red = *GetSheetDefaults().defaultFont;
+    red.color = 0x0000FF;
+    QVLogFont super = *GetSheetDefaults().defaultFont;
+    super.verticalAlign = 2;
+    grid.Put(0, 0, u"plain ");
+    AppendCellText(grid.doc, u"red", &red);
+    AppendCellText(grid.doc, u"2", &super);
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& runs = result.document.blocks.at(0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].color, 0x0000FFu);
+    EXPECT_EQ(runs[2].position, 1);  // superscript
+    EXPECT_EQ(runs[2].length, 2);    // the last run takes the line feed
+    EXPECT_EQ(result.document.blocks[0].fonts.size(), 3u);  // fonts compare with colour and position
+}
+
+TEST(TextBlock, NumberFormatStringIsAddedForEveryCodedFormat) {
+    GridBuilder grid;
+    CellFormat format;
+    format.numberFormat = NumberFormatEntry{164, u"0.00"};
+    grid.Put(0, 0, u"1.50", CellTypeNumber).format = &format;
+    grid.Put(1, 0, u"2.00", CellTypeNumber).format = &format;
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    EXPECT_EQ(block.cells[0].numberFormat, 2);
+    EXPECT_EQ(block.cells[1].numberFormat, 2);
+    EXPECT_EQ(block.strings.at(1), HostNumberFormat(u"0.00"));
+}
+
+}  // namespace
+}  // namespace hostdoctest
