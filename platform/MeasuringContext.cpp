@@ -1,19 +1,335 @@
 #include "platform/MeasuringContext.h"
 
-// Not wired to the font machinery yet: font creation fails, so callers take
-// their fixed fallback widths.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
-XF_API HFONT CreateFontW(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                         DWORD, const WCHAR*) {
-    return nullptr;
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch over 96 pixels
+constexpr int kDefaultPixels = 16;  // a font created with height 0
+constexpr std::size_t kFaceNameLimit = 31;  // as the platform's face-name field
+
+// Faces of the Office documents and their metric-compatible substitutes,
+// sorted by face name (compared without case).
+struct Substitute {
+    std::string_view face;
+    std::string_view family;
+};
+inline constexpr std::array<Substitute, 5> kSubstitutes = {{
+    {"arial", "Liberation Sans"},
+    {"calibri", "Carlito"},
+    {"cambria", "Caladea"},
+    {"courier new", "Liberation Mono"},
+    {"times new roman", "Liberation Serif"},
+}};
+static_assert(std::ranges::is_sorted(kSubstitutes, {}, &Substitute::face));
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+struct FontObject {
+    int height = 0;  // logical units (twips); < 0 em height, > 0 cell height
+    FontFile file;
+    unsigned selections = 0;
+    bool stock = false;  // the context's initial font: selectable, never measures
+};
+
+struct DeviceContext {
+    FontObject* selected = nullptr;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<DeviceContext*> contexts;
+    std::unordered_set<FontObject*> fonts;
+    FontObject stockFont;
+    FcConfig* config = nullptr;
+    bool fontconfigTried = false;
+    FT_Library library = nullptr;
+    bool freetypeTried = false;
+    std::map<std::string, std::optional<FontFile>> matches;  // by family, bold, italic
+    std::map<std::pair<std::string, int>, FT_Face> faces;
+    std::unordered_map<std::uint64_t, int> advances;  // by face number, ppem and glyph
+    std::map<FT_Face, std::uint32_t> faceNumbers;
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = [] {
+        auto* r = new Registry;
+        r->stockFont.stock = true;
+        r->fonts.insert(&r->stockFont);
+        return r;
+    }();
+    return *registry;
 }
 
-XF_API HGDIOBJ SelectObject(HDC, HGDIOBJ) { return nullptr; }
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
 
-XF_API BOOL GetTextExtentPoint32W(HDC, const WCHAR*, int, SIZE*) { return FALSE; }
+std::string ToUtf8(std::u16string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = 0xFFFD;
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
 
-XF_API BOOL DeleteObject(HGDIOBJ) { return FALSE; }
+FcConfig* Config(Registry& r) {
+    if (!r.fontconfigTried) {
+        r.fontconfigTried = true;
+        r.config = FcInitLoadConfigAndFonts();
+    }
+    return r.config;
+}
 
-XF_API HDC CreateMeasuringDC(void) { return nullptr; }
+// The installed font of exactly this family (any of its names, without
+// case) that fontconfig picks for the style; none when the best match is
+// another family.
+std::optional<FontFile> MatchFamily(Registry& r, const std::string& family, bool bold, bool italic) {
+    std::string key = LowerAscii(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    if (auto it = r.matches.find(key); it != r.matches.end()) return it->second;
+    std::optional<FontFile> found;
+    if (FcConfig* config = Config(r)) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        if (match) {
+            bool same = false;
+            FcChar8* name = nullptr;
+            for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+                same = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                found = FontFile{reinterpret_cast<const char*>(file), index};
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    r.matches.emplace(key, found);
+    return found;
+}
 
-XF_API BOOL DeleteDC(HDC) { return FALSE; }
+std::optional<FontFile> ResolveFace(Registry& r, const std::u16string& face, bool bold, bool italic,
+                                    std::string* familyOut) {
+    std::u16string_view name(face);
+    if (name.size() > kFaceNameLimit) name = name.substr(0, kFaceNameLimit);
+    std::string family = ToUtf8(name);
+    if (family.empty()) return std::nullopt;
+    if (auto file = MatchFamily(r, family, bold, italic)) {
+        if (familyOut) *familyOut = family;
+        return file;
+    }
+    std::string lower = LowerAscii(family);
+    auto it = std::ranges::lower_bound(kSubstitutes, std::string_view(lower), {}, &Substitute::face);
+    if (it == kSubstitutes.end() || it->face != lower) return std::nullopt;
+    std::string substitute(it->family);
+    auto file = MatchFamily(r, substitute, bold, italic);
+    if (file && familyOut) *familyOut = substitute;
+    return file;
+}
+
+FT_Face OpenFace(Registry& r, const FontFile& file) {
+    if (!r.freetypeTried) {
+        r.freetypeTried = true;
+        if (FT_Init_FreeType(&r.library) != 0) r.library = nullptr;
+    }
+    if (!r.library) return nullptr;
+    auto key = std::make_pair(file.path, file.index);
+    if (auto it = r.faces.find(key); it != r.faces.end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(r.library, file.path.c_str(), file.index, &face) != 0) face = nullptr;
+    if (face && !FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+    r.faces.emplace(key, face);
+    if (face) r.faceNumbers.emplace(face, static_cast<std::uint32_t>(r.faceNumbers.size()));
+    return face;
+}
+
+// Pixels per em for a font height in twips, rounded as the screen does.
+int PixelsPerEm(FT_Face face, int height) {
+    if (height == 0) return kDefaultPixels;
+    long long twips = height < 0 ? -static_cast<long long>(height) : height;
+    if (height > 0) {
+        // A cell height: ascent plus descent of the face's Windows metrics.
+        long long cell = face->ascender - face->descender;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
+            if (os2->usWinAscent + os2->usWinDescent > 0) cell = os2->usWinAscent + os2->usWinDescent;
+        if (cell <= 0) cell = face->units_per_EM;
+        twips = twips * face->units_per_EM / cell;
+    }
+    long long pixels = (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    if (pixels < 1) pixels = 1;
+    if (pixels > 4096) pixels = 4096;
+    return static_cast<int>(pixels);
+}
+
+}  // namespace
+
+namespace Vexlor::Platform {
+
+std::optional<std::string> ResolveFontFamily(const std::u16string& face) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    std::string family;
+    if (!ResolveFace(r, face, false, false, &family)) return std::nullopt;
+    return family;
+}
+
+}  // namespace Vexlor::Platform
+
+XF_API HFONT CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD,
+                         DWORD, DWORD, DWORD, DWORD, const WCHAR* face) {
+    if (!face || !*face) return nullptr;
+    std::u16string name;
+    for (std::size_t i = 0; face[i] != 0 && i < kFaceNameLimit; ++i) name.push_back(face[i]);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto file = ResolveFace(r, name, weight >= 600, italic != 0, nullptr);
+    if (!file) return nullptr;
+    auto* font = new (std::nothrow) FontObject;
+    if (!font) return nullptr;
+    font->height = height;
+    font->file = *file;
+    try {
+        r.fonts.insert(font);
+    } catch (...) {
+        delete font;
+        return nullptr;
+    }
+    return font;
+}
+
+XF_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto* context = static_cast<DeviceContext*>(dc);
+    auto* font = static_cast<FontObject*>(object);
+    if (!r.contexts.count(context) || !r.fonts.count(font)) return nullptr;
+    FontObject* previous = context->selected;
+    --previous->selections;
+    ++font->selections;
+    context->selected = font;
+    return previous;
+}
+
+XF_API BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto* context = static_cast<DeviceContext*>(dc);
+    if (!size || length < 0 || (!text && length > 0) || !r.contexts.count(context)) return FALSE;
+    const FontObject* font = context->selected;
+    if (font->stock) return FALSE;
+    FT_Face face = OpenFace(r, font->file);
+    if (!face) return FALSE;
+    int ppem = PixelsPerEm(face, font->height);
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) return FALSE;
+    std::uint64_t faceNumber = r.faceNumbers[face];
+    long long pixels = 0;
+    for (int i = 0; i < length; ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+        FT_UInt glyph = FT_Get_Char_Index(face, cp);  // 0: the missing-glyph box
+        std::uint64_t key = (faceNumber << 44) | (std::uint64_t(ppem) << 30) | glyph;
+        auto it = r.advances.find(key);
+        if (it == r.advances.end()) {
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return FALSE;
+            int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+            it = r.advances.emplace(key, advance).first;
+        }
+        pixels += it->second;
+    }
+    long long lineHeight = (face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6;
+    long long cx = pixels * kTwipsPerPixel;
+    if (cx > 0x7FFFFFFF) cx = 0x7FFFFFFF;
+    size->cx = static_cast<LONG>(cx);
+    size->cy = static_cast<LONG>(lineHeight * kTwipsPerPixel);
+    return TRUE;
+}
+
+XF_API BOOL DeleteObject(HGDIOBJ object) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto* font = static_cast<FontObject*>(object);
+    if (!r.fonts.count(font)) return FALSE;
+    if (font->stock) return TRUE;  // stock objects are never deleted
+    if (font->selections > 0) return FALSE;
+    r.fonts.erase(font);
+    delete font;
+    return TRUE;
+}
+
+XF_API HDC CreateMeasuringDC(void) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto* context = new (std::nothrow) DeviceContext;
+    if (!context) return nullptr;
+    context->selected = &r.stockFont;
+    ++r.stockFont.selections;
+    try {
+        r.contexts.insert(context);
+    } catch (...) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+XF_API BOOL DeleteDC(HDC dc) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto* context = static_cast<DeviceContext*>(dc);
+    if (!r.contexts.count(context)) return FALSE;
+    --context->selected->selections;
+    r.contexts.erase(context);
+    delete context;
+    return TRUE;
+}
