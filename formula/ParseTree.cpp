@@ -1,0 +1,501 @@
+#include "formula/ParseTree.h"
+
+#include <utility>
+
+#include "calc/CalculationResult.h"
+#include "calc/KernelTable.h"
+#include "calc/OperatorApplication.h"
+#include "formula/CellReferenceNodes.h"
+#include "formula/EvaluationStatus.h"
+#include "formula/FormulaTables.h"
+
+namespace Vexlor::ExcelFormulas {
+
+using Calculation::CalculationResult;
+
+namespace {
+
+bool IsFormulaKind(NodeKind kind) {
+    return kind != NodeKind::Operator;
+}
+
+// Writes a node as a child of a formula or function: operators by their
+// symbol, everything else with its unary operators.
+void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPosition& current,
+               ReferenceStyle style, bool parens);
+
+void WriteFormula(std::u16string& out, const Formula& node, const CellPosition& current,
+                  ReferenceStyle style, bool parens) {
+    for (const Operator& op : node.PrefixOperators()) out += op.Symbol();
+    node.WriteBody(out, current, style, parens);
+    for (const Operator& op : node.PostfixOperators()) out += op.Symbol();
+}
+
+void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPosition& current,
+               ReferenceStyle style, bool parens) {
+    if (const Formula* formula = AsFormula(node)) {
+        WriteFormula(out, *formula, current, style, parens);
+    } else {
+        out += node.ToString(current, style, parens);
+    }
+}
+
+// A function argument that is a parenthesised union must keep its
+// parentheses, or it would read back as several arguments.
+bool IsUnionGroup(const ParseTreeNode& node) {
+    if (node.Kind() != NodeKind::Formula) return false;
+    for (const auto& child : node.Children()) {
+        if (child->Kind() == NodeKind::Operator &&
+            static_cast<const Operator&>(*child).Id() == kOperatorUnion)
+            return true;
+    }
+    return false;
+}
+
+// The node's own validity, without its children.
+bool IsNodeItselfValid(const ParseTreeNode& node) {
+    switch (node.Kind()) {
+        case NodeKind::Function: {
+            const FunctionInfo* info = static_cast<const Function&>(node).Info();
+            return info != nullptr && Calculation::HasKernel(info->id);
+        }
+        case NodeKind::CellReference:
+            return !static_cast<const CellReference&>(node).HasPrefix();
+        case NodeKind::Name:
+            return false;
+        case NodeKind::Formula:
+        case NodeKind::Operator:
+        case NodeKind::Constant:
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- ParseTreeNode ----------------------------------------------------------
+
+ParseTreeNode::~ParseTreeNode() {
+    // Unlink the subtree level by level so that no destructor runs below
+    // another one: deep trees cost heap, not stack.
+    if (children_.empty()) return;
+    std::vector<Pointer> pending = std::move(children_);
+    while (!pending.empty()) {
+        Pointer node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1 && !node->children_.empty()) {
+            for (Pointer& child : node->children_) pending.push_back(std::move(child));
+            node->children_.clear();
+        }
+    }
+}
+
+std::u16string ParseTreeNode::ToString(const CellPosition&, ReferenceStyle, bool) const {
+    ThrowStatus(StatusInvalidArgument);
+}
+
+void ParseTreeNode::AddChild(Pointer child) {
+    child->next_ = nullptr;
+    child->previous_ = nullptr;
+    if (!children_.empty()) {
+        child->previous_ = children_.back().get();
+        children_.back()->next_ = child.get();
+    }
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+}
+
+const Formula* AsFormula(const ParseTreeNode& node) {
+    return IsFormulaKind(node.Kind()) ? static_cast<const Formula*>(&node) : nullptr;
+}
+
+Formula* AsFormula(ParseTreeNode& node) {
+    return IsFormulaKind(node.Kind()) ? static_cast<Formula*>(&node) : nullptr;
+}
+
+// ---- Operator ---------------------------------------------------------------
+
+Operator::Operator(std::u16string_view symbol, std::uint32_t position)
+    : ParseTreeNode(NodeKind::Operator, position), symbol_(symbol) {
+    if (const OperatorInfo* row = FindOperator(symbol)) {
+        id_ = row->id;
+        category_ = static_cast<std::uint32_t>(row->category);
+    }
+}
+
+std::u16string Operator::ToString(const CellPosition&, ReferenceStyle, bool) const {
+    return symbol_;
+}
+
+// ---- Formula ----------------------------------------------------------------
+
+std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle style,
+                                 bool parens) const {
+    std::u16string out;
+    WriteFormula(out, *this, current, style, parens);
+    return out;
+}
+
+void Formula::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
+                        bool parens) const {
+    const bool enclose = parens && (Children().size() > 1 || !PrefixOperators().empty() ||
+                                    !PostfixOperators().empty());
+    if (enclose) out += u'(';
+    for (const auto& child : Children()) WriteNode(out, *child, current, style, true);
+    if (enclose) out += u')';
+}
+
+std::uint16_t Formula::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                         std::uint32_t columns, std::uint32_t rows) const {
+    cells.clear();
+    const std::vector<CellReference*> references = CollectCellReferences();
+    std::vector<std::uint32_t> scratch;
+    for (const CellReference* reference : references) {
+        const std::uint16_t status = reference->CollectInputCells(scratch, cell, columns, rows);
+        if (status != StatusSuccess) return status;
+        cells.insert(cells.end(), scratch.begin(), scratch.end());
+    }
+    return StatusSuccess;
+}
+
+bool Formula::IsValid() const {
+    // Depth first over formulas, functions, references and names.
+    std::vector<const ParseTreeNode*> pending;
+    pending.push_back(this);
+    while (!pending.empty()) {
+        const ParseTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node != this && !IsNodeItselfValid(*node)) return false;
+        if (node->Kind() != NodeKind::Formula && node->Kind() != NodeKind::Function) continue;
+        for (const auto& child : node->Children()) {
+            switch (child->Kind()) {
+                case NodeKind::Formula:
+                case NodeKind::Function:
+                case NodeKind::CellReference:
+                case NodeKind::Name:
+                    pending.push_back(child.get());
+                    break;
+                case NodeKind::Operator:
+                case NodeKind::Constant:
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+bool Formula::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
+    errorPosition = 0;
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t index;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({this, 0});
+    // The root's own kind decides its rule (a Function root checks only its
+    // arguments), as for the nested nodes.
+    const auto fail = [&errorPosition](const ParseTreeNode& node) {
+        if (static_cast<std::int32_t>(node.Position()) >= 0) errorPosition = node.Position();
+        return false;
+    };
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const auto& children = frame.node->Children();
+        if (frame.index == children.size()) {
+            frames.pop_back();
+            continue;
+        }
+        const std::size_t index = frame.index++;
+        const ParseTreeNode& child = *children[index];
+        const bool nestable =
+            child.Kind() == NodeKind::Formula || child.Kind() == NodeKind::Function;
+        if (frame.node->Kind() == NodeKind::Function) {
+            if (nestable) frames.push_back({&child, 0});
+            continue;
+        }
+        const bool operandPlace = index % 2 == 0;
+        const bool isOperator = child.Kind() == NodeKind::Operator;
+        if (operandPlace == isOperator) return fail(child);
+        if (!operandPlace && index + 1 == children.size()) return fail(child);
+        if (nestable) frames.push_back({&child, 0});
+    }
+    return true;
+}
+
+std::vector<CellReference*> Formula::CollectCellReferences() const {
+    std::vector<CellReference*> references;
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t index;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({this, 0});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const auto& children = frame.node->Children();
+        if (frame.index == children.size()) {
+            frames.pop_back();
+            continue;
+        }
+        ParseTreeNode& child = *children[frame.index++];
+        switch (child.Kind()) {
+            case NodeKind::Formula:
+            case NodeKind::Function:
+                frames.push_back({&child, 0});
+                break;
+            case NodeKind::Name:
+                ThrowStatus(StatusNotSupported);
+            case NodeKind::CellReference:
+                references.push_back(static_cast<CellReference*>(&child));
+                break;
+            case NodeKind::Operator:
+            case NodeKind::Constant:
+                break;
+        }
+    }
+    return references;
+}
+
+std::vector<Function*> Formula::CollectFunctions() const {
+    std::vector<Function*> functions;
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t index;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({this, 0});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const auto& children = frame.node->Children();
+        if (frame.index == children.size()) {
+            frames.pop_back();
+            continue;
+        }
+        ParseTreeNode& child = *children[frame.index++];
+        if (child.Kind() == NodeKind::Function) {
+            functions.push_back(static_cast<Function*>(&child));
+            frames.push_back({&child, 0});
+        } else if (child.Kind() == NodeKind::Formula) {
+            frames.push_back({&child, 0});
+        }
+    }
+    return functions;
+}
+
+// ---- Function ---------------------------------------------------------------
+
+Function::Function(std::u16string_view name, std::uint32_t position, std::uint32_t openPosition,
+                   std::uint32_t endPosition)
+    : Formula(NodeKind::Function, position),
+      name_(name),
+      info_(FindFunction(name)),
+      openPosition_(openPosition),
+      endPosition_(endPosition) {}
+
+void Function::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
+                         bool) const {
+    if (name_.empty()) return;
+    out += name_;
+    out += u'(';
+    bool first = true;
+    for (const auto& argument : Children()) {
+        if (!first) out += u',';
+        first = false;
+        WriteNode(out, *argument, current, style, IsUnionGroup(*argument));
+    }
+    out += u')';
+}
+
+bool Function::IsValid() const {
+    return IsNodeItselfValid(*this) && Formula::IsValid();
+}
+
+bool Function::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
+    return Formula::CheckOperandOperatorSequence(errorPosition);
+}
+
+// ---- Name -------------------------------------------------------------------
+
+void Name::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle, bool) const {
+    // The qualifier stays, so that Sheet1!Rate reads back as the same name
+    // (a name's qualifier never holds characters that need quotes).
+    if (!prefix_.empty()) {
+        out += prefix_;
+        out += u'!';
+    }
+    out += name_;
+}
+
+std::vector<CellReference*> Name::CollectCellReferences() const {
+    ThrowStatus(StatusNotSupported);
+}
+
+// ---- Constants --------------------------------------------------------------
+
+void Constant::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle, bool) const {
+    out += literal_;
+}
+
+std::uint16_t Constant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    ThrowStatus(StatusNotSupported);
+}
+
+template <typename IdType>
+std::uint16_t ConstantTerminal<IdType>::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    ThrowStatus(StatusNotSupported);
+}
+
+template class ConstantTerminal<std::uint32_t>;
+template class ConstantTerminal<LogicalConstantID>;
+
+namespace {
+
+std::uint16_t ApplyUnaryOperators(const Formula& node, CalculationResult& result) {
+    const std::uint16_t status = Calculation::ApplyPrefixOperators(node, result);
+    if (status != StatusSuccess) return status;
+    return Calculation::ApplyPostfixOperators(node, result);
+}
+
+}  // namespace
+
+std::uint16_t NumericalConstant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    result.FromCellText(Literal());
+    if (!result.IsKind(Calculation::ResultKind::Number)) return StatusCalculationFailed;
+    return ApplyUnaryOperators(*this, result);
+}
+
+void StringConstant::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle,
+                               bool) const {
+    out += u'"';
+    for (const char16_t unit : Literal()) {
+        if (unit == u'"') out += u'"';
+        out += unit;
+    }
+    out += u'"';
+}
+
+std::uint16_t StringConstant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    result.SetString(Literal());
+    return ApplyUnaryOperators(*this, result);
+}
+
+ErrorConstant::ErrorConstant(std::u16string_view literal, std::uint32_t position)
+    : ConstantTerminal(ConstantType::Error, literal, position,
+                       static_cast<std::uint32_t>(FindErrorConstant(literal))) {}
+
+std::uint16_t ErrorConstant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    if (Id() == kNoErrorConstant) return StatusCalculationFailed;
+    result.SetError(static_cast<std::int32_t>(Id()));
+    return StatusSuccess;
+}
+
+namespace {
+
+LogicalConstantID LogicalIdOf(std::u16string_view literal) {
+    if (literal == u"TRUE") return LogicalTrue;
+    if (literal == u"FALSE") return LogicalFalse;
+    return LogicalNone;
+}
+
+}  // namespace
+
+LogicalConstant::LogicalConstant(std::u16string_view literal, std::uint32_t position)
+    : ConstantTerminal(ConstantType::Logical, literal, position, LogicalIdOf(literal)) {}
+
+std::uint16_t LogicalConstant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    switch (Id()) {
+        case LogicalFalse:
+            result.SetLogical(false);
+            break;
+        case LogicalTrue:
+            result.SetLogical(true);
+            break;
+        case LogicalNone:
+        default:
+            return StatusCalculationFailed;
+    }
+    // Signs apply as they do to numbers: -TRUE is -1.
+    return ApplyUnaryOperators(*this, result);
+}
+
+void ArrayConstant::WriteBody(std::u16string& out, const CellPosition& current,
+                              ReferenceStyle style, bool) const {
+    out += u'{';
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (r > 0) out += u';';
+        for (std::size_t e = 0; e < rows_[r].size(); ++e) {
+            if (e > 0) out += u',';
+            if (rows_[r][e]) WriteFormula(out, *rows_[r][e], current, style, false);
+        }
+    }
+    out += u'}';
+}
+
+std::uint16_t ArrayConstant::Evaluate(CalculationResult& result) const {
+    result.Reset();
+    if (!PrefixOperators().empty() && !rows_.empty() && !rows_.front().empty() &&
+        rows_.front().front()) {
+        const std::uint16_t status = rows_.front().front()->Evaluate(result);
+        if (status != StatusSuccess) return status;
+        return ApplyUnaryOperators(*this, result);
+    }
+    CalculationResult::Rows values;
+    values.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        CalculationResult::Row valueRow;
+        valueRow.reserve(row.size());
+        for (const Element& element : row) {
+            auto value = std::make_shared<CalculationResult>();
+            if (element) {
+                const std::uint16_t status = element->Evaluate(*value);
+                if (status != StatusSuccess) {
+                    result.SetArray({});
+                    return status;
+                }
+            }
+            value->SetRangeElement(true);
+            valueRow.push_back(std::move(value));
+        }
+        values.push_back(std::move(valueRow));
+    }
+    result.SetArray(std::move(values));
+    return StatusSuccess;
+}
+
+// ---- Parentheses ------------------------------------------------------------
+
+void RemoveRedundantParentheses(Formula& node) {
+    // Formulas and functions in preorder; handled in reverse, so every
+    // node's descendants are done before the node itself.
+    std::vector<Formula*> order;
+    order.push_back(&node);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (const auto& child : order[i]->Children()) {
+            if (child->Kind() == NodeKind::Formula || child->Kind() == NodeKind::Function)
+                order.push_back(static_cast<Formula*>(child.get()));
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Formula& current = **it;
+        std::vector<ParseTreeNode::Pointer> children = current.Children();
+        current.ClearChildren();
+        for (ParseTreeNode::Pointer& child : children) {
+            if (child->Kind() == NodeKind::Formula && child->Children().size() == 1) {
+                const Formula& wrapper = static_cast<const Formula&>(*child);
+                if (wrapper.PrefixOperators().empty() && wrapper.PostfixOperators().empty()) {
+                    current.AddChild(wrapper.Children().front());
+                    continue;
+                }
+            }
+            current.AddChild(std::move(child));
+        }
+    }
+}
+
+}  // namespace Vexlor::ExcelFormulas
