@@ -1,0 +1,28 @@
+// Questions the worksheet import and the formula service ask a parsed
+// formula beyond its node operations: the value type a cell's formula
+// yields, the names of external workbooks, and whether a BELOW range is
+// used. Tested by tests/formula/TreeWalksTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formula/ParseTree.h"
+
+namespace Vexlor::ExcelFormulas {
+
+// The cell type (4 number, 5 text) of a cell whose formula this is, looking
+// into parenthesised sub-expressions only; false when the formula leaves it
+// open.
+[[nodiscard]] bool InferResultType(const Formula& root, std::uint32_t& cellType);
+
+// Replaces each reference's workbook number n (1-based) by linkNames[n-1];
+// a workbook text that is no number, or a number outside the list, stays.
+// Throws 8 for a formula that holds a defined name.
+void ResolveExternalWorkbookReferences(Formula& root, const std::vector<std::u16string>& linkNames);
+
+// Whether any reference is a BELOW range; false also for a defined name.
+[[nodiscard]] bool ContainsBelowRange(const Formula& root);
+
+}  // namespace Vexlor::ExcelFormulas
