@@ -6,16 +6,21 @@
 
 #include "filter/FilterResult.h"
 #include "filter/ListBlock.h"
-#include "package/ZipPackage.h"
+#include "import/ExcelDocument.h"
 
 namespace Vexlor {
 
 std::uint16_t ExcelFilter::Import(const BYTE* data, std::uint32_t size, HGLOBAL* out) {
     if (!data || size == 0) ThrowResult(ResultFailure);
     (void)out;
-    ZipPackage package;
-    if (!package.Open(data, size)) return ResultInputUnusable;
-    // The import steps are not wired in yet.
+    Packaging::ExcelDocument document(data, size, params_);
+    if (!document.package.Open(data, size)) return ResultInputUnusable;
+    // A refused apartment does not stop the import.
+    const Packaging::ComApartmentGuard apartment(
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0);
+    Packaging::ReadContentTypes(document);
+    Packaging::ReadPackageRelationships(document);
+    // The remaining import steps are not wired in yet.
     ThrowResult(ResultFailure);
 }
 
@@ -64,12 +69,9 @@ void ExcelFilter::FillFilterInfo(FilterInfo* info) {
 
 HGLOBAL ListWorksheetNames(const BYTE* data, std::uint32_t size) {
     if (!data || size == 0) ThrowResult(ResultFailure);
-    std::vector<std::u16string> names;
-    ZipPackage package;
-    // The sheet-name collection is not wired in yet: only "no zip package"
-    // answers (with the empty list).
-    if (package.Open(data, size)) ThrowResult(ResultFailure);
-    return MakeListBlock(names);
+    Packaging::ExcelDocument document(data, size);
+    const std::vector<std::u16string> names = Packaging::CollectWorksheetNames(document);
+    return MakeListBlock(names);  // NULL when it cannot be allocated
 }
 
 }  // namespace Vexlor
