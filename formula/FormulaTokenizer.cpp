@@ -1,0 +1,486 @@
+#include "formula/FormulaTokenizer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "formula/FormulaTables.h"
+
+namespace {
+
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+bool EqualsUpper(std::u16string_view s, std::u16string_view upper) {
+    if (s.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (AsciiUpper(s[i]) != upper[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(std::u16string_view text, std::int32_t start, std::int32_t lastIndex,
+                     std::uint32_t* errorPosition)
+    : cursor(start),
+      text(text),
+      lastIndex(std::min<std::int64_t>(lastIndex, static_cast<std::int64_t>(text.size()) - 1)),
+      errorPosition(errorPosition) {}
+
+void Tokenizer::Run() {
+    // Every step consumes a character or changes state towards one that
+    // does; the stall count is a guard, never reached by the machines.
+    int stalls = 0;
+    while (!AtEnd() && state == TokenizerState::Running) {
+        const std::int32_t before = cursor;
+        Step();
+        if (cursor <= before && state == TokenizerState::Running) {
+            if (++stalls > 8) break;
+        } else {
+            stalls = 0;
+        }
+    }
+    if (state == TokenizerState::Running) Reject();
+}
+
+std::u16string_view Tokenizer::Peek(std::int32_t n) const {
+    if (cursor < 0 || n < 0 || AtEnd()) return {};
+    if (static_cast<std::int64_t>(cursor) + n - 1 > lastIndex) return {};
+    return text.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(n));
+}
+
+std::u16string_view Tokenizer::Read(std::int32_t n) {
+    const auto s = Peek(n);
+    cursor += n;
+    return s;
+}
+
+char16_t Tokenizer::ReadChar() {
+    const auto s = Peek(1);
+    ++cursor;
+    return s.empty() ? u'\0' : s[0];
+}
+
+char16_t Tokenizer::PeekChar() const {
+    const auto s = Peek(1);
+    return s.empty() ? u'\0' : s[0];
+}
+
+void Tokenizer::OnTerminator(char16_t c) {
+    if (IsTerminator(c)) {
+        cursor -= 2;
+        Accept();
+    } else {
+        Reject();
+    }
+}
+
+void Tokenizer::Record(std::int32_t p) const {
+    if (errorPosition && *errorPosition == kNoErrorPosition) *errorPosition = static_cast<std::uint32_t>(p);
+}
+
+void Tokenizer::SetError(std::int32_t p) const {
+    if (errorPosition) *errorPosition = static_cast<std::uint32_t>(p);
+}
+
+void Tokenizer::Reject() {
+    Record(cursor - 1);
+    state = TokenizerState::Rejected;
+}
+
+void Tokenizer::RejectAt(std::int32_t p) {
+    SetError(p);
+    state = TokenizerState::Rejected;
+}
+
+void Tokenizer::EndCheck() {
+    if (AtEnd()) {
+        cursor = lastIndex;
+        Accept();
+    }
+}
+
+void Tokenizer::FinishLiteral() {
+    if (AtEnd()) {
+        cursor -= 1;
+        Accept();
+        return;
+    }
+    OnTerminator(ReadChar());
+}
+
+// Numbers -----------------------------------------------------------------
+
+void NumericalConstantTokenizer::Append(char16_t c) {
+    tokenText.push_back(c);
+    EndCheck();
+}
+
+void NumericalConstantTokenizer::Step() {
+    if (numberState == 0) {
+        const char16_t c = PeekChar();
+        if (IsDigit(c)) {
+            numberState = 1;
+        } else if (c == u'.') {
+            numberState = 2;
+        } else {
+            ++cursor;
+            Reject();
+        }
+        return;
+    }
+    const char16_t c = ReadChar();
+    switch (numberState) {
+        case 1:  // integer digits
+        case 3:  // fraction digits
+            if (IsDigit(c)) {
+                Append(c);
+            } else if (c == u'.' && numberState == 1) {
+                numberState = 3;
+                Append(c);
+            } else if (c == u'E' || c == u'e') {
+                if (AtEnd()) {
+                    Reject();
+                } else {
+                    tokenText.push_back(c);
+                    numberState = 4;
+                }
+            } else {
+                OnTerminator(c);
+            }
+            break;
+        case 2:  // the leading "."
+            if (AtEnd()) {
+                Reject();
+            } else {
+                tokenText = u"0";
+                numberState = 3;
+                Append(u'.');
+            }
+            break;
+        case 4:  // after the exponent mark
+            if (IsDigit(c)) {
+                numberState = 6;
+                Append(c);
+            } else if (c == u'+' || c == u'-') {
+                if (AtEnd()) {
+                    Reject();
+                } else {
+                    tokenText.push_back(c);
+                    numberState = 5;
+                }
+            } else {
+                Reject();
+            }
+            break;
+        case 5:  // after the exponent sign
+            if (IsDigit(c)) {
+                numberState = 6;
+                Append(c);
+            } else {
+                Reject();
+            }
+            break;
+        case 6:  // exponent digits
+            if (IsDigit(c))
+                Append(c);
+            else
+                OnTerminator(c);
+            break;
+        default:
+            Reject();
+            break;
+    }
+}
+
+// TRUE and FALSE ----------------------------------------------------------
+
+void LogicalConstantTokenizer::Step() {
+    const std::int32_t first = cursor;
+    const char16_t c = ReadChar();
+    std::u16string_view rest;
+    std::u16string_view word;
+    if (c == u'T') {
+        rest = u"RUE";
+        word = u"TRUE";
+    } else if (c == u'F') {
+        rest = u"ALSE";
+        word = u"FALSE";
+    } else {
+        Reject();
+        return;
+    }
+    if (Read(static_cast<std::int32_t>(rest.size())) != rest) {
+        RejectAt(first - 1);
+        return;
+    }
+    tokenText = word;
+    FinishLiteral();
+}
+
+// Error literals ----------------------------------------------------------
+
+void ErrorConstantTokenizer::Step() {
+    const std::int32_t hash = cursor;
+    if (ReadChar() != u'#') {
+        Reject();
+        return;
+    }
+    // The texts come from the error table; after the letters read to tell
+    // them apart, the rest of the text must follow exactly.
+    using namespace Vexlor::ExcelFormulas;
+    ErrorConstantID id = ErrorNone;
+    std::size_t known = 2;  // "#" and the letter
+    switch (ReadChar()) {
+        case u'D': id = ErrorDivideByZero; break;
+        case u'G': id = ErrorGettingData; break;
+        case u'R': id = ErrorRef; break;
+        case u'V': id = ErrorValue; break;
+        case u'N':
+            known = 3;
+            switch (ReadChar()) {
+                case u'/': id = ErrorNotAvailable; break;
+                case u'A': id = ErrorName; break;
+                case u'U':
+                    known = 4;
+                    switch (ReadChar()) {
+                        case u'L': id = ErrorNull; break;
+                        case u'M': id = ErrorNum; break;
+                        default: RejectAt(hash); return;
+                    }
+                    break;
+                default: RejectAt(hash); return;
+            }
+            break;
+        default:
+            Reject();
+            return;
+    }
+    const std::u16string_view word = ErrorConstantTable[static_cast<std::size_t>(id)].text;
+    const std::u16string_view rest = word.substr(known);
+    if (Read(static_cast<std::int32_t>(rest.size())) != rest) {
+        RejectAt(hash);
+        return;
+    }
+    tokenText = word;
+    FinishLiteral();
+}
+
+// Direction words ---------------------------------------------------------
+
+void CellRangeDirectionTokenizer::Step() {
+    const std::int32_t first = cursor;
+    std::u16string_view rest;
+    TokenDirection found = TokenDirection::None;
+    switch (AsciiUpper(ReadChar())) {
+        case u'A': rest = u"BOVE"; found = TokenDirection::Above; break;
+        case u'B': rest = u"ELOW"; found = TokenDirection::Below; break;
+        case u'L': rest = u"EFT"; found = TokenDirection::Left; break;
+        case u'R': rest = u"IGHT"; found = TokenDirection::Right; break;
+        default: Reject(); return;
+    }
+    if (!EqualsUpper(Read(static_cast<std::int32_t>(rest.size())), rest)) {
+        RejectAt(first);
+        return;
+    }
+    direction = found;
+    FinishLiteral();
+}
+
+// Qualifiers --------------------------------------------------------------
+
+void WorkbookNameTokenizer::AppendOrStop(char16_t c) {
+    if (AtEnd()) {
+        RejectAt(lastIndex);
+        return;
+    }
+    tokenText.push_back(c);
+}
+
+void WorkbookNameTokenizer::Step() {
+    const char16_t c = ReadChar();
+    if (workbookState == 2) {  // a name holding operator characters
+        switch (ClassOf(c)) {
+            case FormulaCharClass::Apostrophe:
+                if (ReadChar() == u'\'')
+                    AppendOrStop(u'\'');
+                else
+                    Reject();
+                return;
+            case FormulaCharClass::Star:
+            case FormulaCharClass::Colon:
+                specialSeen = true;
+                Reject();
+                return;
+            case FormulaCharClass::Question:
+            case FormulaCharClass::LeftBracket:
+                Reject();
+                return;
+            case FormulaCharClass::RightBracket:
+                cursor -= 1;
+                Accept();
+                return;
+            default:
+                AppendOrStop(c);
+                return;
+        }
+    }
+    // States 0 (first character) and 1 (plain name).
+    switch (ClassOf(c)) {
+        case FormulaCharClass::Bang:
+            if (workbookState == 1) {
+                cursor -= 1;
+                Accept();
+                return;
+            }
+            break;
+        case FormulaCharClass::RightBracket:
+            if (workbookState == 1) {
+                cursor -= 1;
+                Accept();
+            } else {
+                Reject();
+            }
+            return;
+        case FormulaCharClass::Apostrophe:
+        case FormulaCharClass::Question:
+        case FormulaCharClass::LeftBracket:
+            Reject();
+            return;
+        case FormulaCharClass::Star:
+        case FormulaCharClass::Colon:
+            specialSeen = true;
+            Reject();
+            return;
+        case FormulaCharClass::Slash:
+            if (stopAtOperator) {
+                Reject();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (!IsOperatorChar(c)) {
+        workbookState = 1;
+        AppendOrStop(c);
+        return;
+    }
+    if (stopAtOperator) {
+        Reject();
+        return;
+    }
+    containsOperator = true;
+    workbookState = 2;
+    AppendOrStop(c);
+}
+
+// Names -------------------------------------------------------------------
+
+void NameTokenizer::Step() {
+    if (nameState == 0) {
+        WorkbookNameTokenizer qualifier(text, cursor, lastIndex, errorPosition, true);
+        qualifier.Run();
+        qualifierMetSpecial = qualifier.specialSeen;
+        if (qualifier.Accepted() && !qualifier.containsOperator) {
+            prefix = qualifier.tokenText;
+            cursor = qualifier.cursor + 1;
+        }
+    }
+    const char16_t c = ReadChar();
+    const auto k = ClassOf(c);
+    const bool nameChar = k == FormulaCharClass::Upper || k == FormulaCharClass::Lower ||
+                          k == FormulaCharClass::Backslash || k == FormulaCharClass::Underscore ||
+                          (nameState == 1 && (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit));
+    if (nameChar) {
+        tokenText.push_back(c);
+        nameState = 1;
+        EndCheck();
+    } else if (nameState == 0) {
+        Reject();
+    } else {
+        OnTerminator(c);
+    }
+}
+
+// Arrays ------------------------------------------------------------------
+
+std::unique_ptr<Constant> ArrayTokenizer::ReadElement(std::int32_t s, std::int32_t e) {
+    if (s > e) return nullptr;
+    std::int32_t i = s;
+    bool negative = false;
+    if (text[static_cast<std::size_t>(i)] == u'-') {
+        while (i <= e && text[static_cast<std::size_t>(i)] == u'-') ++i;
+        if (i > e) return nullptr;
+        negative = true;
+    }
+    const char16_t c = text[static_cast<std::size_t>(i)];
+    if (IsOperatorChar(c)) return nullptr;
+    std::unique_ptr<Constant> element;
+    switch (ClassOf(c)) {
+        case FormulaCharClass::Quote: {
+            // One quote alone is no string.
+            if (negative || e <= i || text[static_cast<std::size_t>(e)] != u'"') return nullptr;
+            for (std::int32_t j = i + 1; j < e; ++j) {
+                if (text[static_cast<std::size_t>(j)] != u'"') continue;
+                if (j + 1 < e && text[static_cast<std::size_t>(j) + 1] == u'"')
+                    ++j;
+                else
+                    return nullptr;
+            }
+            return std::make_unique<StringConstant>(i, e, text);
+        }
+        case FormulaCharClass::Hash: {
+            if (negative) return nullptr;
+            ErrorConstantTokenizer t(text, i, e, errorPosition);
+            t.Run();
+            if (t.Accepted()) element = std::make_unique<ErrorConstant>(i, t, text);
+            break;
+        }
+        case FormulaCharClass::Upper: {
+            if (negative || (c != u'T' && c != u'F')) return nullptr;
+            LogicalConstantTokenizer t(text, i, e, errorPosition);
+            t.Run();
+            if (t.Accepted()) element = std::make_unique<LogicalConstant>(i, t, text);
+            break;
+        }
+        case FormulaCharClass::Dot:
+        case FormulaCharClass::Zero:
+        case FormulaCharClass::Digit: {
+            NumericalConstantTokenizer t(text, i, e, errorPosition);
+            t.Run();
+            if (t.Accepted()) element = std::make_unique<NumericalConstant>(i, t, text);
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    // The literal, with its "%" run, must fill the element: {1+2} is no array.
+    if (element && element->end != e) return nullptr;
+    return element;
+}
+
+void ArrayTokenizer::Step() {
+    const std::int32_t open = cursor;
+    std::vector<ArrayConstant::Row> rows(1);
+    std::int32_t elementStart = open + 1;
+    for (std::int32_t i = open + 1; i <= lastIndex; ++i) {
+        const char16_t c = text[static_cast<std::size_t>(i)];
+        if (c != u',' && c != u';' && c != u'}') continue;
+        auto element = ReadElement(elementStart, i - 1);
+        if (!element) {
+            Record(open - 1);
+            state = TokenizerState::Rejected;
+            return;
+        }
+        rows.back().push_back(std::move(element));
+        elementStart = i + 1;
+        if (c == u';') rows.emplace_back();
+    }
+    if (rows.back().empty()) {
+        Record(open - 1);
+        state = TokenizerState::Rejected;
+        return;
+    }
+    result = std::make_unique<ArrayConstant>(open, lastIndex, std::move(rows), text);
+    cursor = lastIndex;
+    Accept();
+}
