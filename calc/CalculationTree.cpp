@@ -1,0 +1,401 @@
+#include "calc/CalculationTree.h"
+
+#include <cmath>
+#include <utility>
+
+#include "calc/KernelFactory.h"
+#include "calc/OperatorApplication.h"
+#include "formula/CellReferenceNodes.h"
+#include "formula/EvaluationStatus.h"
+#include "formula/FormulaTables.h"
+
+namespace Vexlor::ExcelFormulas::Calculation {
+namespace {
+
+// How tightly an infix operator binds, 0 for one that never splits a
+// formula (":", "%", unknown symbols). The comparisons keep one level each;
+// "+" with "-" and "*" with "/" share one.
+int SplitLevel(const ParseTreeNode& node) {
+    if (node.Kind() != NodeKind::Operator) return 0;
+    switch (static_cast<const Operator&>(node).Id()) {
+        case OperatorID::Less: return 1;
+        case OperatorID::LessOrEqual: return 2;
+        case OperatorID::Equal: return 3;
+        case OperatorID::Greater: return 4;
+        case OperatorID::GreaterOrEqual: return 5;
+        case OperatorID::NotEqual: return 6;
+        case OperatorID::Concatenate: return 7;
+        case OperatorID::Plus:
+        case OperatorID::Minus: return 8;
+        case OperatorID::Multiply:
+        case OperatorID::Divide: return 9;
+        case OperatorID::Power: return 10;
+        case OperatorID::Union: return 11;
+        case OperatorID::Intersection: return 12;
+        default: return 0;
+    }
+}
+
+// A NaN from an operator is no Number: "#NUM!", as for an argument out of
+// a function's domain.
+void RejectNaN(CalculationResult& value) {
+    if (value.IsKind(ResultKind::Number) && std::isnan(value.Number())) value.SetError(ErrorNum);
+}
+
+std::uint16_t Arithmetic(CalculationResult& result, const CalculationResult& left,
+                         const CalculationResult& right, CalculationResult::Accumulator accumulate) {
+    CalculationResult value = left;
+    CalculationResult::ApplyArithmetic(value, right, accumulate);
+    RejectNaN(value);
+    result = std::move(value);
+    return StatusSuccess;
+}
+
+template <std::uint32_t Id>
+std::uint16_t CompareAs(CalculationResult& result, const CalculationResult& left,
+                        const CalculationResult& right) {
+    return CompareOperands(Id, result, left, right);
+}
+
+// Releases a subtree's nodes one by one: children are taken out of a node
+// before it dies, so no destructor recurses.
+void ReleaseIteratively(std::vector<CalculationTreeNode::Pointer> pending) {
+    while (!pending.empty()) {
+        CalculationTreeNode::Pointer node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || node.use_count() != 1) continue;
+        auto& left = const_cast<CalculationTreeNode::Pointer&>(node->Left());
+        auto& right = const_cast<CalculationTreeNode::Pointer&>(node->Right());
+        if (left) pending.push_back(std::move(left));
+        if (right) pending.push_back(std::move(right));
+    }
+}
+
+// The leaf of children [begin, end) that hold no splitting operator: one
+// operand, or nothing.
+CalculationTreeNode::Pointer Leaf(const std::vector<ParseTreeNode::Pointer>& children,
+                                  std::size_t begin, std::size_t end) {
+    if (end - begin != 1) return nullptr;
+    const ParseTreeNode* child = children[begin].get();
+    if (!child || child->Kind() == NodeKind::Operator) return nullptr;
+    return std::make_shared<OperandNode>(child);
+}
+
+}  // namespace
+
+CalculationTreeNode::~CalculationTreeNode() {
+    std::vector<Pointer> pending;
+    if (left_) pending.push_back(std::move(left_));
+    if (right_) pending.push_back(std::move(right_));
+    ReleaseIteratively(std::move(pending));
+}
+
+CalculationTreeNode::Pointer MakeOperatorNode(const Operator& op, CalculationTreeNode::Pointer left,
+                                              CalculationTreeNode::Pointer right) {
+    return std::make_shared<OperatorNode>(&op, std::move(left), std::move(right));
+}
+
+// Splitting at the rightmost operator of the loosest level, recursively, is
+// a Cartesian tree over the operators: one left-to-right pass with a stack
+// of operators of rising level builds it. Each operator's range of children
+// is known from the pass, so a range of even length gives null exactly where
+// splitting would have met it.
+CalculationTreeNode::Pointer BuildCalculationTree(
+    const std::vector<ParseTreeNode::Pointer>& children) {
+    const std::size_t n = children.size();
+    if (n == 0 || n % 2 == 0) return nullptr;
+    if (n == 1) return Leaf(children, 0, 1);
+
+    struct Split {
+        std::size_t position;  // index among the children
+        int level;
+        std::size_t begin;     // the children this operator's subtree covers
+        std::size_t end;
+        std::ptrdiff_t left = -1;   // operator roots of the two sides, or -1
+        std::ptrdiff_t right = -1;
+        CalculationTreeNode::Pointer built;
+    };
+    std::vector<Split> splits;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!children[i]) continue;
+        if (int level = SplitLevel(*children[i])) splits.push_back({i, level, 0, n, -1, -1, nullptr});
+    }
+    if (splits.empty()) return nullptr;
+
+    auto build = [&](std::size_t k) {
+        Split& s = splits[k];
+        if ((s.end - s.begin) % 2 == 0) return;  // stays null
+        CalculationTreeNode::Pointer left =
+            s.left >= 0 ? std::move(splits[s.left].built) : Leaf(children, s.begin, s.position);
+        CalculationTreeNode::Pointer right = s.right >= 0 ? std::move(splits[s.right].built)
+                                                          : Leaf(children, s.position + 1, s.end);
+        s.built = MakeOperatorNode(static_cast<const Operator&>(*children[s.position]),
+                                   std::move(left), std::move(right));
+    };
+
+    std::vector<std::size_t> stack;
+    for (std::size_t k = 0; k < splits.size(); ++k) {
+        std::ptrdiff_t last = -1;
+        while (!stack.empty() && splits[stack.back()].level >= splits[k].level) {
+            std::size_t top = stack.back();
+            stack.pop_back();
+            splits[top].end = splits[k].position;
+            build(top);
+            last = static_cast<std::ptrdiff_t>(top);
+        }
+        splits[k].left = last;
+        splits[k].begin = stack.empty() ? 0 : splits[stack.back()].position + 1;
+        if (!stack.empty()) splits[stack.back()].right = static_cast<std::ptrdiff_t>(k);
+        stack.push_back(k);
+    }
+    while (!stack.empty()) {
+        std::size_t top = stack.back();
+        stack.pop_back();
+        splits[top].end = n;
+        build(top);
+        if (stack.empty()) return std::move(splits[top].built);
+    }
+    return nullptr;
+}
+
+std::uint16_t OperandNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
+    const ParseTreeNode& operand = *Node();
+    switch (operand.Kind()) {
+        case NodeKind::Formula:
+            return EvaluateFormula(static_cast<const Formula&>(operand), current, result);
+        case NodeKind::Function:
+            return EvaluateFunction(static_cast<const Function&>(operand), current, result);
+        case NodeKind::Constant:
+            return static_cast<const Constant&>(operand).Evaluate(result);
+        case NodeKind::CellReference:
+            return static_cast<const CellReference&>(operand).Evaluate(result);
+        case NodeKind::Operator:
+        case NodeKind::Name:
+            return StatusNoValue;
+    }
+    return StatusNoValue;
+}
+
+std::uint16_t OperatorNode::EvaluateBinary(const CellPosition& current, CalculationResult& result,
+                                           OperatorFunction function) const {
+    if (!Left() || !Right()) return StatusCalculationFailed;
+    CalculationResult right;
+    if (std::uint16_t status = Right()->Evaluate(current, right)) return status;
+    if (right.IsKind(ResultKind::Error)) {
+        result.SetError(right.GetError());
+        return StatusSuccess;
+    }
+    CalculationResult left;
+    if (std::uint16_t status = Left()->Evaluate(current, left)) return status;
+    if (left.IsKind(ResultKind::Error)) {
+        result.SetError(left.GetError());
+        return StatusSuccess;
+    }
+    return function(result, left, right);
+}
+
+// EvaluateBinary for the whole subtree at once, with the pending operators
+// on an explicit stack instead of the call stack.
+std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
+    enum class State { Start, AwaitRight, HaveRight, AwaitLeft, HaveLeft };
+    struct Frame {
+        const OperatorNode* node;
+        OperatorFunction function;
+        State state;
+        CalculationResult right;
+        CalculationResult left;
+    };
+    std::vector<Frame> stack;
+
+    // Starts a node: an operand is evaluated at once into *slot; an operator
+    // gets a frame of its own.
+    auto open = [&](const CalculationTreeNode* node, CalculationResult& slot,
+                    bool& ready) -> std::uint16_t {
+        ready = false;
+        if (node->IsOperand()) {
+            if (std::uint16_t status = node->Evaluate(current, slot)) return status;
+            ready = true;
+            return StatusSuccess;
+        }
+        const auto* op = static_cast<const OperatorNode*>(node);
+        OperatorFunction function = FindOperatorFunction(op->GetOperator());
+        if (!function || !op->Left() || !op->Right()) return StatusCalculationFailed;
+        stack.push_back({op, function, State::Start, {}, {}});
+        return StatusSuccess;
+    };
+
+    bool ready = false;
+    CalculationResult unused;
+    if (std::uint16_t status = open(this, unused, ready)) return status;
+    CalculationResult finished;
+    while (!stack.empty()) {
+        std::size_t top = stack.size() - 1;
+        bool done = false;
+        switch (stack[top].state) {
+            case State::Start: {
+                stack[top].state = State::AwaitRight;
+                CalculationResult value;
+                if (std::uint16_t status = open(stack[top].node->Right().get(), value, ready))
+                    return status;
+                if (ready) {
+                    stack[top].right = std::move(value);
+                    stack[top].state = State::HaveRight;
+                }
+                break;
+            }
+            case State::HaveRight: {
+                if (stack[top].right.IsKind(ResultKind::Error)) {
+                    finished = CalculationResult();
+                    finished.SetError(stack[top].right.GetError());
+                    done = true;
+                    break;
+                }
+                stack[top].state = State::AwaitLeft;
+                CalculationResult value;
+                if (std::uint16_t status = open(stack[top].node->Left().get(), value, ready))
+                    return status;
+                if (ready) {
+                    stack[top].left = std::move(value);
+                    stack[top].state = State::HaveLeft;
+                }
+                break;
+            }
+            case State::HaveLeft: {
+                Frame& frame = stack[top];
+                finished = CalculationResult();
+                if (frame.left.IsKind(ResultKind::Error)) {
+                    finished.SetError(frame.left.GetError());
+                } else if (std::uint16_t status =
+                               frame.function(finished, frame.left, frame.right)) {
+                    return status;
+                }
+                done = true;
+                break;
+            }
+            case State::AwaitRight:
+            case State::AwaitLeft:
+                // A child frame lies above; never the top.
+                return StatusCalculationFailed;
+        }
+        if (!done) continue;
+        stack.pop_back();
+        if (stack.empty()) break;
+        Frame& parent = stack.back();
+        if (parent.state == State::AwaitRight) {
+            parent.right = std::move(finished);
+            parent.state = State::HaveRight;
+        } else {
+            parent.left = std::move(finished);
+            parent.state = State::HaveLeft;
+        }
+    }
+    result = std::move(finished);
+    return StatusSuccess;
+}
+
+std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current,
+                              CalculationResult& result) {
+    CalculationTreeNode::Pointer tree = BuildCalculationTree(node.Children());
+    if (!tree) return StatusCalculationFailed;
+    if (std::uint16_t status = tree->Evaluate(current, result)) return status;
+    if (std::uint16_t status = ApplyPrefixOperators(node, result)) return status;
+    return ApplyPostfixOperators(node, result);
+}
+
+OperatorFunction FindOperatorFunction(const Operator& op) {
+    switch (static_cast<OperatorCategory>(op.Category())) {
+        case OperatorCategory::Reference:
+            if (op.Id() == OperatorID::Intersection || op.Id() == OperatorID::Union)
+                return ReferenceOperatorResult;
+            return nullptr;
+        case OperatorCategory::Arithmetic:
+            switch (op.Id()) {
+                case OperatorID::Plus: return AddOperands;
+                case OperatorID::Minus: return SubtractOperands;
+                case OperatorID::Multiply: return MultiplyOperands;
+                case OperatorID::Divide: return DivideOperands;
+                case OperatorID::Power: return PowerOperands;
+                default: return nullptr;
+            }
+        case OperatorCategory::Text:
+            return op.Id() == OperatorID::Concatenate ? ConcatenateOperands : nullptr;
+        case OperatorCategory::Comparison:
+            switch (op.Id()) {
+                case OperatorID::Less: return CompareAs<OperatorID::Less>;
+                case OperatorID::LessOrEqual: return CompareAs<OperatorID::LessOrEqual>;
+                case OperatorID::NotEqual: return CompareAs<OperatorID::NotEqual>;
+                case OperatorID::Equal: return CompareAs<OperatorID::Equal>;
+                case OperatorID::Greater: return CompareAs<OperatorID::Greater>;
+                case OperatorID::GreaterOrEqual: return CompareAs<OperatorID::GreaterOrEqual>;
+                default: return nullptr;
+            }
+        case OperatorCategory::None:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+std::uint16_t ConcatenateOperands(CalculationResult& result, const CalculationResult& left,
+                                  const CalculationResult& right) {
+    if (right.IsKind(ResultKind::Error)) {
+        result.SetError(right.GetError());
+        return StatusSuccess;
+    }
+    if (left.IsKind(ResultKind::Error)) {
+        result.SetError(left.GetError());
+        return StatusSuccess;
+    }
+    std::u16string rightText = right.ToText();
+    std::u16string text = left.ToText();
+    text += rightText;
+    result.SetString(text);
+    return StatusSuccess;
+}
+
+std::uint16_t AddOperands(CalculationResult& result, const CalculationResult& left,
+                          const CalculationResult& right) {
+    return Arithmetic(result, left, right, AddAccumulator);
+}
+std::uint16_t SubtractOperands(CalculationResult& result, const CalculationResult& left,
+                               const CalculationResult& right) {
+    return Arithmetic(result, left, right, SubtractAccumulator);
+}
+std::uint16_t MultiplyOperands(CalculationResult& result, const CalculationResult& left,
+                               const CalculationResult& right) {
+    return Arithmetic(result, left, right, MultiplyAccumulator);
+}
+std::uint16_t DivideOperands(CalculationResult& result, const CalculationResult& left,
+                             const CalculationResult& right) {
+    return Arithmetic(result, left, right, DivideAccumulator);
+}
+
+std::uint16_t PowerOperands(CalculationResult& result, const CalculationResult& left,
+                            const CalculationResult& right) {
+    result = CalculationResult::Power(left, right);
+    RejectNaN(result);
+    return StatusSuccess;
+}
+
+std::uint16_t CompareOperands(std::uint32_t operatorId, CalculationResult& result,
+                              const CalculationResult& left, const CalculationResult& right) {
+    bool truth = false;
+    switch (operatorId) {
+        case OperatorID::Less: truth = CalculationResult::Less(left, right); break;
+        case OperatorID::LessOrEqual: truth = !CalculationResult::Less(right, left); break;
+        case OperatorID::Equal: truth = CalculationResult::Equals(left, right); break;
+        case OperatorID::NotEqual: truth = !CalculationResult::Equals(left, right); break;
+        case OperatorID::Greater: truth = CalculationResult::Less(right, left); break;
+        case OperatorID::GreaterOrEqual: truth = !CalculationResult::Less(left, right); break;
+        default: return StatusCalculationFailed;
+    }
+    result.SetLogical(truth);
+    return StatusSuccess;
+}
+
+std::uint16_t ReferenceOperatorResult(CalculationResult& result, const CalculationResult&,
+                                      const CalculationResult&) {
+    result.SetError(ErrorNotAvailable);
+    return StatusSuccess;
+}
+
+}  // namespace Vexlor::ExcelFormulas::Calculation
