@@ -1,0 +1,276 @@
+#include "import/StyleParser.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "import/OutputDocument.h"
+#include "import/ReaderSupport.h"
+#include "import/ValueTables.h"
+#include "numfmt/BuiltinNumberFormats.h"
+
+namespace Vexlor::Import::Parsers {
+
+namespace {
+
+// The SpreadsheetML children of an element with the given name, in order.
+std::vector<std::shared_ptr<DOM::Element>> Children(const DOM::Element& element, std::int32_t nameId) {
+    std::vector<std::shared_ptr<DOM::Element>> result;
+    for (auto& child : element.GetChildElementsById(nameId)) {
+        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(std::move(child));
+    }
+    return result;
+}
+
+// The SpreadsheetML attribute of that name, or none.
+const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element, std::int32_t nameId) {
+    for (const auto& attribute : element.attributes) {
+        if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
+    }
+    return nullptr;
+}
+
+std::int32_t IntAttribute(const DOM::Element& element, std::int32_t nameId, std::int32_t missing) {
+    const DOM::Attribute* attribute = FindSpreadsheetAttribute(element, nameId);
+    if (attribute == nullptr) return missing;
+    return ReadInt(Text(*attribute)).value_or(missing);
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitFormatSections(std::u16string_view code) {
+    std::vector<std::u16string> sections;
+    std::u16string section;
+    bool quoted = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char16_t c = code[i];
+        if (c == u'\\' && i + 1 < code.size()) {
+            section.push_back(c);
+            section.push_back(code[++i]);
+        } else if (c == u'"') {
+            quoted = !quoted;
+            section.push_back(c);
+        } else if (c == u';' && !quoted) {
+            sections.push_back(std::move(section));
+            section.clear();
+        } else {
+            section.push_back(c);
+        }
+    }
+    if (!section.empty()) sections.push_back(std::move(section));
+    return sections;
+}
+
+StyleParser::StyleParser(const std::vector<Packaging::Relationship>& relationships,
+                         std::vector<std::shared_ptr<CellFormat>>& cellFormats,
+                         std::map<std::int32_t, std::shared_ptr<CellFormat>>& cellStyles,
+                         const std::vector<std::uint32_t>& themeColors,
+                         std::vector<NumberFormatEntry>& customNumberFormats)
+    : DomFragmentParser(StyleParserState::Start),
+      FontParser(&themeColors),
+      relationships_(relationships),
+      cellFormats_(cellFormats),
+      cellStyles_(cellStyles),
+      customNumberFormats_(customNumberFormats) {}
+
+void StyleParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
+    if (!IsSpreadsheetNamespace(element->namespaceId)) return;
+    switch (state_) {
+        case StyleParserState::Start:
+            if (element->nameId == El::styleSheet) state_ = StyleParserState::InStyleSheet;
+            break;
+        case StyleParserState::InStyleSheet:
+            switch (element->nameId) {
+                case El::numFmts: BeginFragment(element, StyleParserState::NumFmts); break;
+                case El::fonts: BeginFragment(element, StyleParserState::Fonts); break;
+                case El::fills: BeginFragment(element, StyleParserState::Fills); break;
+                case El::borders: BeginFragment(element, StyleParserState::Borders); break;
+                case El::cellStyleXfs: BeginFragment(element, StyleParserState::CellStyleXfs); break;
+                case El::cellXfs: BeginFragment(element, StyleParserState::CellXfs); break;
+                case El::cellStyles: BeginFragment(element, StyleParserState::CellStyles); break;
+                default: break;
+            }
+            break;
+        case StyleParserState::NumFmts:
+        case StyleParserState::Fonts:
+        case StyleParserState::CellStyleXfs:
+        case StyleParserState::CellStyles:
+        case StyleParserState::CellXfs:
+        case StyleParserState::Borders:
+        case StyleParserState::Fills:
+            FragmentElementStart(element);
+            break;
+        case StyleParserState::Done:
+            break;
+    }
+}
+
+void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
+    if (!IsSpreadsheetNamespace(namespaceId)) return;
+    switch (state_) {
+        case StyleParserState::InStyleSheet:
+            if (elementId == El::styleSheet) {
+                ApplyDefaultFont();
+                state_ = StyleParserState::Done;
+            }
+            break;
+        case StyleParserState::NumFmts:
+        case StyleParserState::Fonts:
+        case StyleParserState::CellStyleXfs:
+        case StyleParserState::CellStyles:
+        case StyleParserState::CellXfs:
+        case StyleParserState::Borders:
+        case StyleParserState::Fills:
+            FragmentElementEnd(elementId, namespaceId);
+            break;
+        case StyleParserState::Start:
+        case StyleParserState::Done:
+            break;
+    }
+}
+
+bool StyleParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
+    switch (elementId) {
+        case El::numFmts: case El::fonts: case El::fills: case El::borders:
+        case El::cellStyleXfs: case El::cellXfs: case El::cellStyles:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void StyleParser::OnFragmentComplete(std::int32_t elementId) {
+    const DOM::Element& root = *fragmentRoot_;
+    switch (elementId) {
+        case El::numFmts:
+            for (const auto& numFmt : Children(root, El::numFmt)) {
+                const DOM::Attribute* code = FindSpreadsheetAttribute(*numFmt, At::formatCode);
+                ReadNumFmt(IntAttribute(*numFmt, At::numFmtId, -1), code ? &Text(*code) : nullptr);
+            }
+            break;
+        case El::fonts: ReadFonts(root); break;
+        case El::fills: ReadFills(root); break;
+        case El::borders:
+            for (const auto& border : Children(root, El::border)) ReadBorders(*border);
+            break;
+        case El::cellStyleXfs: ReadCellStyleXf(root); break;
+        case El::cellXfs: ReadCellXf(root); break;
+        case El::cellStyles:
+            for (const auto& cellStyle : Children(root, El::cellStyle)) ReadCellStyles(*cellStyle);
+            break;
+        default: break;
+    }
+}
+
+void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string* code) {
+    if (FindBuiltinNumberFormat(id) != nullptr || code == nullptr || code->empty()) return;
+    std::vector<std::u16string> sections = SplitFormatSections(*code);
+    customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
+}
+
+void StyleParser::ReadFonts(const DOM::Element& fonts) {
+    for (const auto& font : Children(fonts, El::font)) {
+        std::shared_ptr<QVLogFont> record = MakeDefaultLogFont();
+        ReadFontElement(*font, *record);
+        fonts_.push_back(std::move(record));
+    }
+}
+
+void StyleParser::ReadFills(const DOM::Element& fills) {
+    for (const auto& fill : Children(fills, El::fill)) {
+        const auto patterns = Children(*fill, El::patternFill);
+        fills_.push_back(patterns.empty() ? kNoColor : ReadPatternFill(*patterns.back()));
+    }
+}
+
+std::uint32_t StyleParser::ReadPatternFill(const DOM::Element& patternFill) const {
+    std::uint32_t foreground = kNoColor;
+    std::uint32_t background = kNoColor;
+    for (const auto& child : patternFill.GetChildElements()) {
+        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
+        std::uint32_t color = kNoColor;
+        if (child->nameId == El::fgColor) {
+            if (XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_)) foreground = color;
+        } else if (child->nameId == El::bgColor) {
+            if (XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_)) background = color;
+        }
+    }
+    const DOM::Attribute* type = FindSpreadsheetAttribute(patternFill, At::patternType);
+    const PatternRow* pattern = type ? FindValue(kPatternTypeValues, Text(*type)) : nullptr;
+    if (pattern == nullptr) return kNoColor;
+    const std::uint32_t back = background == kNoColor ? 0xFFFFFFu : background;
+    const std::uint32_t fore = foreground == kNoColor ? 0x000000u : foreground;
+    switch (pattern->result) {
+        case PatternResult::Blend: return BlendColors(back, fore, pattern->density);
+        case PatternResult::Background: return kAutoBackground;
+        case PatternResult::Foreground: return fore;
+    }
+    return kNoColor;
+}
+
+void StyleParser::ReadBorders(const DOM::Element& border) {
+    BorderRecord record;
+    for (const auto& side : border.GetChildElements()) {
+        if (IsSpreadsheetNamespace(side->namespaceId)) ReadBorderSide(*side, record);
+    }
+    borders_.push_back(record);
+}
+
+void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record) const {
+    const DOM::Attribute* style = FindSpreadsheetAttribute(side, At::style);
+    const BorderStyleRow* width = style ? FindValue(kBorderStyleValues, Text(*style)) : nullptr;
+    std::uint32_t color = kNoColor;
+    bool hasColor = false;
+    for (const auto& child : Children(side, El::color)) {
+        hasColor = XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_);
+        break;
+    }
+    int index;
+    switch (side.nameId) {
+        case El::left: case El::start: index = 0; break;
+        case El::top: index = 1; break;
+        case El::right: case El::end: index = 2; break;
+        case El::bottom: index = 3; break;
+        default: return;
+    }
+    if (hasColor) {
+        record.color[index] = color;
+        record.present |= 1u << (4 + index);
+    }
+    if (width != nullptr) {
+        record.width[index] = width->width;
+        record.present |= 1u << index;
+    }
+}
+
+void StyleParser::ReadCellStyleXf(const DOM::Element& cellStyleXfs) {
+    for (const auto& xf : Children(cellStyleXfs, El::xf)) {
+        cellStyleFormats_.push_back(
+            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customNumberFormats_, nullptr));
+    }
+}
+
+void StyleParser::ReadCellXf(const DOM::Element& cellXfs) {
+    for (const auto& xf : Children(cellXfs, El::xf)) {
+        cellFormats_.push_back(std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_,
+                                                            customNumberFormats_, &cellStyleFormats_));
+    }
+}
+
+void StyleParser::ReadCellStyles(const DOM::Element& cellStyle) {
+    const std::int32_t builtinId = IntAttribute(cellStyle, At::builtinId, -1);
+    const std::int32_t xfId = IntAttribute(cellStyle, At::xfId, -1);
+    if (xfId < 0 || static_cast<std::size_t>(xfId) >= cellStyleFormats_.size() || builtinId < 0) return;
+    cellStyles_[builtinId] = cellStyleFormats_[static_cast<std::size_t>(xfId)];
+}
+
+void StyleParser::ApplyDefaultFont() {
+    const auto normal = cellStyles_.find(0);
+    if (normal == cellStyles_.end() || !normal->second->font) return;
+    const std::shared_ptr<QVLogFont>& font = normal->second->font;
+    SheetDefaults& defaults = GetSheetDefaults();
+    defaults.defaultFont = font;
+    defaults.defaultFontSize = static_cast<std::int32_t>(RoundHalfAway(std::abs(font->height) / 20.0));
+    defaults.defaultFace = font->FaceName();
+}
+
+}  // namespace Vexlor::Import::Parsers

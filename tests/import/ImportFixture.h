@@ -1,0 +1,63 @@
+// Runs the import steps over a package the way the filter does, and gives
+// the tests the filled context to look at.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "import/ExcelDocument.h"
+#include "import/OutputDocument.h"
+
+namespace xftest {
+
+struct ImportRun {
+    std::string bytes;
+    FilterParams params{};
+    std::u16string sheetName;  // what the host asks for; empty: none
+    std::unique_ptr<Vexlor::Packaging::ExcelDocument> document;
+
+    // The result code the steps end with (0 when they all ran).
+    int Run() {
+        if (!sheetName.empty()) {
+            const char16_t* name = sheetName.c_str();
+            std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &name, sizeof name);
+        }
+        document = std::make_unique<Vexlor::Packaging::ExcelDocument>(
+            reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), params);
+        if (!document->package.Open(document->data, document->size)) return 1;
+        try {
+            Vexlor::Packaging::ReadContentTypes(*document);
+            Vexlor::Packaging::ReadPackageRelationships(*document);
+            Vexlor::Packaging::ReadTheme(*document);
+            Vexlor::Packaging::ReadSharedStrings(*document);
+            Vexlor::Packaging::ReadStyles(*document);
+            Vexlor::Packaging::ReadWorkbook(*document, false);
+            Vexlor::Packaging::ReadExternalLinks(*document);
+            Vexlor::Packaging::ReadWorksheet(*document);
+        } catch (int code) {
+            return code;
+        }
+        return 0;
+    }
+
+    [[nodiscard]] Vexlor::Import::OutputDocument& Output() const { return document->output; }
+
+    // The cell at (column, row) of the finished grid, or none.
+    [[nodiscard]] const Vexlor::Import::Cell* CellAt(std::size_t column, std::size_t row) const {
+        const auto& rows = document->output.rows;
+        if (row >= rows.size() || column >= rows[row]->cells.size()) return nullptr;
+        return rows[row]->cells[column].get();
+    }
+    [[nodiscard]] std::u16string TextAt(std::size_t column, std::size_t row) const {
+        const Vexlor::Import::Cell* cell = CellAt(column, row);
+        return cell ? cell->text : u"<none>";
+    }
+    [[nodiscard]] std::uint32_t ParamU32(std::size_t offset) const {
+        std::uint32_t value = 0;
+        std::memcpy(&value, params.bytes + offset, sizeof value);
+        return value;
+    }
+};
+
+}  // namespace xftest

@@ -1,0 +1,159 @@
+// The style reader: custom number formats, fills, borders, cell formats,
+// cell styles and the Normal style's default font.
+#include "import/StyleParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/OutputDocument.h"
+#include "package/XMLParser.h"
+
+namespace {
+
+using Vexlor::Import::CellFormat;
+using Vexlor::Import::NumberFormatEntry;
+using Vexlor::Import::Parsers::SplitFormatSections;
+
+struct Styles {
+    std::vector<std::shared_ptr<CellFormat>> cellFormats;
+    std::map<std::int32_t, std::shared_ptr<CellFormat>> cellStyles;
+    std::vector<std::uint32_t> themeColors{0x40000000, 0x50000000, 0x112233, 0x445566, 0x0000FF};
+    std::vector<NumberFormatEntry> customFormats;
+
+    void Read(const std::string& children) {
+        const std::vector<Vexlor::Packaging::Relationship> relationships;
+        Vexlor::Import::Parsers::StyleParser parser(relationships, cellFormats, cellStyles, themeColors,
+                                                    customFormats);
+        Vexlor::Import::Parsers::ParseXml(
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + children +
+                "</styleSheet>",
+            parser);
+    }
+};
+
+class StyleReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Vexlor::Import::ResetSheetDefaults(); }
+};
+
+TEST_F(StyleReaderTest, SplitsFormatSectionsOutsideQuotesAndEscapes) {
+    struct Case {
+        std::u16string code;
+        std::vector<std::u16string> sections;
+    };
+    const Case cases[] = {
+        {u"0;-0;", {u"0", u"-0"}},
+        {u"0;;@", {u"0", u"", u"@"}},
+        {u"\"a;b\"0;x", {u"\"a;b\"0", u"x"}},
+        {u"0\\;0;y", {u"0\\;0", u"y"}},
+        {u"\"q\\\";\"0", {u"\"q\\\";\"0"}},  // an escaped quote inside quotes does not close them
+        {u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code.begin(), c.code.end()));
+        EXPECT_EQ(SplitFormatSections(c.code), c.sections);
+    }
+}
+
+TEST_F(StyleReaderTest, CustomNumberFormatsKeepTheirFirstSection) {
+    Styles styles;
+    styles.Read(
+        "<numFmts>"
+        "<numFmt numFmtId=\"14\" formatCode=\"yyyy\"/>"  // a built-in id: the built-in code stays
+        "<numFmt numFmtId=\"164\" formatCode=\"0.0;[Red]-0.0\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;x;y&quot;0\"/>"
+        "<numFmt numFmtId=\"166\"/>"
+        "<numFmt numFmtId=\"167\" formatCode=\"\"/>"
+        "</numFmts>");
+    ASSERT_EQ(styles.customFormats.size(), 2u);
+    EXPECT_EQ(styles.customFormats[0].numFmtId, 164);
+    EXPECT_EQ(styles.customFormats[0].code, u"0.0");
+    EXPECT_EQ(styles.customFormats[1].code, u"\"x;y\"0");
+}
+
+TEST_F(StyleReaderTest, FillsBecomeBackgroundColors) {
+    Styles styles;
+    styles.Read(
+        "<fills>"
+        "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>"
+        "<fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><gradientFill/></fill>"
+        "<fill><patternFill patternType=\"solid\"><fgColor theme=\"4\"/></patternFill>"
+        "<patternFill patternType=\"lightGray\"><fgColor rgb=\"FF000000\"/><bgColor rgb=\"FFFFFFFF\"/></patternFill></fill>"
+        "<fill><patternFill patternType=\"zigzag\"/></fill>"
+        "</fills>"
+        "<cellXfs>"
+        "<xf fillId=\"0\" applyFill=\"1\"/><xf fillId=\"1\" applyFill=\"1\"/><xf fillId=\"2\" applyFill=\"1\"/>"
+        "<xf fillId=\"3\" applyFill=\"1\"/><xf fillId=\"4\" applyFill=\"1\"/><xf fillId=\"5\" applyFill=\"1\"/>"
+        "<xf fillId=\"0\" applyFill=\"0\"/>"
+        "</cellXfs>");
+    ASSERT_EQ(styles.cellFormats.size(), 7u);
+    const std::uint32_t expected[] = {
+        0x0000FF,    // solid red
+        0xDFDFDF,    // gray125: white with 1/8 black
+        0x50000000,  // none: automatic background
+        0x50000000,  // no pattern fill: the cell keeps its default
+        0xBFBFBF,    // the last patternFill counts
+        0x50000000,  // unknown pattern: no fill
+        0x50000000,  // fill not applied
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(styles.cellFormats[i]->cellInfo.background, expected[i]);
+    }
+}
+
+TEST_F(StyleReaderTest, BorderSidesSetOnlyWhatTheyGive) {
+    Styles styles;
+    styles.Read(
+        "<borders>"
+        "<border><left style=\"medium\"/><right style=\"thin\"><color indexed=\"2\"/></right>"
+        "<top style=\"dashed\"/><bottom style=\"double\"/><diagonal style=\"thick\"/></border>"
+        "<border><start style=\"thick\"/><end><color rgb=\"FF00FF00\"/></end><top style=\"weird\"/></border>"
+        "</borders>"
+        "<cellXfs><xf borderId=\"0\"/><xf borderId=\"1\"/><xf borderId=\"1\" applyBorder=\"0\"/></cellXfs>");
+    ASSERT_EQ(styles.cellFormats.size(), 3u);
+    const auto& first = styles.cellFormats[0]->cellInfo;
+    EXPECT_EQ(first.borderWidth[0], 30);
+    EXPECT_EQ(first.borderColor[0], 0x40000000u);  // no colour: stays automatic
+    EXPECT_EQ(first.borderWidth[1], 15);
+    EXPECT_EQ(first.borderWidth[2], 15);
+    EXPECT_EQ(first.borderColor[2], 0x0000FFu);
+    EXPECT_EQ(first.borderWidth[3], 45);
+    const auto& second = styles.cellFormats[1]->cellInfo;
+    EXPECT_EQ(second.borderWidth[0], 45);
+    EXPECT_EQ(second.borderWidth[2], 0);  // colour only
+    EXPECT_EQ(second.borderColor[2], 0x00FF00u);
+    EXPECT_EQ(second.borderWidth[1], 0);  // unknown style: no width
+    EXPECT_EQ(styles.cellFormats[2]->cellInfo.borderWidth[0], 0);
+}
+
+TEST_F(StyleReaderTest, NormalStyleSetsTheProcessDefaultFont) {
+    Styles styles;
+    styles.Read(
+        "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font><font><sz val=\"14.5\"/><name val=\"Cambria\"/>"
+        "</font></fonts>"
+        "<cellStyleXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellStyleXfs>"
+        "<cellXfs><xf xfId=\"0\" fontId=\"0\"/></cellXfs>"
+        "<cellStyles><cellStyle builtinId=\"0\" xfId=\"0\"/><cellStyle builtinId=\"8\" xfId=\"7\"/>"
+        "<cellStyle builtinId=\"0\" xfId=\"1\"/></cellStyles>");
+    EXPECT_EQ(styles.cellStyles.size(), 1u);  // xfId 7 does not exist
+    const Vexlor::Import::SheetDefaults& defaults = Vexlor::Import::GetSheetDefaults();
+    // The later Normal style decides.
+    EXPECT_EQ(defaults.defaultFace, u"Cambria");
+    EXPECT_EQ(defaults.defaultFontSize, 15);  // 14.5 rounds half away from zero
+    EXPECT_EQ(defaults.defaultFont, styles.cellStyles.at(0)->font);
+}
+
+TEST_F(StyleReaderTest, WithoutNormalStyleTheDefaultsStay) {
+    Styles styles;
+    styles.Read("<fonts><font><name val=\"Arial\"/></font></fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs>"
+                "<cellStyles><cellStyle builtinId=\"3\" xfId=\"0\"/></cellStyles>");
+    EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFace, u"Calibri");
+    EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFontSize, 11);
+}
+
+}  // namespace
