@@ -1,8 +1,172 @@
 #include "import/CellFormat.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "package/DomNode.h"
+#include "package/XmlNames.h"
+#include "package/XmlSimpleTypeParser.h"
+
 namespace Vexlor::Import {
+
+namespace {
+
+bool InSpreadsheetML(std::int32_t namespaceId) {
+    return namespaceId == NamespaceID::SpreadsheetML || namespaceId == NamespaceID::SpreadsheetMLStrict;
+}
+
+struct AlignmentRow {
+    std::u16string_view name;
+    HorizontalAlignment id;
+};
+
+// The values of the `horizontal` attribute; ids are row numbers.
+inline constexpr std::array<AlignmentRow, 8> kHorizontalValues{{
+    {u"center", HorizontalAlignment::Center},
+    {u"centerContinuous", HorizontalAlignment::CenterContinuous},
+    {u"distributed", HorizontalAlignment::Distributed},
+    {u"fill", HorizontalAlignment::Fill},
+    {u"general", HorizontalAlignment::General},
+    {u"justify", HorizontalAlignment::Justify},
+    {u"left", HorizontalAlignment::Left},
+    {u"right", HorizontalAlignment::Right},
+}};
+static_assert(std::ranges::is_sorted(kHorizontalValues, {}, &AlignmentRow::name));
+static_assert([] {
+    for (std::size_t i = 0; i < kHorizontalValues.size(); ++i)
+        if (static_cast<std::size_t>(kHorizontalValues[i].id) != i) return false;
+    return true;
+}());
+
+std::optional<HorizontalAlignment> LookupHorizontal(std::u16string_view text) {
+    auto it = std::ranges::lower_bound(kHorizontalValues, text, {}, &AlignmentRow::name);
+    if (it == kHorizontalValues.end() || it->name != text) return std::nullopt;
+    return it->id;
+}
+
+// The built-in number formats by id; none until the number-format tables
+// are in place.
+const NumberFormatEntry* FindBuiltinNumberFormat(std::int32_t) { return nullptr; }
+
+void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::u16string_view text) {
+    bool value = false;
+    if (!XmlSimpleTypeParser::ParseBool(text, &value)) return;
+    if (value) flags |= bit;
+    else flags &= ~bit;
+}
+
+}  // namespace
 
 CellFormat::CellFormat()
     : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
+
+CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                       const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
+                       const std::vector<NumberFormatEntry>& customFormats,
+                       const std::vector<std::shared_ptr<CellFormat>>* base)
+    : CellFormat() {
+    std::int32_t borderIndex = -1;
+    std::int32_t fillIndex = -1;
+
+    if (base != nullptr && !base->empty()) {
+        if (const DOM::Attribute* xfId = xf.FindAttribute(AttributeID::xfId);
+            xfId != nullptr && InSpreadsheetML(xfId->namespaceId)) {
+            std::int32_t i = -1;
+            if (XmlSimpleTypeParser::TryParseInt(xfId->value, &i) && i >= 0 &&
+                std::size_t(i) < base->size() && (*base)[std::size_t(i)]) {
+                const CellFormat& from = *(*base)[std::size_t(i)];
+                applyFlags = from.applyFlags;
+                cellInfo = from.cellInfo;
+                if (from.font) font = CopyLogFont(*from.font);
+                if (from.paragraph) paragraph = std::make_shared<QVParagraph>(*from.paragraph);
+                numberFormat = from.numberFormat;
+                horizontal = from.horizontal;
+            }
+        }
+    }
+
+    for (const auto& attribute : xf.attributes) {
+        if (!InSpreadsheetML(attribute->namespaceId)) continue;
+        const std::u16string& value = attribute->value;
+        std::int32_t n = 0;
+        switch (attribute->nameId) {
+            case AttributeID::applyAlignment: ApplyFlag(applyFlags, kApplyAlignment, value); break;
+            case AttributeID::applyBorder: ApplyFlag(applyFlags, kApplyBorder, value); break;
+            case AttributeID::applyFill: ApplyFlag(applyFlags, kApplyFill, value); break;
+            case AttributeID::applyFont: ApplyFlag(applyFlags, kApplyFont, value); break;
+            case AttributeID::applyNumberFormat: ApplyFlag(applyFlags, kApplyNumberFormat, value); break;
+            case AttributeID::applyProtection: ApplyFlag(applyFlags, kApplyProtection, value); break;
+            case AttributeID::borderId:
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) borderIndex = n;
+                break;
+            case AttributeID::fillId:
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) fillIndex = n;
+                break;
+            case AttributeID::fontId:
+                if (XmlSimpleTypeParser::TryParseInt(value, &n) && n >= 0 && std::size_t(n) < fonts.size() &&
+                    fonts[std::size_t(n)])
+                    font = fonts[std::size_t(n)];
+                break;
+            case AttributeID::numFmtId:
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) {
+                    const NumberFormatEntry* builtin = n < 50 ? FindBuiltinNumberFormat(n) : nullptr;
+                    if (builtin != nullptr) {
+                        numberFormat = *builtin;
+                    } else {
+                        auto custom = std::ranges::find(customFormats, n, &NumberFormatEntry::numFmtId);
+                        if (custom != customFormats.end()) numberFormat = *custom;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    for (const auto& child : xf.GetChildElementsById(ElementID::alignment))
+        if (InSpreadsheetML(child->namespaceId))
+            ReadAlignment(*this, *child, fonts.empty() ? nullptr : fonts.front().get());
+
+    if ((applyFlags & kApplyBorder) && borderIndex >= 0 && std::size_t(borderIndex) < borders.size()) {
+        const BorderRecord& border = borders[std::size_t(borderIndex)];
+        for (int side = 0; side < 4; ++side) {
+            if (border.present & (1u << side)) cellInfo.borderWidth[side] = border.width[side];
+            if (border.present & (1u << (side + 4))) cellInfo.borderColor[side] = border.color[side];
+        }
+    }
+    if ((applyFlags & kApplyFill) && fillIndex >= 0 && std::size_t(fillIndex) < fills.size() &&
+        fills[std::size_t(fillIndex)] != kNoColor)
+        cellInfo.background = fills[std::size_t(fillIndex)];
+}
+
+void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLogFont* font) {
+    for (const auto& attribute : alignment.attributes) {
+        if (!InSpreadsheetML(attribute->namespaceId)) continue;
+        const std::u16string& value = attribute->value;
+        switch (attribute->nameId) {
+            case AttributeID::horizontal:
+                if (auto found = LookupHorizontal(value)) format.horizontal = *found;
+                break;
+            case AttributeID::indent:
+                if (format.applyFlags & kApplyAlignment) {
+                    std::uint32_t level = 0;
+                    if (!XmlSimpleTypeParser::TryParseUnsigned(value, &level)) break;
+                    const std::uint64_t indent = std::uint64_t(level) * std::uint64_t(MeasureIndentWidth(font));
+                    // An indent beyond the 16-bit field is skipped like a value that does not parse.
+                    if (indent <= 0xFFFF && format.paragraph) format.paragraph->indent = std::uint16_t(indent);
+                }
+                break;
+            case AttributeID::vertical:
+                if (value == u"top") format.cellInfo.verticalAlign = 0;
+                else if (value == u"center" || value == u"distributed" || value == u"justify")
+                    format.cellInfo.verticalAlign = 1;
+                else if (value == u"bottom") format.cellInfo.verticalAlign = 2;
+                break;
+            default:
+                break;
+        }
+    }
+}
 
 }  // namespace Vexlor::Import

@@ -9,6 +9,9 @@
 #include "filter/FilterResult.h"
 #include "import/CellFormat.h"
 #include "import/TextMeasure.h"
+#include "package/DomNode.h"
+#include "package/XmlNames.h"
+#include "package/XmlSimpleTypeParser.h"
 
 namespace Vexlor::Import {
 
@@ -324,7 +327,43 @@ std::shared_ptr<ColumnFormat> ReadColumnFormat(
     auto format = std::make_shared<ColumnFormat>();
     format->width = DefaultColumnWidth();
     if (attributes.empty()) return format;
-    (void)cellFormats;  // read once the DOM is in place
+    format->valid = true;
+    double characters = -1;
+    for (const auto& attribute : attributes) {
+        if (attribute->namespaceId != NamespaceID::SpreadsheetML &&
+            attribute->namespaceId != NamespaceID::SpreadsheetMLStrict)
+            continue;
+        std::int32_t n = 0;
+        switch (attribute->nameId) {
+            case AttributeID::min:
+                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1) format->firstColumn = n - 1;
+                break;
+            case AttributeID::max:
+                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1) format->lastColumn = n - 1;
+                break;
+            case AttributeID::style:
+                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 0 &&
+                    std::size_t(n) < cellFormats.size())
+                    format->style = cellFormats[std::size_t(n)];
+                break;
+            case AttributeID::width: {
+                double width = 0;
+                if (XmlSimpleTypeParser::ParseDouble(attribute->value, &width)) characters = width;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (format->firstColumn < 0 || format->lastColumn < 0) format->valid = false;
+    if (!format->style && !cellFormats.empty()) format->style = cellFormats.front();
+    if (characters > 0 && format->style && format->style->font) {
+        const QVLogFont& font = *format->style->font;
+        const std::int32_t width =
+            ColumnWidthFromCharacters(characters, font.FaceName(), std::fabs(font.height / 20.0));
+        // A width that does not fit the field is skipped like one that does not parse.
+        if (width >= 0 && width < std::numeric_limits<std::int32_t>::max()) format->width = std::uint32_t(width);
+    }
     return format;
 }
 
