@@ -6,6 +6,7 @@
 #include "import/ExternalRefParser.h"
 #include "import/ImportSteps.h"
 #include "import/WorkbookParser.h"
+#include "numfmt/NumberFormatParser.h"
 #include "package/PartName.h"
 #include "package/XMLParser.h"
 #include "package/XmlNames.h"
@@ -34,9 +35,8 @@ ExcelDocument::ExcelDocument(const BYTE* data, std::uint32_t size, FilterParams&
 ExcelDocument::ExcelDocument(const BYTE* data, std::uint32_t size)
     : data(data), size(size), params(nullptr) {}
 
-// The number-format parse cache lives for one import; it is emptied here
-// once that engineer's cache exists.
-ExcelDocument::~ExcelDocument() = default;
+// The number-format parse cache lives for one import.
+ExcelDocument::~ExcelDocument() { Import::Parsers::ClearNumberFormatCache(); }
 
 ComApartmentGuard::~ComApartmentGuard() {
     if (entered_) CoUninitialize();
