@@ -1,0 +1,257 @@
+#include "numfmt/NumberFormatParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "numfmt/UserLocale.h"
+
+namespace Vexlor::Import::Parsers {
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// One line per parse: the kind, then the fragments in format-code syntax
+// separated by "|" and the sections by " ; "; minutes are marked "min:".
+std::string Describe(const ParsedNumberFormat& parsed) {
+    std::string out = std::to_string(static_cast<unsigned>(parsed.kind)) + ":";
+    for (std::size_t s = 0; s < parsed.sections.size(); ++s) {
+        if (s) out += " ;";
+        for (std::size_t f = 0; f < parsed.sections[s].size(); ++f) {
+            const NumberFormatFragment& fragment = *parsed.sections[s][f];
+            out += f ? "|" : " ";
+            if (fragment.type == FragmentType::TimeFormat &&
+                static_cast<const TimeFormatFragment&>(fragment).kind == TimeFormatKind::Minute)
+                out += "min:";
+            out += Narrow(fragment.ToFormatString());
+        }
+    }
+    return out;
+}
+
+class NumberFormatParserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetNumberFormatState();
+        UserLocaleInfo info = ReadLocaleInfo("C");
+        info.dateSeparator = u'/';
+        SetUserLocale(info);
+    }
+    void TearDown() override { ResetNumberFormatState(); }
+};
+
+TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
+    struct Case {
+        std::u16string_view code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Numbers.
+        {u"0", "1: 0"},
+        {u"#,##0.00", "1: #|,|##|0|.|00"},
+        {u"#,##0.00;[Red]-#,##0.00", "1: #|,|##|0|.|00 ; [Red]|-|#|,|##|0|.|00"},
+        {u"0;", "1: 0"},
+        {u"0;;0", "1: 0 ; ; 0"},
+        {u"0.00E+00", "1: 0|.|00|E+00"},
+        {u"0.0e+0", "1: 0|.|0|E+0"},
+        {u"# ?\?/??", "1: #| |?\?|/|??"},
+        {u"0%", "1: 0|%"},
+        {u"0,,\"M\"", "1: 0|,|,|\"M\""},
+        {u"_(0_)", "1: _(|0|_)"},
+        {u"*-0", "1: *-|0"},
+        {u"\\a0", "1: \\a|0"},
+        {u"\"a\\\"b\"0", "1: \"a\\\"b\"|0"},
+        {u"[>100]0", "1: [>100]|0"},
+        {u"[>=100]0", "1: [>=100]|0"},
+        {u"[<]", "0:"},
+        // Text placeholder and brackets alone leave the kind undetermined.
+        {u"@", "0: @"},
+        {u"[h]", "0: [h]"},
+        {u"[blue]0", "1: 0"},
+        {u"[$\u20AC-407]#,##0", "1: [$?-407]|#|,|##|0"},
+        {u"[$-409]h:mm", "2: [$-409]|h|:|min:mm"},
+        // Short currency symbols are kept.
+        {u"[$$]0", "1: [$$]|0"},
+        {u"[$kr] 0", "1: [$kr]| |0"},
+        // Dates and times; minutes next to hours or seconds.
+        {u"h:mm", "2: h|:|min:mm"},
+        {u"[h]:mm:ss", "2: [h]|:|min:mm|:|ss"},
+        {u"mm-dd-yy", "2: mm|-|dd|-|yy"},
+        {u"mmss.0", "2: min:mm|ss|.|0"},
+        {u"mmm:ss", "2: mmm|:|ss"},
+        {u"h mmm", "2: h| |mmm"},
+        {u"h.mm", "2: h|.|mm"},
+        {u"dd.mm.yyyy", "2: dd|.|mm|.|yyyy"},
+        {u"h AM/PM", "2: h| |AM/PM"},
+        {u"h A/P", "2: h| |A/P"},
+        {u"AM/PM", "2: AM/PM"},
+        {u"yyyy b1", "2: yyyy| |b1"},
+        {u"b", "2:"},
+        {u"e", "2: e"},
+        {u"ggg", "2: ggg"},
+        // Elapsed brackets take a run of one letter.
+        {u"[hh]:mm", "2: [hh]|:|min:mm"},
+        {u"[m]:ss", "2: min:[m]|:|ss"},
+        {u"[s]", "0: [s]"},
+        {u"[mm]:ss", "2: min:[mm]|:|ss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.code));
+        try {
+            EXPECT_EQ(Describe(ParseNumberFormat(c.code, false)), c.expected);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST_F(NumberFormatParserTest, FragmentFieldsOfTypicalCodes) {
+    const ParsedNumberFormat& zero = ParseNumberFormat(u"0", false);
+    ASSERT_EQ(zero.sections.size(), 1u);
+    ASSERT_EQ(zero.sections[0].size(), 1u);
+    auto& digit = static_cast<const DigitPlaceholderFragment&>(*zero.sections[0][0]);
+    EXPECT_EQ(digit.type, FragmentType::DigitPlaceholder);
+    EXPECT_EQ(digit.kind, DigitKind::Zero);
+    EXPECT_EQ(digit.count, 1u);
+
+    const ParsedNumberFormat& red = ParseNumberFormat(u"#,##0.00;[Red]-#,##0.00", false);
+    ASSERT_EQ(red.sections.size(), 2u);
+    ASSERT_EQ(red.sections[1][0]->type, FragmentType::Color);
+    EXPECT_EQ(static_cast<const ColorFragment&>(*red.sections[1][0]).color, 0x0000FFu);
+    ASSERT_EQ(red.sections[1][1]->type, FragmentType::Text);
+    EXPECT_EQ(static_cast<const TextFragment&>(*red.sections[1][1]).text, u"-");
+
+    const ParsedNumberFormat& currency = ParseNumberFormat(u"[$\u20AC-407]#,##0", false);
+    auto& symbol = static_cast<const CurrencyFormatFragment&>(*currency.sections[0][0]);
+    EXPECT_EQ(symbol.symbol, u"\u20AC");
+    EXPECT_EQ(symbol.locale, u"407");
+
+    const ParsedNumberFormat& condition = ParseNumberFormat(u"[>=100]0", false);
+    auto& cond = static_cast<const ConditionFragment&>(*condition.sections[0][0]);
+    EXPECT_EQ(cond.op, 14u);
+    EXPECT_EQ(cond.value, u"100");
+}
+
+TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
+    struct Case {
+        std::u16string_view code;
+        const char* message;
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        {u"", "Unexpected end of input.", 0},
+        {u"\\", "Unexpected end of input.", 1},
+        {u"0*", "Unexpected end of input.", 2},
+        {u"0_", "Unexpected end of input.", 2},
+        {u"\"abc", "Unexpected end of input.", 4},
+        {u"[Red", "Unexpected end of input.", 4},
+        {u"0.0E", "Unexpected end of input.", 4},
+        {u"h AM", "Unexpected end of input.", 2},
+        {u"h A/", "Unexpected end of input.", 2},
+        {u"General", "Unexpected token in generic state.", 0},
+        {u"h am/pm", "Unexpected token in generic state.", 2},
+        {u"05", "Unexpected token in generic state.", 1},
+        {u"0E5", "Unexpected token in exponent state.", 2},
+        {u"0E+", "Missing zero(s) after scientific format placeholder.", 1},
+        {u"0E+#", "Missing zero(s) after scientific format placeholder.", 1},
+        {u"h#", "Number formatting symbol encountered in date / time format.", 1},
+        {u"d%", "Number formatting symbol encountered in date / time format.", 1},
+        {u"0h", "Date / time formatting symbol encountered in number format.", 0},
+        {u"[]0", "Empty square bracket content.", 0},
+        {u"-[Red]0", "Color is not the first element in this section.", 2},
+        {u"h AX/PM", "Unexpected tokens in AM/PM state.", 2},
+        {u"b3", "Unexpected token in Japanese calendar ID state.", 1},
+        {u"yyy", "Invalid date / time placeholder length.", 0},
+        {u"d yyyyy", "Invalid date / time placeholder length.", 2},
+        {u"mmmmmm", "Invalid date / time placeholder length.", 0},
+        {u"ddddd", "Invalid date / time placeholder length.", 0},
+        {u"hhh", "Invalid date / time placeholder length.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.code));
+        try {
+            ParseNumberFormat(c.code, false);
+            ADD_FAILURE() << "parsed";
+        } catch (const NumberFormatError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(NumberFormatParserPosition(), c.position);
+        }
+    }
+}
+
+TEST_F(NumberFormatParserTest, LocalizesDateSeparatorsAfterDateParts) {
+    UserLocaleInfo info = ReadLocaleInfo("C");
+    info.dateSeparator = u'.';
+    SetUserLocale(info);
+    const ParsedNumberFormat& parsed = ParseNumberFormat(u"d/m/yy h/m \"/\"", false);
+    std::u16string texts;
+    for (const FragmentPtr& f : parsed.sections[0])
+        if (f->type == FragmentType::Text) {
+            auto& t = static_cast<const TextFragment&>(*f);
+            texts += t.text;
+            texts += t.localizedSeparator ? u"L" : u"-";
+            EXPECT_EQ(t.ToFormatString(), t.localizedSeparator ? u"/" : t.ToFormatString());
+        }
+    // d . m . yy, then a blank, the "/" after an hour, a blank and a quoted "/".
+    EXPECT_EQ(texts, u".L.L -/- -/-");
+}
+
+TEST_F(NumberFormatParserTest, CacheIsKeyedByTextAndSharesFragments) {
+    const ParsedNumberFormat& first = ParseNumberFormat(u"0.00", true);
+    const NumberFormatFragment* fragment = first.sections[0][0].get();
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 1u);
+    const ParsedNumberFormat& again = ParseNumberFormat(u"0.00", true);
+    EXPECT_EQ(again.sections[0][0].get(), fragment);
+    // A check does not store its parse.
+    ParseNumberFormat(u"#,##0", false);
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 1u);
+
+    // "Aa" and "BB" have the same key; each keeps its own parse, and the
+    // invalid one stays invalid.
+    static_assert(u'A' * 31 + u'a' == u'B' * 31 + u'B');
+    ASSERT_EQ(NumberFormatKey(u"0Aa"), NumberFormatKey(u"0BB"));
+    ASSERT_EQ(NumberFormatKey(u"\"Aa\""), NumberFormatKey(u"\"BB\""));
+    ParseNumberFormat(u"\"Aa\"", true);
+    const ParsedNumberFormat& other = ParseNumberFormat(u"\"BB\"", true);
+    EXPECT_EQ(static_cast<const TextFragment&>(*other.sections[0][0]).text, u"BB");
+    EXPECT_THROW(ParseNumberFormat(u"0BB", true), NumberFormatError);
+    ClearNumberFormatCache();
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 0u);
+}
+
+TEST_F(NumberFormatParserTest, CacheStaysBounded) {
+    for (int i = 0; i < int(NumberFormatCache::kMaxEntries) + 10; ++i) {
+        std::u16string code = u"0\"";
+        for (char c : std::to_string(i)) code.push_back(static_cast<char16_t>(c));
+        code += u"\"";
+        ParseNumberFormat(code, true);
+        ASSERT_LE(NumberFormatCache::Instance().Size(), NumberFormatCache::kMaxEntries);
+    }
+    std::u16string huge(NumberFormatCache::kMaxTotalUnits + 1, u'0');
+    ParseNumberFormat(huge, true);
+    EXPECT_LE(NumberFormatCache::Instance().Size(), NumberFormatCache::kMaxEntries);
+}
+
+TEST_F(NumberFormatParserTest, LongHostileCodesParseInLinearTime) {
+    // Each would be slow if any step rescanned the code.
+    const std::size_t n = 1 << 20;
+    std::u16string runs;
+    for (std::size_t i = 0; i < n / 2; ++i) runs += u"0#";
+    EXPECT_EQ(ParseNumberFormat(runs, false).sections[0].size(), n);
+    EXPECT_NO_THROW(ParseNumberFormat(std::u16string(n, u'0'), false));
+    EXPECT_NO_THROW(ParseNumberFormat(u"\"" + std::u16string(n, u'x') + u"\"", false));
+    EXPECT_NO_THROW(ParseNumberFormat(std::u16string(n, u';'), false));
+    EXPECT_EQ(CurrentNumberFormat().sections.size(), n);
+    std::u16string brackets;
+    for (std::size_t i = 0; i < n / 4; ++i) brackets += u"[<1]";
+    EXPECT_NO_THROW(ParseNumberFormat(brackets, false));
+    EXPECT_THROW(ParseNumberFormat(std::u16string(n, u'y'), false), NumberFormatError);
+    EXPECT_EQ(NumberFormatParserPosition(), 0);
+}
+
+}  // namespace
+}  // namespace Vexlor::Import::Parsers
