@@ -5,6 +5,7 @@
 
 #include "filter/FilterResult.h"
 #include "import/CellFormat.h"
+#include "numfmt/NumberFormatConversion.h"
 
 namespace Vexlor {
 
@@ -290,9 +291,6 @@ void BuildParagraphs(TextBlock& block) {
     block.paragraphBlocks.push_back(closing);
 }
 
-std::u16string HostNumberFormat(std::u16string_view code) {
-    (void)code;
-    return std::u16string();
-}
+std::u16string HostNumberFormat(std::u16string_view code) { return Parsers::ConvertNumberFormat(code); }
 
 }  // namespace Vexlor::Import

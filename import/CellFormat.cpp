@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "numfmt/BuiltinNumberFormats.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"
@@ -45,9 +46,11 @@ std::optional<HorizontalAlignment> LookupHorizontal(std::u16string_view text) {
     return it->id;
 }
 
-// The built-in number formats by id; none until the number-format tables
-// are in place.
-const NumberFormatEntry* FindBuiltinNumberFormat(std::int32_t) { return nullptr; }
+std::optional<NumberFormatEntry> BuiltinNumberFormat(std::int32_t id) {
+    const auto* row = Parsers::FindBuiltinNumberFormat(id);
+    if (row == nullptr) return std::nullopt;
+    return NumberFormatEntry{row->numFmtId, std::u16string(row->code)};
+}
 
 void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::u16string_view text) {
     bool value = false;
@@ -110,9 +113,9 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
                 break;
             case AttributeID::numFmtId:
                 if (XmlSimpleTypeParser::TryParseInt(value, &n)) {
-                    const NumberFormatEntry* builtin = n < 50 ? FindBuiltinNumberFormat(n) : nullptr;
-                    if (builtin != nullptr) {
-                        numberFormat = *builtin;
+                    std::optional<NumberFormatEntry> builtin = n < 50 ? BuiltinNumberFormat(n) : std::nullopt;
+                    if (builtin) {
+                        numberFormat = std::move(builtin);
                     } else {
                         auto custom = std::ranges::find(customFormats, n, &NumberFormatEntry::numFmtId);
                         if (custom != customFormats.end()) numberFormat = *custom;

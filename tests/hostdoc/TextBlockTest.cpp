@@ -173,7 +173,19 @@ TEST(TextBlock, NumberFormatStringIsAddedForEveryCodedFormat) {
     const auto& block = result.document.blocks.at(0);
     EXPECT_EQ(block.cells[0].numberFormat, 2);
     EXPECT_EQ(block.cells[1].numberFormat, 2);
-    EXPECT_EQ(block.strings.at(1), HostNumberFormat(u"0.00"));
+    EXPECT_EQ(block.strings.at(1), u"0.00");
+}
+
+TEST(TextBlock, CodeConvertingToNothingStillGetsAString) {
+    GridBuilder grid;
+    CellFormat format;
+    format.numberFormat = NumberFormatEntry{49, u"@"};
+    grid.Put(0, 0, u"text").format = &format;
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    EXPECT_EQ(block.cells[0].numberFormat, 2);
+    EXPECT_EQ(block.strings.at(1), u"");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ struct Styles {
     std::vector<std::shared_ptr<QVLogFont>> fonts;
     std::vector<BorderRecord> borders;
     std::vector<std::uint32_t> fills{kNoColor, 0x00FFFF};
-    std::vector<NumberFormatEntry> custom{{164, u"0.000"}, {164, u"later"}};
+    std::vector<NumberFormatEntry> custom{{164, u"0.000"}, {164, u"later"}, {14, u"custom 14"}};
     Styles() {
         fonts.push_back(MakeDefaultLogFont());
         fonts.push_back(MakeDefaultLogFont());
@@ -144,6 +144,10 @@ TEST_F(CellFormatTest, ResolvesAnXfAgainstTheStyleLists) {
     EXPECT_EQ(full.cellInfo.background, 0x00FFFFu);
     ASSERT_TRUE(full.numberFormat);
     EXPECT_EQ(full.numberFormat->code, u"0.000");  // the first entry of that id
+
+    CellFormat builtin = styles.Build({{AttributeID::numFmtId, u"14"}});
+    ASSERT_TRUE(builtin.numberFormat);
+    EXPECT_EQ(builtin.numberFormat->code, u"mm-dd-yy");  // the built-in wins over a custom 14
 
     CellFormat off = styles.Build({{AttributeID::applyBorder, u"0"}, {AttributeID::borderId, u"0"},
                                    {AttributeID::fillId, u"0"}, {AttributeID::numFmtId, u"30"},
