@@ -204,6 +204,10 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
         State state;
         CalculationResult right;
         CalculationResult left;
+        // A chain a&b&c keeps its text growing here rather than copying
+        // it into a new value at every step, so the chain costs linear time.
+        std::u16string leftText;
+        bool leftIsText = false;
     };
     std::vector<Frame> stack;
 
@@ -220,7 +224,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
         const auto* op = static_cast<const OperatorNode*>(node);
         OperatorFunction function = FindOperatorFunction(op->GetOperator());
         if (!function || !op->Left() || !op->Right()) return StatusCalculationFailed;
-        stack.push_back({op, function, State::Start, {}, {}});
+        stack.push_back({op, function, State::Start, {}, {}, {}, false});
         return StatusSuccess;
     };
 
@@ -228,6 +232,8 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
     CalculationResult unused;
     if (std::uint16_t status = open(this, unused, ready)) return status;
     CalculationResult finished;
+    std::u16string finishedText;
+    bool finishedIsText = false;
     while (!stack.empty()) {
         std::size_t top = stack.size() - 1;
         bool done = false;
@@ -246,6 +252,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
             case State::HaveRight: {
                 if (stack[top].right.IsKind(ResultKind::Error)) {
                     finished = CalculationResult();
+                    finishedIsText = false;
                     finished.SetError(stack[top].right.GetError());
                     done = true;
                     break;
@@ -263,7 +270,18 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
             case State::HaveLeft: {
                 Frame& frame = stack[top];
                 finished = CalculationResult();
-                if (frame.left.IsKind(ResultKind::Error)) {
+                finishedIsText = false;
+                if (frame.function == ConcatenateOperands &&
+                    (frame.leftIsText || !frame.left.IsKind(ResultKind::Error))) {
+                    // The right operand's text first, as ConcatenateOperands does.
+                    std::u16string rightText = frame.right.ToText();
+                    if (frame.leftIsText)
+                        finishedText = std::move(frame.leftText);
+                    else
+                        finishedText = frame.left.ToText();
+                    finishedText += rightText;
+                    finishedIsText = true;
+                } else if (frame.left.IsKind(ResultKind::Error)) {
                     finished.SetError(frame.left.GetError());
                 } else if (std::uint16_t status =
                                frame.function(finished, frame.left, frame.right)) {
@@ -279,6 +297,18 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
         }
         if (!done) continue;
         stack.pop_back();
+        if (finishedIsText && !stack.empty() && stack.back().state == State::AwaitLeft &&
+            stack.back().function == ConcatenateOperands) {
+            stack.back().leftText = std::move(finishedText);
+            stack.back().leftIsText = true;
+            stack.back().state = State::HaveLeft;
+            finishedIsText = false;
+            continue;
+        }
+        if (finishedIsText) {
+            finished.SetString(finishedText);
+            finishedIsText = false;
+        }
         if (stack.empty()) break;
         Frame& parent = stack.back();
         if (parent.state == State::AwaitRight) {
