@@ -1,0 +1,35 @@
+// Rewrites a formula's references when whole rows or whole columns of its
+// table are inserted or deleted, so that they still name the same cells;
+// ranges cut by a deletion shrink, references wholly inside a deleted block
+// are marked deleted (written "#REF!"). References to other sheets or
+// workbooks are left alone: the change is in this table only.
+//
+// Each end of a reference is resolved once against the formula's cell
+// before the change, moved by its own kind (relative or absolute), and
+// written back against the formula's position after the change; a range
+// whose ends differ in kind therefore moves correctly. Tested by
+// tests/formula/ReferenceUpdaterTest.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "formula/CellReferenceNodes.h"
+
+namespace Vexlor::ExcelFormulas {
+
+enum ShiftMode : std::uint32_t {
+    ShiftInsert = 0,
+    ShiftDelete = 1,
+};
+
+// selection: the block from the first to the last selected cell; whole rows
+// when it spans every column, else whole columns when it starts in row 0.
+// Returns 0, 18 when a reference was deleted, or 9 for a selection that is
+// neither, a last cell before the first, another mode, or the formula's
+// cell inside the block. Throws 8 for a defined name, 18 for a reference
+// that does not resolve and 21 for a BELOW range.
+std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
+                                  const CellRectangle& selection, std::uint32_t columns,
+                                  std::uint32_t mode);
+
+}  // namespace Vexlor::ExcelFormulas
