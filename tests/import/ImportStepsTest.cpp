@@ -62,11 +62,11 @@ TEST_F(ImportStepsTest, ThemeColoursReachStylesAndRuns) {
               (std::vector<std::uint32_t>{0x40000000, 0x50000000, 0x332211, 0x665544, 0x0000FF}));
     ASSERT_EQ(steps.document.cellFormats.size(), 2u);
     // Theme indexes 0 and 1 swap, and 2 and 3: 0 names lt1 (window, white).
-    EXPECT_EQ(steps.document.cellFormats[0]->font->color, 0xFFFFFFu);
-    EXPECT_EQ(steps.document.cellFormats[1]->font->color, 0x332211u);
+    EXPECT_EQ(std::uint32_t(steps.document.cellFormats[0]->font->color), 0xFFFFFFu);
+    EXPECT_EQ(std::uint32_t(steps.document.cellFormats[1]->font->color), 0x332211u);
     ASSERT_EQ(steps.document.sharedStrings.size(), 1u);
     ASSERT_NE(steps.document.sharedStrings[0]->runs[0]->font, nullptr);
-    EXPECT_EQ(steps.document.sharedStrings[0]->runs[0]->font->color, 0x0000FFu);
+    EXPECT_EQ(std::uint32_t(steps.document.sharedStrings[0]->runs[0]->font->color), 0x0000FFu);
 }
 
 TEST_F(ImportStepsTest, PartsThatAreNotThereAreSkipped) {
