@@ -333,3 +333,12 @@ XF_API BOOL DeleteDC(HDC dc) {
     delete context;
     return TRUE;
 }
+
+#if defined(XF_SANITIZE)
+// fontconfig keeps memory it allocates while loading its configuration;
+// the leak checker of the sanitizer builds must not report it. The same
+// list is in cmake/lsan.supp for processes that do not link this unit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
