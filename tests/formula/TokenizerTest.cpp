@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "formula/FormulaTokenizer.h"
@@ -174,6 +175,11 @@ const SearchCase kSearchCases[] = {
     // An unquoted sheet name holds no operator character: this is Rate
     // divided by a reference to Sheet2.
     {"Rate/Sheet2!B1", false, "name 0-3 Rate | ref 4-13 Sheet2!B1 {'/'@4}"},
+    // What the reference machine refuses may still read as names.
+    {"A1:B", false, "name 0-1 A1 | name 2-3 B {':'@2}"},
+    {"R1:C1", true, "name 0-1 R1 | ref 2-4 $C1 {':'@2}"},
+    // Two operands in a row tokenize; the parser refuses them.
+    {"A1%B1", false, "ref 0-2 A1 %1 | ref 3-4 B1"},
     // R1C1 references.
     {"R1C1", true, "ref 0-3 $R1$C1"},
     {"RC", true, "ref 0-1 RC"},
@@ -193,5 +199,357 @@ TEST(TokenSearch, CoversGapsWithOperandTokens) {
         const auto outcome = TokenizeAll(Widen(c.text), c.r1c1);
         EXPECT_TRUE(outcome.ok) << "error at " << outcome.errorPosition;
         EXPECT_EQ(outcome.tokens, c.tokens);
+    }
+}
+
+namespace {
+
+struct FailureCase {
+    const char* text;
+    bool r1c1;
+    std::uint32_t errorPosition;  // start of the gap that no token covers
+};
+
+const FailureCase kFailureCases[] = {
+    {"A1 ", false, 2},    // a trailing blank has no operand after it
+    {"A1+", false, 2},    // nor has a trailing operator
+    {"?A1", false, 0},    // A1 is found at 1, but its operator scan stops at "?"
+    {"A1.", false, 0},    // neither a reference nor a name may be followed by "."
+    {"1.2.3", false, 0},
+    {"1E", false, 0},
+    {"1E+", false, 0},
+    {"#NUX!", false, 0},
+    {"#n/a", false, 0},
+    {"1+!", false, 1},
+    {"1+%2", false, 1},    // "%" ends the operator scan of 2
+    {"1+,2", false, 1},    // a comma behind the gap's start
+    {"Sheet 1!A1", false, 5},
+    {"'A*B'!A1", false, 0},
+    {"'It''s'!A1", false, 0},
+    {"", false, kNoErrorPosition},
+};
+
+}  // namespace
+
+TEST(TokenSearch, ReportsTheUncoveredGap) {
+    for (const auto& c : kFailureCases) {
+        if (!*c.text) continue;
+        SCOPED_TRACE(std::string(c.text) + (c.r1c1 ? " (R1C1)" : " (A1)"));
+        const auto outcome = TokenizeAll(Widen(c.text), c.r1c1);
+        EXPECT_FALSE(outcome.ok) << outcome.tokens;
+        EXPECT_EQ(outcome.errorPosition, c.errorPosition);
+    }
+}
+
+TEST(TokenSearch, BlankAndEmptyStretches) {
+    const std::u16string blanks = u"   ";
+    ExpressionConcatenation blank(0, 2, blanks);
+    EXPECT_TRUE(blank.isBlank);
+    EXPECT_EQ(blank.begin, 2);
+    EXPECT_EQ(blank.end, 2);
+
+    const std::u16string empty;
+    ExpressionConcatenation none(0, -1, empty);
+    std::uint32_t position = kNoErrorPosition;
+    EXPECT_TRUE(none.Tokenize(empty, false, position));
+    EXPECT_TRUE(none.children.empty());
+}
+
+TEST(Tokens, StringLiteralDropsOneQuoteOfEachPair) {
+    const struct {
+        std::u16string text;
+        std::u16string literal;
+    } cases[] = {
+        {u"\"a\"\"b\"", u"a\"b"},
+        {u"\"\"", u""},
+        {u"\"\"\"\"\"\"", u"\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        StringConstant s(0, static_cast<std::int32_t>(c.text.size()) - 1, c.text);
+        EXPECT_EQ(s.literal, c.literal);
+        EXPECT_EQ(s.begin, 0);
+        EXPECT_EQ(s.end, static_cast<std::int32_t>(c.text.size()) - 1);
+    }
+}
+
+// Literal machines ---------------------------------------------------------
+
+namespace {
+
+struct MachineCase {
+    const char* text;
+    std::int32_t start;
+    const char* tokenText;       // nullptr: rejected
+    std::int32_t cursor;         // accepted: on the last character
+    std::uint32_t errorPosition; // rejected: what it recorded
+};
+
+template <class Machine>
+void RunMachineCases(const MachineCase* begin, const MachineCase* end, std::uint32_t numberState = 0) {
+    for (auto c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->text);
+        const std::u16string text = Widen(c->text);
+        std::uint32_t position = kNoErrorPosition;
+        std::unique_ptr<Machine> m;
+        if constexpr (std::is_same_v<Machine, NumericalConstantTokenizer>)
+            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1, &position,
+                                          numberState);
+        else
+            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1, &position);
+        m->Run();
+        if (c->tokenText) {
+            ASSERT_TRUE(m->Accepted());
+            EXPECT_EQ(Narrow(m->tokenText), c->tokenText);
+            EXPECT_EQ(m->cursor, c->cursor);
+        } else {
+            EXPECT_FALSE(m->Accepted()) << Narrow(m->tokenText);
+            EXPECT_EQ(position, c->errorPosition);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(LiteralMachines, Numbers) {
+    const MachineCase cases[] = {
+        {"12", 0, "12", 1, 0},
+        {"1.", 0, "1.", 1, 0},
+        {".5", 0, "0.5", 1, 0},
+        {".+", 0, "0.", 0, 0},
+        {"1.5E+3", 0, "1.5E+3", 5, 0},
+        {"2e-7", 0, "2e-7", 3, 0},
+        {"1E5", 0, "1E5", 2, 0},
+        {"12%", 0, "12", 1, 0},
+        {"1E", 0, nullptr, 0, 1},
+        {"1E+", 0, nullptr, 0, 2},
+        {"1.2.3", 0, nullptr, 0, 3},
+        {"12a", 0, nullptr, 0, 2},
+        {"1E+x", 0, nullptr, 0, 3},
+        {"x", 0, nullptr, 0, 0},
+    };
+    RunMachineCases<NumericalConstantTokenizer>(std::begin(cases), std::end(cases));
+}
+
+TEST(LiteralMachines, LogicalValues) {
+    const MachineCase cases[] = {
+        {"TRUE", 0, "TRUE", 3, 0},
+        {"FALSE", 0, "FALSE", 4, 0},
+        {"TRUE+1", 0, "TRUE", 3, 0},
+        {" True", 1, nullptr, 0, 0},   // a misspelling sets the index in front of the letter
+        {"TRUEX", 0, nullptr, 0, 4},   // a non-terminator after the word
+        {"FALS", 0, nullptr, 0, kNoErrorPosition},  // too short; start 0 has no index in front
+    };
+    RunMachineCases<LogicalConstantTokenizer>(std::begin(cases), std::end(cases));
+}
+
+TEST(LiteralMachines, ErrorValues) {
+    const MachineCase cases[] = {
+        {"#N/A", 0, "#N/A", 3, 0},
+        {"#NAME?", 0, "#NAME?", 5, 0},
+        {"#NULL!", 0, "#NULL!", 5, 0},
+        {"#NUM!", 0, "#NUM!", 4, 0},
+        {"#DIV/0!", 0, "#DIV/0!", 6, 0},
+        {"#GETTING_DATA", 0, "#GETTING_DATA", 12, 0},
+        {"#REF!*2", 0, "#REF!", 4, 0},
+        {"1+#VALUE!", 2, "#VALUE!", 8, 0},
+        {"1+#NUX!", 2, nullptr, 0, 2},  // a misspelling sets the index of "#"
+        {"#NAB", 0, nullptr, 0, 0},
+        {"#n/a", 0, nullptr, 0, 1},
+        {"#N/AX", 0, nullptr, 0, 4},
+    };
+    RunMachineCases<ErrorConstantTokenizer>(std::begin(cases), std::end(cases));
+}
+
+TEST(LiteralMachines, ReadsStayInsideTheStretch) {
+    // The stretch ends before "_DATA": the literal must not take it.
+    const std::u16string text = u"#GETTING_DATA";
+    std::uint32_t position = kNoErrorPosition;
+    ErrorConstantTokenizer error(text, 0, 7, &position);
+    error.Run();
+    EXPECT_FALSE(error.Accepted());
+
+    const std::u16string logical = u"TRUE";
+    LogicalConstantTokenizer shortLogical(logical, 0, 2, &position);
+    shortLogical.Run();
+    EXPECT_FALSE(shortLogical.Accepted());
+
+    // A last index beyond the text is clipped to it.
+    const std::u16string number = u"12";
+    NumericalConstantTokenizer clipped(number, 0, 1000, &position);
+    clipped.Run();
+    ASSERT_TRUE(clipped.Accepted());
+    EXPECT_EQ(clipped.cursor, 1);
+}
+
+TEST(LiteralMachines, DirectionWords) {
+    const struct {
+        const char* text;
+        TokenDirection direction;  // None: rejected
+    } cases[] = {
+        {"below", TokenDirection::Below}, {"Above", TokenDirection::Above}, {"RIGHT", TokenDirection::Right},
+        {"lEfT", TokenDirection::Left},   {"LEFT+1", TokenDirection::Left}, {"LEFTX", TokenDirection::None},
+        {"ABOV", TokenDirection::None},   {"UP", TokenDirection::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string text = Widen(c.text);
+        std::uint32_t position = kNoErrorPosition;
+        CellRangeDirectionTokenizer m(text, 0, static_cast<std::int32_t>(text.size()) - 1, &position);
+        m.Run();
+        EXPECT_EQ(m.Accepted(), c.direction != TokenDirection::None);
+        if (m.Accepted()) {
+            EXPECT_EQ(m.direction, c.direction);
+        }
+    }
+}
+
+TEST(LiteralMachines, NamesAndQualifiers) {
+    const struct {
+        const char* text;
+        const char* name;  // nullptr: rejected
+        const char* prefix;
+    } cases[] = {
+        {"Sheet1!Rate", "Rate", "Sheet1"},
+        {"Book]Rate", "Rate", "Book"},
+        {"[Book]Rate", nullptr, ""},  // a name cannot start with "["
+        {"My Book]x", "My", ""},      // the qualifier holds a blank: no prefix
+        {"_a1\\b", "_a1\\b", ""},
+        {"Rate/Sheet2!B1", "Rate", ""},
+        {"1abc", nullptr, ""},
+        {"Sheet1!$A$1", nullptr, "Sheet1"},  // rejected, but the qualifier is known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string text = Widen(c.text);
+        std::uint32_t position = kNoErrorPosition;
+        NameTokenizer m(text, 0, static_cast<std::int32_t>(text.size()) - 1, &position);
+        m.Run();
+        EXPECT_EQ(m.Accepted(), c.name != nullptr);
+        if (c.name) {
+            EXPECT_EQ(Narrow(m.tokenText), c.name);
+        }
+        EXPECT_EQ(Narrow(m.prefix), c.prefix);
+    }
+}
+
+// Arrays -----------------------------------------------------------------
+
+TEST(ArrayMachine, ReadsRowsOfLiterals) {
+    const struct {
+        const char* text;
+        const char* rows;  // elements as kind:text, "," between, ";" between rows; nullptr: rejected
+    } cases[] = {
+        {"{1,2;3,4}", "num:1,num:2;num:3,num:4"},
+        {"{1,-2}", "num:1,num:2{-}"},
+        {"{--3}", "num:3{--}"},
+        {"{\"a\"\"b\",TRUE;#N/A,.5}", "str:a\"b,bool:TRUE;err:#N/A,num:0.5"},
+        {"{50%}", "num:50%"},
+        {"{1, 2}", nullptr},
+        {"{+1}", nullptr},
+        {"{1;}", nullptr},
+        {"{}", nullptr},
+        {"{-\"a\"}", nullptr},
+        {"{\"a\"b\"}", nullptr},
+        {"{1+2}", nullptr},     // an element is one literal that fills it
+        {"{1,\"}", nullptr},    // a lone quote is no string
+        {"{TRUE1}", nullptr},
+        {"{x}", nullptr},
+        {"{-}", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string text = Widen(c.text);
+        std::uint32_t position = kNoErrorPosition;
+        ArrayTokenizer m(text, 0, static_cast<std::int32_t>(text.size()) - 1, &position);
+        m.Run();
+        if (!c.rows) {
+            EXPECT_FALSE(m.Accepted());
+            EXPECT_EQ(m.result, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(m.Accepted());
+        ASSERT_NE(m.result, nullptr);
+        std::string rows;
+        for (std::size_t r = 0; r < m.result->rows.size(); ++r) {
+            if (r) rows += ";";
+            for (std::size_t i = 0; i < m.result->rows[r].size(); ++i) {
+                const Constant& e = *m.result->rows[r][i];
+                if (i) rows += ",";
+                std::string literal;
+                switch (e.GetType()) {
+                    case TokenType::NumericalConstant: literal = Narrow(static_cast<const NumericalConstant&>(e).literal); break;
+                    case TokenType::LogicalConstant: literal = Narrow(static_cast<const LogicalConstant&>(e).literal); break;
+                    case TokenType::ErrorConstant: literal = Narrow(static_cast<const ErrorConstant&>(e).literal); break;
+                    case TokenType::StringConstant: literal = Narrow(static_cast<const StringConstant&>(e).literal); break;
+                    default: break;
+                }
+                rows += KindName(e.GetType()) + ":" + literal;
+                if (!e.prefixOperators.empty()) {
+                    rows += "{";
+                    for (const auto& op : e.prefixOperators) rows += Narrow(op.text);
+                    rows += "}";
+                }
+                rows += std::string(e.postfixOperators.size(), '%');
+            }
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(m.result->position, 0u);
+    }
+}
+
+TEST(ArrayMachine, RecordsTheIndexInFrontOfTheBrace) {
+    const std::u16string text = u"1+{1+2}";
+    std::uint32_t position = kNoErrorPosition;
+    ArrayTokenizer m(text, 2, 6, &position);
+    m.Run();
+    EXPECT_FALSE(m.Accepted());
+    EXPECT_EQ(position, 1u);
+}
+
+// Long formulas ----------------------------------------------------------
+
+namespace {
+
+std::u16string Repeat(std::u16string_view piece, std::size_t length) {
+    std::u16string s;
+    while (s.size() < length) s += piece;
+    return s;
+}
+
+}  // namespace
+
+TEST(TokenSearch, LongFormulasOfManyShapes) {
+    constexpr std::size_t kLength = 100000;
+    const struct {
+        std::u16string text;
+        bool r1c1;
+        bool ok;
+    } cases[] = {
+        {Repeat(u"A1+", kLength) + u"A1", false, true},
+        {Repeat(u"R[1]C[-1]*", kLength) + u"RC", true, true},
+        {Repeat(u"-", kLength) + u"1", false, true},
+        {Repeat(u"abc+", kLength) + u"x", false, true},
+        {Repeat(u"Sheet1!A1&", kLength) + u"1", false, true},
+        {Repeat(u"'a b'!A1:B2 ", kLength) + u"C3", false, true},
+        {Repeat(u"Sheet1:Sheet2!A1/", kLength) + u"2", false, true},
+        {Repeat(u"Sheet1!Rate-", kLength) + u"2", false, true},
+        {Repeat(u"A", kLength), false, true},     // one long name
+        {Repeat(u"1", kLength), false, true},     // one long number
+        {Repeat(u"a b ", kLength) + u"c", false, true},
+        {Repeat(u"a$", kLength), false, false},
+        {u"?" + Repeat(u"a+", kLength), false, false},
+        {u"'" + Repeat(u"a+", kLength), false, false},
+        {u"[" + Repeat(u"a+", kLength), false, false},
+        {Repeat(u"A1 ", kLength), false, false},
+        {Repeat(u"#N/A%", kLength), false, true},
+        {Repeat(u"#N/A%", kLength) + u"+", false, false},
+        {Repeat(u"TRUE^", kLength) + u"FALSE", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.text.substr(0, 24)));
+        ExpressionConcatenation root(0, static_cast<std::int32_t>(c.text.size()) - 1, c.text);
+        std::uint32_t position = kNoErrorPosition;
+        EXPECT_EQ(root.Tokenize(c.text, c.r1c1, position), c.ok);
     }
 }

@@ -1,0 +1,428 @@
+#include "formula/FormulaParser.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula/CellReferenceNodes.h"
+#include "formula/FormulaTokenizer.h"
+
+namespace Vexlor::ExcelFormulas {
+
+namespace {
+
+using TokenList = std::vector<std::unique_ptr<::Expression>>;
+
+struct ParseContext {
+    std::u16string_view text;
+    bool r1c1;
+    std::uint32_t& errorPosition;
+
+    [[noreturn]] void Fail(std::int32_t position, const char* message) const {
+        errorPosition = static_cast<std::uint32_t>(position);
+        throw std::invalid_argument(message);
+    }
+    [[noreturn]] static void FailKeepingPosition(const char* message) { throw std::invalid_argument(message); }
+};
+
+bool IsFunctionNameChar(char16_t c) {
+    const auto k = ClassOf(c);
+    return k == FormulaCharClass::Dot || k == FormulaCharClass::Zero || k == FormulaCharClass::Digit ||
+           k == FormulaCharClass::Upper || k == FormulaCharClass::Lower;
+}
+
+// Walks back from open - 1 over letters, digits and "."; returns where the
+// name starts (open when there is none).
+std::int32_t ScanFunctionName(const ParseContext& ctx, std::int32_t open, std::u16string& name) {
+    std::int32_t start = open;
+    while (start > 0 && IsFunctionNameChar(ctx.text[static_cast<std::size_t>(start) - 1])) --start;
+    name.assign(ctx.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(open - start)));
+    return start;
+}
+
+std::unique_ptr<::FunctionExpression> FindFunctionExpression(const ParseContext& ctx, std::int32_t open,
+                                                             std::int32_t close) {
+    std::u16string name;
+    const std::int32_t start = ScanFunctionName(ctx, open, name);
+    if (!name.empty() && IsLetter(name.front()))
+        return std::make_unique<::FunctionExpression>(start, std::move(name), open, close, ctx.text);
+    ctx.errorPosition = static_cast<std::uint32_t>(start);
+    return nullptr;
+}
+
+// Stage 1: the character scan -----------------------------------------------
+
+class StructureScan {
+public:
+    explicit StructureScan(const ParseContext& ctx) : ctx_(ctx) { lists_.emplace_back(); }
+
+    std::unique_ptr<::ExpressionConcatenation> Run() {
+        const auto length = static_cast<std::int32_t>(ctx_.text.size());
+        for (std::int32_t i = 0; i < length; ++i) {
+            switch (ctx_.text[static_cast<std::size_t>(i)]) {
+                case u'"': i += OnDoubleQuote(i); break;
+                case u'\'':
+                    if (openString_ < 0) inQuote_ = !inQuote_;
+                    break;
+                case u'(':
+                    if (!Structural()) break;
+                    if (openParens_.size() >= kMaxParenthesisDepth) ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
+                    openParens_.push_back(i);
+                    lists_.emplace_back();
+                    lastOpen_ = i;
+                    segmentStart_ = -1;
+                    afterArray_ = false;  // an array before the group says nothing about its arguments
+                    break;
+                case u',': if (Structural()) OnComma(i); break;
+                case u')': if (Structural()) OnClose(i); break;
+                case u'{':
+                    if (inQuote_ || openString_ >= 0) break;
+                    if (openBrace_ >= 0) ctx_.Fail(i, ParserMessage::kArrayInArray);
+                    openBrace_ = i;
+                    break;
+                case u'}':
+                    if (inQuote_ || openString_ >= 0) break;
+                    if (openBrace_ < 0) ctx_.Fail(i, ParserMessage::kMissingOpenBrace);
+                    ReadArray(openBrace_, i);
+                    afterArray_ = true;
+                    openBrace_ = -1;
+                    segmentStart_ = -1;
+                    break;
+                default: break;
+            }
+        }
+        if (!openParens_.empty()) ctx_.Fail(openParens_.back(), ParserMessage::kUnclosedParenthesis);
+        auto root = std::make_unique<::ExpressionConcatenation>(0, length - 1, ctx_.text);
+        root->children = std::move(lists_.front());
+        if (!root->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
+            ParseContext::FailKeepingPosition(ParserMessage::kUncoveredExpression);
+        return root;
+    }
+
+private:
+    [[nodiscard]] bool Structural() const { return !inQuote_ && openString_ < 0 && openBrace_ < 0; }
+    TokenList& Current() { return lists_.back(); }
+
+    // Returns 1 when the next character is skipped (an escaped quote).
+    std::int32_t OnDoubleQuote(std::int32_t i) {
+        if (inQuote_ || openBrace_ >= 0) return 0;
+        if (openString_ < 0) {
+            openString_ = i;
+            return 0;
+        }
+        if (static_cast<std::size_t>(i) + 1 < ctx_.text.size() && ctx_.text[static_cast<std::size_t>(i) + 1] == u'"')
+            return 1;
+        Current().push_back(std::make_unique<::StringConstant>(openString_, i, ctx_.text));
+        openString_ = -1;
+        lastOpen_ = -1;
+        segmentStart_ = -1;
+        return 0;
+    }
+
+    void OnComma(std::int32_t i) {
+        if (segmentStart_ < 0) segmentStart_ = afterArray_ ? -1 : lastOpen_;
+        afterArray_ = false;
+        if (segmentStart_ >= 0) {
+            if (openParens_.empty()) ctx_.Fail(i, ParserMessage::kCommaAtTopLevel);
+            MakeSegment(segmentStart_ + 1, i - 1);
+        }
+        segmentStart_ = i;
+    }
+
+    void OnClose(std::int32_t i) {
+        if (openParens_.empty()) ctx_.Fail(i, ParserMessage::kNoLeftParenthesis);
+        if (segmentStart_ >= 0) MakeSegment(segmentStart_ + 1, i - 1);
+        const std::int32_t open = openParens_.back();
+        openParens_.pop_back();
+        std::unique_ptr<::ParenthesisPair> group = FindFunctionExpression(ctx_, open, i);
+        if (!group) group = std::make_unique<::ParenthesisPair>(open, i, ctx_.text);
+        group->children = std::move(lists_.back());
+        lists_.pop_back();
+        if (!group->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
+            ParseContext::FailKeepingPosition(ParserMessage::kUncoveredParenthesisScope);
+        Current().push_back(std::move(group));
+        lastOpen_ = -1;
+        segmentStart_ = -1;
+    }
+
+    void MakeSegment(std::int32_t a, std::int32_t b) {
+        auto segment = std::make_unique<::ExpressionConcatenation>(a, b, ctx_.text);
+        if (!segment->isBlank && !segment->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
+            ParseContext::FailKeepingPosition(ParserMessage::kInvalidArgument);
+        segment->isArgument = true;
+        Current().push_back(std::move(segment));
+    }
+
+    void ReadArray(std::int32_t open, std::int32_t close) {
+        ArrayTokenizer array(ctx_.text, open, close, &ctx_.errorPosition);
+        array.Run();
+        if (!array.Accepted() || !array.result) ParseContext::FailKeepingPosition(ParserMessage::kInvalidArray);
+        const auto& rows = array.result->rows;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            if (rows[r].size() != rows[r - 1].size()) ctx_.Fail(rows[r].back()->end, ParserMessage::kInvalidArray);
+        }
+        Current().push_back(std::move(array.result));
+    }
+
+    const ParseContext& ctx_;
+    std::int32_t openString_ = -1;
+    bool inQuote_ = false;
+    std::int32_t openBrace_ = -1;
+    std::vector<std::int32_t> openParens_;
+    std::int32_t lastOpen_ = -1;
+    std::int32_t segmentStart_ = -1;
+    bool afterArray_ = false;
+    std::vector<TokenList> lists_;  // one per depth
+};
+
+// Stage 3: tokens to nodes ------------------------------------------------
+
+enum class ChildrenKind {
+    Root,       // the whole formula: operands and operators
+    Operands,   // a group or segment: operands and operators
+    Union,      // a parenthesis pair: operands, operators and union commas
+    Arguments,  // a function call: one node per argument
+};
+
+void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode& parent);
+
+void AssignUnaryOperators(const ParseContext& ctx, const std::vector<PrefixOperator>& prefix,
+                          std::size_t firstPrefix, const std::vector<PostfixOperator>& postfix, Formula& node) {
+    for (std::size_t i = firstPrefix; i < prefix.size(); ++i) {
+        const auto& op = prefix[i];
+        if (op.text != u"+" && op.text != u"-")
+            ctx.Fail(static_cast<std::int32_t>(op.position), ParserMessage::kInvalidPrefixOperator);
+        node.PrefixOperators().emplace_back(op.text, kNoPosition);
+    }
+    for (const auto& op : postfix) node.PostfixOperators().emplace_back(op.text, kNoPosition);
+}
+
+void AddOperator(ParseTreeNode& parent, std::u16string_view symbol, std::int32_t position) {
+    parent.AddChild(std::make_shared<Operator>(symbol, static_cast<std::uint32_t>(position)));
+}
+
+// Builds the tokens as children of parent. The first operator character in
+// front of an operand (after the first) is the infix operator; an operand
+// with none in front of it, a comma outside a parenthesis pair and a leading
+// comma of the whole formula are syntax errors.
+void BuildChildren(const ParseContext& ctx, const std::vector<::Expression*>& tokens, Formula& parent,
+                   ChildrenKind kind) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        ::Expression& token = *tokens[i];
+        if (kind == ChildrenKind::Arguments) {
+            BuildParseNode(ctx, token, parent);
+            continue;
+        }
+        if (i == 0) {
+            if (kind == ChildrenKind::Root && token.precededByComma)
+                ctx.Fail(token.begin, ParserMessage::kMissingOperand);
+        } else if (token.precededByComma) {
+            if (kind != ChildrenKind::Union) ctx.Fail(token.begin, ParserMessage::kMissingOperator);
+            AddOperator(parent, u",", token.begin);
+        } else if (!token.isArgument && !token.prefixOperators.empty()) {
+            AddOperator(parent, token.prefixOperators.front().text, token.begin);
+            token.prefixOperators.erase(token.prefixOperators.begin());
+        } else {
+            ctx.Fail(token.begin, ParserMessage::kMissingOperator);
+        }
+        BuildParseNode(ctx, token, parent);
+    }
+}
+
+std::vector<::Expression*> Pointers(const TokenList& list) {
+    std::vector<::Expression*> out;
+    out.reserve(list.size());
+    for (const auto& t : list) out.push_back(t.get());
+    return out;
+}
+
+// The arguments of a call: each segment is one, and the other children
+// between two commas form one group.
+void BuildArguments(const ParseContext& ctx, const TokenList& children, Function& function) {
+    struct Argument {
+        ::Expression* segment = nullptr;
+        std::vector<::Expression*> group;  // back to front while collected
+    };
+    std::vector<Argument> reversed;
+    std::optional<Argument> open;
+    for (std::size_t k = children.size(); k-- > 0;) {
+        ::Expression* child = children[k].get();
+        if (child->isArgument) {
+            if (open) {
+                reversed.push_back(std::move(*open));
+                open.reset();
+            }
+            reversed.push_back(Argument{child, {}});
+            continue;
+        }
+        if (!open) open.emplace();
+        open->group.push_back(child);
+        if (child->precededByComma || k == 0) {
+            reversed.push_back(std::move(*open));
+            open.reset();
+        }
+    }
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
+        if (it->segment) {
+            BuildParseNode(ctx, *it->segment, function);
+            continue;
+        }
+        auto group = std::make_shared<Formula>(kNoPosition);
+        function.AddChild(group);
+        std::vector<::Expression*> tokens(it->group.rbegin(), it->group.rend());
+        BuildChildren(ctx, tokens, *group, ChildrenKind::Operands);
+    }
+}
+
+std::u16string R1C1Part(const std::u16string& part, bool r1c1, char16_t letter) {
+    if (r1c1 && part.size() == 1 && part[0] == letter) return part + u"0";
+    return part;
+}
+
+std::shared_ptr<Formula> MakeReference(const ParseContext& ctx, const ::CellReference& token) {
+    const std::uint32_t position = static_cast<std::uint32_t>(token.begin);
+    const std::uint32_t style = ctx.r1c1 ? ReferenceStyleR1C1 : ReferenceStyleA1;
+    std::shared_ptr<CellReference> node;
+    if (token.direction != TokenDirection::None) {
+        RangeDirection direction = RangeDirection::Explicit;
+        switch (token.direction) {
+            case TokenDirection::Left: direction = RangeDirection::Left; break;
+            case TokenDirection::Above: direction = RangeDirection::Above; break;
+            case TokenDirection::Right: direction = RangeDirection::Right; break;
+            case TokenDirection::Below: direction = RangeDirection::Below; break;
+            case TokenDirection::None: break;
+        }
+        node = std::make_shared<RangeCellRef>(direction, position);
+    } else if (token.endColumn.empty() && token.endRow.empty()) {
+        auto single = std::make_shared<SingleCellRef>(R1C1Part(token.column, ctx.r1c1, u'C'),
+                                                      R1C1Part(token.row, ctx.r1c1, u'R'), style, position);
+        single->SetColumnAbsolute(token.columnAbsolute);
+        single->SetRowAbsolute(token.rowAbsolute);
+        node = single;
+    } else {
+        auto range = std::make_shared<RangeCellRef>(RangeDirection::Explicit, position);
+        auto fill = [&](SingleCellRef& end, const std::u16string& column, bool columnAbsolute,
+                        const std::u16string& row, bool rowAbsolute) {
+            end.SetColumnPart(R1C1Part(column, ctx.r1c1, u'C'));
+            end.SetRowPart(R1C1Part(row, ctx.r1c1, u'R'));
+            end.SetColumnAbsolute(columnAbsolute);
+            end.SetRowAbsolute(rowAbsolute);
+            end.SetStyle(style);
+            end.SetPosition(kNoPosition);
+        };
+        fill(range->Start(), token.column, token.columnAbsolute, token.row, token.rowAbsolute);
+        fill(range->End(), token.endColumn, token.endColumnAbsolute, token.endRow, token.endRowAbsolute);
+        range->OrderEnds();
+        node = range;
+    }
+    if (!token.workbook.empty() || !token.sheet.empty() || !token.secondSheet.empty())
+        node->SetPrefix(token.workbook, token.sheet, token.secondSheet);
+    return node;
+}
+
+std::shared_ptr<Constant> MakeLiteral(const ::Expression& token, std::uint32_t position) {
+    switch (token.GetType()) {
+        case TokenType::NumericalConstant:
+            return std::make_shared<NumericalConstant>(static_cast<const ::NumericalConstant&>(token).literal, position);
+        case TokenType::LogicalConstant:
+            return std::make_shared<LogicalConstant>(static_cast<const ::LogicalConstant&>(token).literal, position);
+        case TokenType::ErrorConstant:
+            return std::make_shared<ErrorConstant>(static_cast<const ::ErrorConstant&>(token).literal, position);
+        case TokenType::StringConstant:
+            return std::make_shared<StringConstant>(static_cast<const ::StringConstant&>(token).literal, position);
+        default:
+            return nullptr;
+    }
+}
+
+void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode& parent) {
+    const std::uint32_t position = static_cast<std::uint32_t>(token.begin);
+    std::shared_ptr<Formula> node;
+    switch (token.GetType()) {
+        case TokenType::ExpressionConcatenation:
+        case TokenType::ParenthesisPair: {
+            auto& group = static_cast<::ExpressionConcatenation&>(token);
+            const bool pair = token.GetType() == TokenType::ParenthesisPair;
+            if (pair && group.children.empty())
+                ctx.Fail(static_cast<std::int32_t>(token.position), ParserMessage::kEmptyParentheses);
+            node = std::make_shared<Formula>(position);
+            parent.AddChild(node);
+            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);
+            BuildChildren(ctx, Pointers(group.children), *node, pair ? ChildrenKind::Union : ChildrenKind::Operands);
+            return;
+        }
+        case TokenType::FunctionExpression: {
+            auto& call = static_cast<::FunctionExpression&>(token);
+            const auto open = static_cast<std::uint32_t>(call.position + call.name.size());
+            auto function = std::make_shared<Function>(call.name, position, open, static_cast<std::uint32_t>(call.end));
+            parent.AddChild(function);
+            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *function);
+            BuildArguments(ctx, call.children, *function);
+            return;
+        }
+        case TokenType::CellReference:
+            node = MakeReference(ctx, static_cast<const ::CellReference&>(token));
+            break;
+        case TokenType::NumericalConstant:
+        case TokenType::LogicalConstant:
+        case TokenType::ErrorConstant:
+        case TokenType::StringConstant:
+            node = MakeLiteral(token, position);
+            break;
+        case TokenType::NameToken: {
+            const auto& name = static_cast<const ::NameToken&>(token);
+            node = std::make_shared<Name>(name.literal, name.prefix, position);
+            break;
+        }
+        case TokenType::ArrayConstant: {
+            const auto& array = static_cast<const ::ArrayConstant&>(token);
+            auto arrayNode = std::make_shared<ArrayConstant>(position);
+            for (const auto& row : array.rows) {
+                ArrayConstant::Row nodes;
+                nodes.reserve(row.size());
+                for (const auto& element : row) {
+                    auto literal = MakeLiteral(*element, position);
+                    if (!literal) ctx.Fail(element->begin, ParserMessage::kInvalidArray);
+                    AssignUnaryOperators(ctx, element->prefixOperators, 0, element->postfixOperators, *literal);
+                    nodes.push_back(std::move(literal));
+                }
+                arrayNode->Rows().push_back(std::move(nodes));
+            }
+            node = arrayNode;
+            break;
+        }
+        default:
+            ctx.Fail(token.begin, ParserMessage::kUncoveredExpression);
+    }
+    parent.AddChild(node);
+    AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);
+}
+
+}  // namespace
+
+std::unique_ptr<::ExpressionConcatenation> ScanFormula(std::u16string_view text, bool r1c1,
+                                                       std::uint32_t& errorPosition) {
+    const ParseContext ctx{text, r1c1, errorPosition};
+    return StructureScan(ctx).Run();
+}
+
+void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
+    errorPosition = kNoErrorPosition;
+    std::u16string_view view;
+    if (text) {
+        // Counting stops just past the limit: a longer text is refused unread.
+        std::size_t length = 0;
+        while (length <= kMaxFormulaLength && text[length] != u'\0') ++length;
+        view = std::u16string_view(text, length);
+    }
+    const ParseContext ctx{view, r1c1, errorPosition};
+    if (view.size() > kMaxFormulaLength)
+        ctx.Fail(static_cast<std::int32_t>(kMaxFormulaLength), ParserMessage::kFormulaTooLong);
+    auto tokens = StructureScan(ctx).Run();
+    BuildChildren(ctx, Pointers(tokens->children), root, ChildrenKind::Root);
+    RemoveRedundantParentheses(root);
+}
+
+}  // namespace Vexlor::ExcelFormulas
