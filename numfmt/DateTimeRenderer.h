@@ -1,0 +1,49 @@
+// Dates and times as display text. A value is a serial date: days since
+// 1899-12-30 plus the time of day as a fraction. The serial is first turned
+// into a rounded count of milliseconds; every part (calendar day, hour,
+// minute, second, milliseconds and the elapsed totals) comes from that count,
+// so carries are exact. The calendar (proleptic Gregorian, no time zone)
+// covers serials from 0 up to 9999-12-31; a value outside it, or not finite,
+// renders in the General form, as does a section that writes nothing.
+// Names come from the user's default locale (UserLocale).
+// Tested by tests/numfmt/DateTimeRendererTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "numfmt/NumberFormatFragment.h"
+#include "numfmt/UserLocale.h"
+
+namespace Vexlor::Import::Parsers {
+
+// The first serial past the calendar: 10000-01-01.
+inline constexpr double kSerialDateEnd = 2958466.0;
+
+// The parts of a serial that a section may show.
+struct DateTimeParts {
+    std::int32_t year = 1899;
+    std::uint32_t month = 12;    // 1 to 12
+    std::uint32_t day = 30;      // 1 to 31
+    std::uint32_t weekday = 6;   // 0 Sunday to 6 Saturday
+    std::uint32_t hour = 0;
+    std::uint32_t minute = 0;
+    std::uint32_t second = 0;
+    std::uint32_t millisecond = 0;
+    std::int64_t totalHours = 0;  // elapsed totals
+    std::int64_t totalMinutes = 0;
+    std::int64_t totalSeconds = 0;
+};
+
+// The parts of a serial; false when it is outside the calendar or not finite.
+[[nodiscard]] bool SplitSerialDate(double value, DateTimeParts* parts);
+
+// Renders under the parser's current result, which must be a date/time
+// format (else the status 9 is thrown).
+[[nodiscard]] std::u16string RenderDateTime(double value);
+
+// One section written with the given parts and names.
+[[nodiscard]] std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
+                                                   const UserLocaleInfo& names);
+
+}  // namespace Vexlor::Import::Parsers

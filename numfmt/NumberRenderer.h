@@ -1,0 +1,56 @@
+// Numbers as display text: FormatNumber renders a value under a spreadsheet
+// number-format code (number formats here, date and time formats through
+// DateTimeRenderer) or, without a usable format, in the General form with
+// ten significant digits. Only the first section of a code is used; colours,
+// conditions, exponents, fill and width characters add nothing, and a
+// fraction code shows the number rounded to an integer. Numeric text is
+// written in the classic notation ('.' and ',').
+//
+// Rounding is half away from zero, decided on the exact binary value; digit
+// counts of hostile codes cost linear work only.
+// Tested by tests/numfmt/NumberRendererTest.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <xlsxfilter.h>
+
+namespace Vexlor::Import::Parsers {
+
+// The value under the code. With rejectNonFinite, NaN and infinities throw
+// the formula status 19 (as a bare std::uint16_t). A code that does not
+// parse, is empty or has no number or date kind gives the General form.
+void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite);
+[[nodiscard]] std::u16string FormatNumber(double value, std::u16string_view code, bool rejectNonFinite = false);
+
+// The General form: %.10g in the classic notation, then TrimTrailingZeros;
+// negative zero is "0".
+[[nodiscard]] std::u16string GeneralNumberText(double value);
+
+// Renders under the parser's current result, which must be a number format
+// (else the status 9 is thrown); a result without sections throws
+// std::out_of_range. Marks the scaling thousands separators of the section.
+void RenderNumber(std::u16string& out, double value);
+
+// A cell's stored value text: formatted when the whole text is a number in
+// the classic notation, else returned unchanged.
+void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code);
+[[nodiscard]] std::u16string FormatCellText(std::u16string_view valueText, std::u16string_view code);
+
+// The first number that can be read anywhere in the text (blanks skipped
+// before it); divided by 100 when the text ends with '%'. False when there
+// is none.
+bool TryParseDouble(std::u16string_view text, double* value);
+
+// The first of the host's NUL-separated texts, formatted under the code when
+// it holds a number, as a new BSTR. 9 when there is no text (or no out), 0
+// otherwise. A null code is the empty code.
+std::uint16_t FormatValueList(const char16_t* code, const char16_t* texts, std::int32_t length, BSTR* out);
+
+// Drops trailing zeros after a '.', then a '.' left last; unchanged when the
+// text has no '.' or holds an 'e'.
+void TrimTrailingZeros(std::u16string& out, std::u16string_view text);
+
+}  // namespace Vexlor::Import::Parsers

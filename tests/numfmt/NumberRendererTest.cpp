@@ -1,0 +1,265 @@
+#include "numfmt/NumberRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "numfmt/NumberFormatParser.h"
+#include "numfmt/UserLocale.h"
+
+namespace Vexlor::Import::Parsers {
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+class NumberRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetNumberFormatState();
+        SetUserLocale(ReadLocaleInfo("C"));
+    }
+    void TearDown() override { ResetNumberFormatState(); }
+};
+
+struct RenderCase {
+    std::u16string_view code;
+    double value;
+    std::u16string_view expected;
+};
+
+void ExpectRenders(std::initializer_list<RenderCase> cases) {
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.code) + " of " + std::to_string(c.value));
+        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
+    }
+}
+
+TEST_F(NumberRendererTest, DigitsAndRounding) {
+    ExpectRenders({
+        {u"0.00", 3.14159, u"3.14"},
+        {u"0.00", 5, u"5.00"},
+        {u"0.00", 0.999, u"1.00"},  // the carry reaches the integer part
+        {u"0.00", -0.001, u"-0.00"},  // the sign comes from the value
+        {u"#.##", 5, u"5"},
+        {u"#.##", 0.5, u"0.5"},
+        {u".00", 0.5, u".50"},
+        {u"000", 7, u"007"},
+        {u"0", 2.5, u"3"},
+        {u"0", -2.5, u"-3"},
+        {u"0.0#", 1.25, u"1.25"},
+        {u"0.0#", 1.2, u"1.2"},
+        {u"0.?", 3, u"3"},
+        {u"# ?/?", 1.5, u"2"},  // every placeholder of a fraction counts as an integer digit
+        {u"000-00-0000", 123456789, u"123456789"},
+        {u"0.00E+00", 1234.5, u"1234.50"},  // no exponent output
+        // Halves away from zero in every branch, on the exact binary value.
+        {u"0.00", 0.125, u"0.13"},
+        {u"0.00", -0.125, u"-0.13"},
+        {u"0.0", 0.25, u"0.3"},
+        {u"0.0", 0.35, u"0.3"},  // 0.35 is a little below its decimal text
+        {u"0.00", 1.005, u"1.00"},  // likewise
+        {u"0.00", 2.675, u"2.67"},
+        {u"0.000", 9.9995, u"9.999"},
+        {u"0.0", 9.95, u"9.9"},
+        {u"0.0", 0.75, u"0.8"},
+        {u"0.0", 0.05, u"0.1"},
+    });
+}
+
+TEST_F(NumberRendererTest, NegativeZeroIsZero) {
+    ExpectRenders({
+        {u"0", -0.0, u"0"},
+        {u"0.00", -0.0, u"0.00"},
+        {u"#,##0", -0.0, u"0"},
+        {u"", -0.0, u"0"},
+        {u"General", -0.0, u"0"},
+    });
+}
+
+TEST_F(NumberRendererTest, GroupingAndScaling) {
+    ExpectRenders({
+        {u"#,##0", 1234567.5, u"1,234,568"},
+        {u"#,##0.00", -1234.5, u"-1,234.50"},
+        {u"#,##0", 0, u"0"},
+        {u"#,##0", 999, u"999"},
+        {u"#,##0", 1000, u"1,000"},
+        {u"0000,0", 12, u"00,012"},  // leading zeros are grouped too
+        {u"0,\"K\"", 12345, u"12K"},
+        {u"0,,\"M\"", 2500000, u"3M"},
+        {u"0.0,,\"M\"", 2500000, u"2.5M"},
+        {u"#,##0,", 1234567, u"1,235"},
+        {u"0,,,\"B\"", 7.5e9, u"8B"},
+    });
+}
+
+TEST_F(NumberRendererTest, PercentLiteralsAndCurrency) {
+    ExpectRenders({
+        {u"0%", 0.125, u"13%"},
+        {u"0.00%", 0.5, u"50.00%"},
+        {u"0%%", 0.01, u"100%%"},
+        {u"\"Total: \"0", 5, u"Total: 5"},
+        {u"0\" pcs\"", 5, u"5 pcs"},
+        {u"$#,##0.00", 1234.5, u"$1,234.50"},
+        {u"(0)", 5, u"(5)"},
+        {u"\\a0", 5, u"a5"},
+        {u"#,##0 \"\u20AC\"", 1234, u"1,234 \u20AC"},
+        {u"[$\u20AC-407]#,##0", 1234, u"\u20AC1,234"},
+        {u"[$\u20AC] 0", 3, u"\u20AC 3"},
+        {u"[$kr] 0.00", 3, u"kr 3.00"},
+        {u"#,##0 [$kr]", 3, u"3 kr"},
+        {u"\"only text\";0", 5, u"only text"},  // no placeholder: the number does not appear
+        {u"_(0_)*x", 5, u"5"},                  // width and fill characters add nothing
+    });
+}
+
+TEST_F(NumberRendererTest, ColoursConditionsAndSectionsAddNothing) {
+    ExpectRenders({
+        {u"#,##0.00;[Red](#,##0.00)", -5, u"-5.00"},  // only the first section is used
+        {u"[Red]0.0", 1.25, u"1.3"},
+        {u"[>100]0;0.00", 5, u"5"},
+        {u"[Blue]#,##0;[Red]-#,##0;\"zero\"", 0, u"0"},
+    });
+}
+
+TEST_F(NumberRendererTest, GeneralForm) {
+    ExpectRenders({
+        {u"", 1234.5, u"1234.5"},
+        {u"", 1.0 / 3, u"0.3333333333"},
+        {u"", 12345678901.0, u"1.23456789e+10"},
+        {u"", 0.000012345, u"1.2345e-05"},
+        {u"", 100, u"100"},
+        {u"", -2.5, u"-2.5"},
+        {u"General", 1234.5, u"1234.5"},  // does not parse
+        {u"@", 1234.5, u"1234.5"},        // no kind
+        {u"[h]", 1.5, u"1.5"},
+        {u"0.00", std::numeric_limits<double>::infinity(), u"inf"},
+        {u"0.00", -std::numeric_limits<double>::infinity(), u"-inf"},
+        {u"0.00", std::nan(""), u"nan"},
+        // Percent scaling that overflows gives the General form of the value.
+        {u"0%", 1e307, u"1e+307"},
+        {u"0.00%%", 1e306, u"1e+306"},
+    });
+}
+
+TEST_F(NumberRendererTest, RejectNonFiniteThrowsStatus19) {
+    std::u16string out;
+    EXPECT_THROW(FormatNumber(out, std::nan(""), u"0", true), std::uint16_t);
+    try {
+        FormatNumber(out, std::numeric_limits<double>::infinity(), u"", true);
+    } catch (std::uint16_t status) {
+        EXPECT_EQ(status, 19);
+    }
+    FormatNumber(out, 1.5, u"0.0", true);
+    EXPECT_EQ(out, u"1.5");
+}
+
+TEST_F(NumberRendererTest, RenderNumberNeedsANumberFormat) {
+    std::u16string out;
+    ParseNumberFormat(u"h:mm", true);
+    EXPECT_THROW(RenderNumber(out, 1), std::uint16_t);
+    ParseNumberFormat(u"0.0", true);
+    RenderNumber(out, 2);
+    EXPECT_EQ(out, u"2.0");
+}
+
+TEST_F(NumberRendererTest, ScalingMarksTheCachedSeparatorsOnly) {
+    const ParsedNumberFormat& parsed = ParseNumberFormat(u"#,##0,", true);
+    EXPECT_EQ(FormatNumber(1234567, u"#,##0,"), u"1,235");
+    EXPECT_EQ(FormatNumber(1234567, u"#,##0,"), u"1,235");  // marked again, same result
+    EXPECT_FALSE(static_cast<const ThousandsSeparatorFragment&>(*parsed.sections[0][1]).scales);
+    EXPECT_TRUE(static_cast<const ThousandsSeparatorFragment&>(*parsed.sections[0][4]).scales);
+}
+
+TEST_F(NumberRendererTest, HugeDigitCountsStayLinear) {
+    const std::size_t n = 200000;
+    std::u16string zeros = u"0." + std::u16string(n, u'0');
+    std::u16string text = FormatNumber(1.0 / 3, zeros);
+    ASSERT_EQ(text.size(), n + 2);
+    EXPECT_EQ(text.substr(0, 12), u"0.3333333333");
+    EXPECT_EQ(text.back(), u'0');
+    // The smallest subnormal keeps its exact digits.
+    std::u16string tiny = FormatNumber(std::numeric_limits<double>::denorm_min(), zeros);
+    EXPECT_EQ(tiny.find_first_not_of(u"0."), 2 + 323u);
+    std::u16string grouped = FormatNumber(1, u"#," + std::u16string(n, u'0'));
+    EXPECT_EQ(grouped.size(), n + (n - 1) / 3);
+    std::u16string commas = FormatNumber(5, u"0" + std::u16string(n, u','));
+    EXPECT_EQ(commas, u"0");
+    std::u16string percents = FormatNumber(5, u"0" + std::u16string(n, u'%'));
+    EXPECT_EQ(percents, u"5");  // infinite after scaling: the General form
+    EXPECT_EQ(FormatNumber(1e308, u"#,##0").size(), 309u + 102u);
+}
+
+TEST_F(NumberRendererTest, TrimTrailingZeros) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"12.500", u"12.5"}, {u"3.000", u"3"}, {u"1.50e+10", u"1.50e+10"},
+        {u"120", u"120"},     {u"", u""},       {u"0.0", u"0"},
+    };
+    for (auto [text, expected] : cases) {
+        std::u16string out;
+        TrimTrailingZeros(out, text);
+        EXPECT_EQ(out, expected) << Narrow(text);
+    }
+}
+
+TEST_F(NumberRendererTest, FormatCellText) {
+    EXPECT_EQ(FormatCellText(u"1234.5", u"#,##0.00"), u"1,234.50");
+    EXPECT_EQ(FormatCellText(u"TRUE", u"0.00"), u"TRUE");
+    EXPECT_EQ(FormatCellText(u" 12", u"0.00"), u" 12");  // not a whole number text
+    EXPECT_EQ(FormatCellText(u"1e3", u""), u"1000");
+}
+
+TEST_F(NumberRendererTest, TryParseDoubleFindsTheFirstNumber) {
+    struct Case {
+        std::u16string_view text;
+        bool found;
+        double value;
+    };
+    const Case cases[] = {
+        {u"abc12", true, 12},  {u"12abc", true, 12},   {u"12%", true, 0.12},
+        {u"%12", true, 12},    {u"  -3.5", true, -3.5}, {u"x1e3y", true, 1000},
+        {u"1e", true, 1},      {u".5", true, 0.5},     {u"-.x7", true, 7},
+        {u"1e999 2", true, 2}, {u"1e-999", true, 0},   {u"", false, 0},
+        {u"abc", false, 0},    {u"-", false, 0},       {u"...", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        double value = -99;
+        EXPECT_EQ(TryParseDouble(c.text, &value), c.found);
+        if (c.found) {
+            EXPECT_DOUBLE_EQ(value, c.value);
+        }
+    }
+    // Long texts without a number cost linear work.
+    EXPECT_FALSE(TryParseDouble(std::u16string(1 << 20, u' ') + u"x", nullptr));
+    EXPECT_FALSE(TryParseDouble(std::u16string(1 << 20, u'-'), nullptr));
+}
+
+TEST_F(NumberRendererTest, FormatValueList) {
+    const char16_t texts[] = u"7.5\0x";
+    BSTR out = nullptr;
+    ASSERT_EQ(FormatValueList(u"0.00", texts, 6, &out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::u16string(out, SysStringLen(out)), u"7.50");
+    SysFreeString(out);
+
+    const char16_t words[] = u"none\0";
+    out = nullptr;
+    ASSERT_EQ(FormatValueList(nullptr, words, 5, &out), 0);
+    EXPECT_EQ(std::u16string(out, SysStringLen(out)), u"none");
+    SysFreeString(out);
+
+    out = nullptr;
+    EXPECT_EQ(FormatValueList(u"0", texts, 0, &out), 9);
+    EXPECT_EQ(FormatValueList(u"0", nullptr, 4, &out), 9);
+    EXPECT_EQ(FormatValueList(u"0", texts, 6, nullptr), 9);
+    EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
+}  // namespace Vexlor::Import::Parsers
