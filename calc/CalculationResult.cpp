@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "formula/EvaluationStatus.h"
+#include "formula/FormulaTables.h"
+#include "numfmt/NumberRenderer.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
@@ -104,6 +106,78 @@ std::size_t CalculationResult::ElementCount() const {
     std::size_t count = 0;
     for (const Row& row : GetArray()) count += row.size();
     return count;
+}
+
+std::u16string CalculationResult::ToText(std::u16string_view code) const {
+    switch (kind_) {
+        case ResultKind::Blank:
+            ThrowStatus(StatusInvalidArgument);
+        case ResultKind::String:
+            return GetString();
+        case ResultKind::Number: {
+            std::u16string out;
+            Vexlor::Import::Parsers::FormatNumber(out, number_, code, true);
+            return out;
+        }
+        case ResultKind::Logical:
+            return logical_ ? u"TRUE" : u"FALSE";
+        case ResultKind::Error:
+            return std::u16string(ErrorConstantText(error_));
+        case ResultKind::Array:
+            break;
+    }
+    // Elements in the General form; elements that are arrays themselves are
+    // written in place, walked with a stack.
+    std::u16string out;
+    struct Frame {
+        const Rows* rows;
+        std::size_t row;
+        std::size_t column;
+    };
+    std::vector<Frame> frames{{&rows_, 0, 0}};
+    out += u'{';
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.row == frame.rows->size()) {
+            out += u'}';
+            frames.pop_back();
+            continue;
+        }
+        const Row& row = (*frame.rows)[frame.row];
+        if (frame.column == row.size()) {
+            ++frame.row;
+            frame.column = 0;
+            if (frame.row < frame.rows->size()) out += u';';
+            continue;
+        }
+        if (frame.column > 0) out += u',';
+        const Element& element = row[frame.column++];
+        if (!element) ThrowStatus(StatusInvalidArgument);
+        if (element->kind_ == ResultKind::Array) {
+            out += u'{';
+            frames.push_back({&element->rows_, 0, 0});
+        } else {
+            out += element->ToText();
+        }
+    }
+    return out;
+}
+
+void CalculationResult::FromCellText(std::u16string_view text) {
+    if (text == u"TRUE") {
+        SetLogical(true);
+        return;
+    }
+    if (text == u"FALSE") {
+        SetLogical(false);
+        return;
+    }
+    double number = 0.0;
+    if (Vexlor::Import::Parsers::TryParseDouble(text, &number)) {
+        SetNumber(number);
+        return;
+    }
+    SetString(text);
 }
 
 double CalculationResult::ToNumber() const {
