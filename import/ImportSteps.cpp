@@ -1,9 +1,12 @@
 #include "import/ImportSteps.h"
 
+#include <cstring>
+
 #include "filter/FilterResult.h"
 #include "import/SharedStringParser.h"
 #include "import/StyleParser.h"
 #include "import/ThemeParser.h"
+#include "import/WorksheetParser.h"
 #include "package/PartName.h"
 #include "package/XMLParser.h"
 #include "package/XmlNames.h"
@@ -12,6 +15,22 @@ namespace Vexlor::Packaging {
 
 using Import::Parsers::ParsePart;
 namespace RelType = Import::RelationshipTypeID;
+
+namespace {
+
+void PutU32(FilterParams& params, std::size_t offset, std::uint32_t value) {
+    std::memcpy(params.bytes + offset, &value, sizeof value);
+}
+
+// The host's sheet name at byte 0x176: a NUL-terminated wide text, or none.
+std::u16string_view WantedSheetName(const FilterParams& params) {
+    const WCHAR* name = nullptr;
+    std::memcpy(&name, params.bytes + XF_PARAM_SHEET_NAME, sizeof name);
+    if (name == nullptr) return {};
+    return std::u16string_view(name);
+}
+
+}  // namespace
 
 void ReadTheme(ExcelDocument& document) {
     const std::u16string main = GetMainPartPath(document);
@@ -46,5 +65,41 @@ void ReadStyles(ExcelDocument& document) {
     (void)ParsePart(document, part, parser, true, false);
 }
 
+
+void ReadWorksheet(ExcelDocument& document) {
+    if (document.sheets.empty()) ThrowResult(ResultInputUnusable);
+    const SheetEntry* sheet = &document.sheets.front();
+    if (document.params != nullptr) {
+        const std::u16string_view wanted = WantedSheetName(*document.params);
+        if (!wanted.empty()) {
+            sheet = nullptr;
+            for (const SheetEntry& entry : document.sheets) {
+                if (entry.name == wanted) {
+                    sheet = &entry;
+                    break;
+                }
+            }
+            if (sheet == nullptr) ThrowResult(ResultFailure);
+        }
+    }
+    Import::SheetDefaults& defaults = Import::GetSheetDefaults();
+    defaults.defaultColumnWidth = 0xFFFFFFFF;
+    defaults.defaultWidthInCharacters = 8.09;
+
+    const std::vector<Relationship> relationships =
+        LoadPartRelationships(document, sheet->partPath, false);
+    {
+        Import::Parsers::WorksheetParser parser(document.output, relationships, document.sharedStrings,
+                                                document.cellFormats, document.themeColors,
+                                                document.externalWorkbooks);
+        (void)ParsePart(document, sheet->partPath, parser, true, false);
+    }
+    if (document.params != nullptr) {
+        const Import::OutputDocument& output = document.output;
+        const bool landscape = output.orientation == 1;
+        PutU32(*document.params, XF_PARAM_PAGE_WIDTH, landscape ? output.pageHeight : output.pageWidth);
+        PutU32(*document.params, XF_PARAM_PAGE_HEIGHT, landscape ? output.pageWidth : output.pageHeight);
+    }
+}
 
 }  // namespace Vexlor::Packaging

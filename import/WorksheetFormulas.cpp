@@ -1,0 +1,82 @@
+// Cell formulas of the worksheet reader: each `f` child of a cell is parsed
+// in the A1 style and kept as R1C1 text; a formula shared by a range is
+// written once and its text given to every later cell of the range.
+#include "import/WorksheetParser.h"
+
+#include <exception>
+
+#include "formula/FormulaParser.h"
+#include "formula/ParseTree.h"
+#include "formula/TreeWalks.h"
+#include "import/A1Reference.h"
+#include "import/ReaderSupport.h"
+#include "import/ValueTables.h"
+
+namespace Vexlor::Import::Parsers {
+
+namespace EF = ExcelFormulas;
+
+void WorksheetParser::ReadFormula(const DOM::Element& f) {
+    std::u16string text = f.GetTextContent();
+    std::optional<A1Range> range;
+    std::int32_t type = FormulaTypeNormal;
+    for (const auto& attribute : f.attributes) {
+        if (IsSpreadsheetAttribute(*attribute, At::ref)) {
+            range = ParseRangeReference(Text(*attribute));
+        } else if (IsSpreadsheetAttribute(*attribute, At::t)) {
+            const FormulaTypeRow* row = FindValue(kFormulaTypeValues, Text(*attribute));
+            type = row ? row->id : FormulaTypeNormal;
+        }
+    }
+    Cell& cell = *document_.currentCell;
+    if (text.empty()) {
+        if (type != FormulaTypeShared) return;
+        text = FindSharedFormula();
+        // A cell whose range has no usable first formula.
+        if (text.empty()) text = u"NA()";
+        cell.formula = std::move(text);
+        return;
+    }
+    const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
+                                    static_cast<std::uint32_t>(referenceRow_)};
+    std::u16string converted;
+    try {
+        EF::Formula root(0);
+        std::uint32_t errorPosition = 0;
+        EF::ParseFormula(text.c_str(), root, false, errorPosition);
+        EF::ResolveExternalWorkbookReferences(root, externalWorkbooks_);
+        if (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) {
+            std::uint32_t inferred = 0;
+            if (EF::InferResultType(root, inferred)) cell.type = static_cast<std::int32_t>(inferred);
+        }
+        converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
+    } catch (...) {
+        // A formula that cannot be read or written leaves the cell without one.
+        return;
+    }
+    // R1C1 text is the same in every cell of a range, absolute parts or not.
+    if (range && range->firstColumn >= 0 && range->firstRow >= 0 && range->lastColumn >= 0 &&
+        range->lastRow >= 0 && !converted.empty()) {
+        sharedFormulas_.push_back({converted, range->firstColumn, range->firstRow, range->lastColumn,
+                                   range->lastRow});
+    }
+    if (!converted.empty()) cell.formula = std::move(converted);
+}
+
+std::u16string WorksheetParser::FindSharedFormula() {
+    // Rows only move down, so a range that ended above this row can never
+    // hold a later cell either: dropping it keeps the search short.
+    if (referenceRow_ != prunedRow_) {
+        std::erase_if(sharedFormulas_, [&](const SharedFormula& shared) { return shared.lastRow < referenceRow_; });
+        prunedRow_ = referenceRow_;
+    }
+    for (const SharedFormula& shared : sharedFormulas_) {
+        if (shared.firstColumn <= referenceColumn_ && referenceColumn_ <= shared.lastColumn &&
+            shared.firstRow <= referenceRow_ && referenceRow_ <= shared.lastRow) {
+            return shared.text;
+        }
+    }
+    return {};
+}
+
+}  // namespace Vexlor::Import::Parsers

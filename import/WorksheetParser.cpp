@@ -1,0 +1,438 @@
+#include "import/WorksheetParser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filter/FilterResult.h"
+#include "import/A1Reference.h"
+#include "import/PaperSizeTable.h"
+#include "import/ReaderSupport.h"
+#include "import/ValueTables.h"
+#include "numfmt/NumberFormatParser.h"
+#include "numfmt/NumberRenderer.h"
+
+namespace Vexlor::Import::Parsers {
+
+namespace {
+
+// The SpreadsheetML children of an element with the given name, in order.
+std::vector<std::shared_ptr<DOM::Element>> Children(const DOM::Element& element, std::int32_t nameId) {
+    std::vector<std::shared_ptr<DOM::Element>> result;
+    for (auto& child : element.GetChildElementsById(nameId)) {
+        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(std::move(child));
+    }
+    return result;
+}
+
+const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element, std::int32_t nameId) {
+    for (const auto& attribute : element.attributes) {
+        if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
+    }
+    return nullptr;
+}
+
+// A date/time number format: a code that parses as one (through the cache).
+bool IsDateTimeFormat(const std::u16string& code) {
+    try {
+        return ParseNumberFormat(code, true).kind == FormatKind::DateTime;
+    } catch (const std::exception&) {
+        return false;  // a code that does not parse changes nothing
+    }
+}
+
+}  // namespace
+
+WorksheetParser::WorksheetParser(OutputDocument& document, const std::vector<Packaging::Relationship>& relationships,
+                                 const std::vector<std::shared_ptr<StringItem>>& sharedStrings,
+                                 const std::vector<std::shared_ptr<CellFormat>>& cellFormats,
+                                 const std::vector<std::uint32_t>& themeColors,
+                                 const std::vector<std::u16string>& externalWorkbooks)
+    : DomFragmentParser(WorksheetParserState::Start),
+      document_(document),
+      relationships_(relationships),
+      sharedStrings_(sharedStrings),
+      cellFormats_(cellFormats),
+      themeColors_(themeColors),
+      externalWorkbooks_(externalWorkbooks) {}
+
+void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
+    if (!IsSpreadsheetNamespace(element->namespaceId)) return;
+    switch (state_) {
+        case WorksheetParserState::Start:
+            if (element->nameId == El::worksheet) state_ = WorksheetParserState::InWorksheet;
+            break;
+        case WorksheetParserState::InWorksheet:
+            ReadSheetElement(element);
+            break;
+        case WorksheetParserState::SheetData:
+            if (element->nameId == El::row) BeginFragment(element, WorksheetParserState::Row);
+            break;
+        case WorksheetParserState::Cols:
+        case WorksheetParserState::Row:
+        case WorksheetParserState::MergeCells:
+        case WorksheetParserState::Hyperlinks:
+            FragmentElementStart(element);
+            break;
+        case WorksheetParserState::Done:
+            break;
+    }
+}
+
+void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
+    if (!IsSpreadsheetNamespace(namespaceId)) return;
+    switch (state_) {
+        case WorksheetParserState::InWorksheet:
+            if (elementId == El::worksheet) {
+                FinishSheet(document_);
+                state_ = WorksheetParserState::Done;
+            }
+            break;
+        case WorksheetParserState::SheetData:
+            if (elementId == El::sheetData) {
+                stateStack_.clear();
+                state_ = WorksheetParserState::InWorksheet;
+            }
+            break;
+        case WorksheetParserState::Cols:
+        case WorksheetParserState::Row:
+        case WorksheetParserState::MergeCells:
+        case WorksheetParserState::Hyperlinks:
+            FragmentElementEnd(elementId, namespaceId);
+            break;
+        case WorksheetParserState::Start:
+        case WorksheetParserState::Done:
+            break;
+    }
+}
+
+bool WorksheetParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
+    return elementId == El::cols || elementId == El::hyperlinks || elementId == El::mergeCells ||
+           elementId == El::row;
+}
+
+void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
+    const DOM::Element& root = *fragmentRoot_;
+    switch (elementId) {
+        case El::cols: ReadColumns(root); break;
+        case El::hyperlinks: ReadHyperlinks(root); break;
+        case El::mergeCells: ReadMergeCells(root); break;
+        case El::row: ReadRow(root); break;
+        default: break;
+    }
+}
+
+// ---- Sheet-level elements --------------------------------------------------
+
+void WorksheetParser::ReadSheetElement(const std::shared_ptr<DOM::Element>& element) {
+    switch (element->nameId) {
+        case El::pageSetup: ReadPageSetup(*element); break;
+        case El::sheetFormatPr: ReadSheetFormat(*element); break;
+        case El::pageMargins: ReadPageMargins(*element); break;
+        case El::sheetData: state_ = WorksheetParserState::SheetData; break;
+        case El::cols: BeginFragment(element, WorksheetParserState::Cols); break;
+        case El::mergeCells: BeginFragment(element, WorksheetParserState::MergeCells); break;
+        case El::hyperlinks: BeginFragment(element, WorksheetParserState::Hyperlinks); break;
+        default: break;
+    }
+}
+
+// <pageSetup>: orientation and paper size; the size stays portrait here.
+void WorksheetParser::ReadPageSetup(const DOM::Element& element) {
+    for (const auto& attribute : element.attributes) {
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
+        const std::u16string& text = Text(*attribute);
+        if (attribute->nameId == At::orientation) {
+            if (text == u"default" || text == u"portrait") document_.orientation = 0;
+            else if (text == u"landscape") document_.orientation = 1;
+        } else if (attribute->nameId == At::paperSize) {
+            const auto code = ReadInt(text);
+            if (!code) continue;
+            if (const auto size = FindPaperSize(*code)) {
+                document_.pageWidth = size->width;
+                document_.pageHeight = size->height;
+            }
+        }
+    }
+}
+
+// <sheetFormatPr>: the default column width in characters and the default
+// row height, in document order.
+void WorksheetParser::ReadSheetFormat(const DOM::Element& element) {
+    SheetDefaults& defaults = GetSheetDefaults();
+    for (const auto& attribute : element.attributes) {
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
+        const auto value = ReadFiniteNumber(Text(*attribute));
+        if (!value || !(*value > 0)) continue;
+        if (attribute->nameId == At::baseColWidth) {
+            defaults.defaultWidthInCharacters = *value;
+            defaults.defaultColumnWidth = 0xFFFFFFFF;
+        } else if (attribute->nameId == At::defaultColWidth) {
+            const double w = *value;
+            const double t = ColumnWidthFromCharacters(w, defaults.defaultFace, defaults.defaultFontSize);
+            const auto p = RoundToRange(t / 15, INT32_MIN, INT32_MAX);
+            if (!p) continue;
+            const double characters = (static_cast<double>(*p) - 5) / (static_cast<double>(*p) / w);
+            if (!std::isfinite(characters)) continue;
+            defaults.defaultWidthInCharacters = characters;
+            defaults.defaultColumnWidth = 0xFFFFFFFF;
+        } else if (attribute->nameId == At::defaultRowHeight) {
+            // 0xFFFF marks an unset height, so it is not a height.
+            if (const auto h = RoundToRange(*value * 20, 0, 0xFFFE)) {
+                defaults.defaultRowHeight = static_cast<std::uint16_t>(*h);
+            }
+        }
+    }
+}
+
+// <pageMargins>: left, top, right and bottom in inches.
+void WorksheetParser::ReadPageMargins(const DOM::Element& element) {
+    for (const auto& attribute : element.attributes) {
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
+        int side;
+        switch (attribute->nameId) {
+            case At::left: side = 0; break;
+            case At::top: side = 1; break;
+            case At::right: side = 2; break;
+            case At::bottom: side = 3; break;
+            default: continue;
+        }
+        const auto inches = ReadFiniteNumber(Text(*attribute));
+        if (!inches || !(*inches >= 0)) continue;
+        if (const auto twips = RoundToRange(*inches * 1440, 0, 0xFFFF)) {
+            document_.margins[static_cast<std::size_t>(side)] = static_cast<std::uint16_t>(*twips);
+        }
+    }
+}
+
+// <cols>: one column format per valid `col`.
+void WorksheetParser::ReadColumns(const DOM::Element& cols) {
+    for (const auto& col : Children(cols, El::col)) {
+        std::shared_ptr<ColumnFormat> format = ReadColumnFormat(col->attributes, cellFormats_);
+        if (format && format->valid) document_.columnFormats.push_back(std::move(format));
+    }
+}
+
+// ---- Rows and cells ----------------------------------------------------------
+
+// <row>: places the row (a missing, repeated or decreasing number goes to
+// the next row), then reads its cells.
+void WorksheetParser::ReadRow(const DOM::Element& row) {
+    std::int64_t number = 0;
+    std::uint32_t height = 0;
+    bool customHeight = false;
+    for (const auto& attribute : row.attributes) {
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
+        const std::u16string& text = Text(*attribute);
+        if (attribute->nameId == At::r) {
+            number = ReadInt(text).value_or(0);
+        } else if (attribute->nameId == At::ht) {
+            const auto ht = ReadFiniteNumber(text);
+            if (!ht) continue;
+            if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF)) height = static_cast<std::uint32_t>(*twips);
+        } else if (attribute->nameId == At::customHeight) {
+            bool value = false;
+            if (XmlSimpleTypeParser::ParseBool(text, &value)) customHeight = value;
+        }
+    }
+    document_.currentCell.reset();
+    std::int64_t index = number - 1;
+    if (index <= document_.currentRowIndex || index >= kMaxSheetRows) index = std::int64_t(document_.currentRowIndex) + 1;
+    if (index >= kMaxSheetRows) ThrowResult(ResultFailure);
+    document_.currentRowIndex = static_cast<std::int32_t>(index);
+    document_.currentColumnIndex = -1;
+    // Rows skipped over keep the default height; only this row takes its own.
+    while (RowCount(document_) < index) AppendRow(document_, false, 0);
+    if (RowCount(document_) == index) {
+        AppendRow(document_, customHeight, height);
+    } else {
+        Row& existing = *document_.rows[static_cast<std::size_t>(index)];
+        existing.customHeight = customHeight;
+        existing.height = height;
+    }
+    document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
+    for (const auto& c : Children(row, El::c)) ReadCell(*c);
+    document_.currentCell.reset();
+}
+
+// <c>: places the cell, then reads its formula, value and inline string.
+void WorksheetParser::ReadCell(const DOM::Element& c) {
+    A1Position reference;
+    std::int32_t style = 0;
+    std::int32_t type = CellTypeNumber;
+    for (const auto& attribute : c.attributes) {
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
+        const std::u16string& text = Text(*attribute);
+        if (attribute->nameId == At::r) {
+            reference = ParseCellReference(text);
+        } else if (attribute->nameId == At::s) {
+            style = ReadInt(text).value_or(0);
+        } else if (attribute->nameId == At::t) {
+            const CellTypeRow* row = FindValue(kCellTypeValues, text);
+            type = row ? row->id : CellTypeNumber;
+        }
+    }
+    cellType_ = type;
+    cellFormat_ = style >= 0 && static_cast<std::size_t>(style) < cellFormats_.size()
+                      ? cellFormats_[static_cast<std::size_t>(style)].get()
+                      : nullptr;
+
+    document_.currentCell.reset();
+    const bool placed = reference.column >= 0 && reference.row >= 0;
+    if (placed) {
+        document_.currentColumnIndex = std::max(document_.currentColumnIndex + 1, reference.column);
+        document_.currentRowIndex = std::max(document_.currentRowIndex, reference.row);
+    } else {
+        ++document_.currentColumnIndex;
+    }
+    GrowGridToCell(document_);
+    Cell& cell = *document_.currentCell;
+    cell.format = cellFormat_;
+    cell.type = type;
+    const A1Position position = GetCurrentCellPosition(document_);
+    referenceColumn_ = position.column;
+    referenceRow_ = position.row;
+
+    for (const auto& child : c.GetChildElements()) {
+        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
+        switch (child->nameId) {
+            case El::f: ReadFormula(*child); break;
+            case El::v: ReadCellValue(child->GetTextContent()); break;
+            case El::is: ReadInlineString(*child); break;
+            default: break;
+        }
+    }
+
+    // A number, date or formula string shown through a date/time format is text.
+    if (cellFormat_ != nullptr && cellFormat_->numberFormat &&
+        (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) &&
+        IsDateTimeFormat(cellFormat_->numberFormat->code)) {
+        cell.type = CellTypeShared;
+    }
+    cellType_ = CellTypeNumber;
+    cellFormat_ = nullptr;
+}
+
+// <v>: the display text by the cell's `t` type.
+void WorksheetParser::ReadCellValue(const std::u16string& text) {
+    switch (cellType_) {
+        case CellTypeBoolean: {
+            bool value = false;
+            if (XmlSimpleTypeParser::ParseBool(text, &value)) {
+                AppendCellText(document_, value ? u"TRUE" : u"FALSE", nullptr);
+            }
+            break;
+        }
+        case CellTypeNumber:
+            ReadNumericValue(text);
+            break;
+        case CellTypeShared: {
+            const auto index = ReadInt(text);
+            if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) break;
+            for (const auto& run : sharedStrings_[static_cast<std::size_t>(*index)]->runs) {
+                AppendCellText(document_, run->text, run->font.get());
+            }
+            break;
+        }
+        case CellTypeString:
+        // Error values and ISO 8601 dates show as written.
+        case CellTypeError:
+        case CellTypeDate:
+            AppendCellText(document_, text, nullptr);
+            break;
+        case CellTypeInlineString:
+        default:
+            break;
+    }
+}
+
+void WorksheetParser::ReadNumericValue(const std::u16string& text) {
+    static const std::u16string noCode;
+    const std::u16string& code =
+        cellFormat_ != nullptr && cellFormat_->numberFormat ? cellFormat_->numberFormat->code : noCode;
+    std::u16string display;
+    FormatCellText(display, text, code);
+    AppendCellText(document_, display, nullptr);
+}
+
+// <is>: the runs of an inline string, else the text of its first `t`.
+void WorksheetParser::ReadInlineString(const DOM::Element& is) {
+    if (cellType_ != CellTypeInlineString) return;
+    if (const auto runs = Children(is, El::r); !runs.empty()) {
+        for (const auto& run : ReadRunList(runs, &themeColors_)) {
+            AppendCellText(document_, run->text, run->font.get());
+        }
+    } else if (const auto texts = Children(is, El::t); !texts.empty()) {
+        AppendCellText(document_, texts.front()->GetTextContent(), nullptr);
+    }
+}
+
+// ---- Merged ranges and hyperlinks -----------------------------------------
+
+// <mergeCells>: flags on every cell of each range. A range that reaches past
+// the written rows or columns grows the grid to cover it.
+void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
+    std::vector<A1Range> ranges;
+    for (const auto& mergeCell : Children(mergeCells, El::mergeCell)) {
+        const DOM::Attribute* ref = FindSpreadsheetAttribute(*mergeCell, At::ref);
+        if (ref == nullptr) continue;
+        if (const auto range = ParseRangeReference(Text(*ref))) ranges.push_back(*range);
+    }
+    for (const A1Range& range : ranges) {
+        if (range.firstRow < 0 || range.firstColumn < 0 || range.firstRow > range.lastRow ||
+            range.firstColumn > range.lastColumn) {
+            continue;
+        }
+        GrowGridExtent(document_, std::max(ColumnCount(document_), range.lastColumn + 1),
+                       std::max(RowCount(document_), range.lastRow + 1));
+        for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row) {
+            for (std::int32_t column = range.firstColumn; column <= range.lastColumn; ++column) {
+                std::uint16_t flags = 0;
+                if (row > range.firstRow) flags |= kMergeBelowFirst;
+                if (column > range.firstColumn) flags |= kMergeRightOfFirst;
+                if (column < range.lastColumn) flags |= kMergeLeftOfLast;
+                if (flags == 0) continue;
+                CellAt(document_, column, row)->record.mergeFlags |= flags;
+            }
+        }
+    }
+}
+
+// <hyperlinks>: each external hyperlink marks the first cell of its range.
+void WorksheetParser::ReadHyperlinks(const DOM::Element& hyperlinks) {
+    for (const auto& hyperlink : Children(hyperlinks, El::hyperlink)) {
+        HyperlinkTarget result;
+        if (!ReadHyperlink(*hyperlink, result)) continue;
+        if (result.row >= RowCount(document_) || result.column >= ColumnCount(document_)) continue;
+        const std::shared_ptr<Cell> cell = CellAt(document_, result.column, result.row);
+        if (!cell) continue;
+        cell->hyperlinkColumn = result.column;
+        cell->hyperlinkRow = result.row;
+        cell->hyperlinkTarget = std::move(result.target);
+    }
+}
+
+bool WorksheetParser::ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const {
+    result = HyperlinkTarget{};
+    if (relationships_.empty()) return false;
+    for (const auto& attribute : hyperlink.attributes) {
+        const std::u16string& text = Text(*attribute);
+        if (IsSpreadsheetAttribute(*attribute, At::ref)) {
+            const std::size_t colon = text.find_first_not_of(u':');
+            if (colon == std::u16string::npos) continue;
+            const std::size_t end = text.find(u':', colon);
+            const A1Position first =
+                ParseCellReference(std::u16string_view(text).substr(colon, end == std::u16string::npos ? end : end - colon));
+            result.column = first.column;
+            result.row = first.row;
+        } else if (IsRelationshipId(*attribute)) {
+            for (const Packaging::Relationship& relationship : relationships_) {
+                if (relationship.id != text) continue;
+                if (relationship.targetMode == TargetModeID::External) result.target = relationship.target;
+                break;
+            }
+        }
+    }
+    return result.column >= 0 && result.row >= 0 && !result.target.empty();
+}
+
+}  // namespace Vexlor::Import::Parsers

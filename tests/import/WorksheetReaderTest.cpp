@@ -1,0 +1,234 @@
+// The worksheet reader over whole packages: display texts by cell type,
+// row and cell placement, merges, hyperlinks, page setup and sheet defaults.
+#include "import/WorksheetParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/ImportFixture.h"
+#include "import/OutputDocument.h"
+#include "import/WorkbookFixture.h"
+
+namespace {
+
+using Vexlor::Import::CellType;
+
+class WorksheetReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vexlor::Import::ResetSheetDefaults();
+        Vexlor::Import::SetMeasuringDeviceContext(nullptr);
+    }
+
+    // Imports one sheet with the given children of <worksheet>.
+    xftest::ImportRun& Import(const std::string& children, int expected = 0) {
+        fixture.sheets = {{"Sheet1", children, sheetRelationships}};
+        run.bytes = fixture.Build();
+        EXPECT_EQ(run.Run(), expected);
+        return run;
+    }
+
+    xftest::WorkbookFixture fixture;
+    std::string sheetRelationships;
+    xftest::ImportRun run;
+};
+
+TEST_F(WorksheetReaderTest, DisplayTextFollowsTheCellType) {
+    fixture.sharedStrings = "<si><t>shared</t></si><si><r><t>rich </t></r><r><t>text</t></r></si>";
+    struct Case {
+        const char* name;
+        const char* cell;  // attributes and children of <c>
+        const char16_t* text;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {"boolean true", "t=\"b\"><v>1</v>", u"TRUE", 0},
+        {"boolean false", "t=\"b\"><v>false</v>", u"FALSE", 0},
+        {"boolean that is none", "t=\"b\"><v>yes</v>", u"", 0},
+        // Error values and ISO 8601 dates show their text as written.
+        {"error", "t=\"e\"><v>#DIV/0!</v>", u"#DIV/0!", 2},
+        {"iso date", "t=\"d\"><v>2026-01-05T10:00:00</v>", u"2026-01-05T10:00:00", 1},
+        {"formula string", "t=\"str\"><v>a &amp; b</v>", u"a & b", 6},
+        {"shared string", "t=\"s\"><v>0</v>", u"shared", 5},
+        {"rich shared string", "t=\"s\"><v>1</v>", u"rich text", 5},
+        {"shared index past the end", "t=\"s\"><v>2</v>", u"", 5},
+        {"shared index negative", "t=\"s\"><v>-1</v>", u"", 5},
+        {"inline string", "t=\"inlineStr\"><is><t>inline</t></is>", u"inline", 3},
+        {"inline runs", "t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is>", u"inline", 3},
+        {"inline string on a number cell", "><is><t>ignored</t></is>", u"", 4},
+        {"number without format", "><v>1.5</v>", u"1.5", 4},
+        {"unknown type is a number", "t=\"x\"><v>2</v>", u"2", 4},
+        {"value on an inline string cell", "t=\"inlineStr\"><v>7</v>", u"", 3},
+    };
+    std::string row = "<sheetData><row r=\"1\">";
+    for (const Case& c : cases) row += std::string("<c ") + c.cell + "</c>";
+    row += "<c><v>end</v></c></row></sheetData>";  // keeps every column in the trimmed grid
+    Import(row);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Vexlor::Import::Cell* cell = run.CellAt(i, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text, cases[i].text);
+        EXPECT_EQ(cell->type, cases[i].type);
+    }
+}
+
+TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
+    Import(
+        "<sheetData>"
+        "<row r=\"3\" ht=\"30\" customHeight=\"1\"><c r=\"B3\"><v>1</v></c></row>"
+        "<row r=\"3\"><c><v>2</v></c><c><v>3</v></c><c r=\"A4\"><v>4</v></c></row>"  // repeated number: next row
+        "<row r=\"6\"><c r=\"C7\"><v>5</v></c></row>"                                  // the cell moves the row on
+        "</sheetData>");
+    const auto& rows = run.Output().rows;
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(run.TextAt(1, 2), u"1");
+    // Rows skipped over keep the default height; the written row has its own.
+    EXPECT_FALSE(rows[0]->customHeight);
+    EXPECT_EQ(rows[0]->height, 0u);
+    EXPECT_TRUE(rows[2]->customHeight);
+    EXPECT_EQ(rows[2]->height, 600u);
+    EXPECT_EQ(run.TextAt(0, 3), u"2");
+    EXPECT_EQ(run.TextAt(1, 3), u"3");
+    EXPECT_EQ(run.TextAt(2, 3), u"4");  // left of the previous cell: next column
+    EXPECT_EQ(run.TextAt(2, 6), u"5");
+    EXPECT_EQ(run.TextAt(2, 5), u"");
+}
+
+TEST_F(WorksheetReaderTest, FarAwayEmptyCellsBuildNoHugeGrid) {
+    // An empty cell at the sheet's far corner is trimmed away; a reference
+    // beyond the sheet is no reference and goes to the next column.
+    Import("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+           "<row r=\"2\"><c r=\"XFE2\"><v>2</v></c><c r=\"A1048577\"><v>3</v></c></row>"
+           "<row r=\"1048576\"><c r=\"XFD1048576\"/></row></sheetData>");
+    ASSERT_EQ(run.Output().rows.size(), 2u);
+    EXPECT_EQ(run.Output().rows[0]->cells.size(), 2u);
+    EXPECT_EQ(run.TextAt(0, 1), u"2");
+    EXPECT_EQ(run.TextAt(1, 1), u"3");
+}
+
+TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
+    Import(
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"D1\"><v>d</v></c></row>"
+        "<row r=\"2\"><c r=\"B2\"><v>b</v></c></row>"
+        "</sheetData>"
+        "<mergeCells><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"D1:C1\"/><mergeCell ref=\"bad\"/></mergeCells>");
+    const auto flags = [&](std::size_t column, std::size_t row) {
+        const Vexlor::Import::Cell* cell = run.CellAt(column, row);
+        return cell ? cell->record.mergeFlags : 0xFFFF;
+    };
+    // Row 3 was never written: the range grows the grid to cover it.
+    ASSERT_EQ(run.Output().rows.size(), 3u);
+    EXPECT_EQ(flags(1, 1), 4);
+    EXPECT_EQ(flags(2, 1), 5);
+    EXPECT_EQ(flags(3, 1), 1);
+    EXPECT_EQ(flags(1, 2), 6);
+    EXPECT_EQ(flags(2, 2), 7);
+    EXPECT_EQ(flags(3, 2), 3);
+    // A reversed range sets nothing.
+    EXPECT_EQ(flags(2, 0), 0);
+    EXPECT_EQ(flags(3, 0), 0);
+}
+
+TEST_F(WorksheetReaderTest, ExternalHyperlinksMarkTheFirstCellOfTheirRange) {
+    sheetRelationships =
+        "<Relationship Id=\"rIdH1\" Type=\"" + fixture.RelType("hyperlink") +
+        "\" Target=\"https://example.com/a?b=1\" TargetMode=\"External\"/>"
+        "<Relationship Id=\"rIdH2\" Type=\"" + fixture.RelType("hyperlink") + "\" Target=\"other.xml\"/>";
+    Import(
+        "<sheetData><row r=\"1\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>"
+        "<row r=\"2\"><c><v>4</v></c><c><v>5</v></c><c><v>6</v></c></row></sheetData>"
+        "<hyperlinks><hyperlink ref=\"A1:B2\" r:id=\"rIdH1\"/><hyperlink ref=\"C1\" r:id=\"rIdH2\"/>"
+        "<hyperlink ref=\"C2\" location=\"Sheet1!A1\"/><hyperlink ref=\"Z9\" r:id=\"rIdH1\"/></hyperlinks>");
+    const Vexlor::Import::Cell* a1 = run.CellAt(0, 0);
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(a1->hyperlinkTarget, u"https://example.com/a?b=1");
+    EXPECT_EQ(a1->hyperlinkColumn, 0);
+    EXPECT_EQ(a1->hyperlinkRow, 0);
+    for (const auto& [column, row] : {std::pair{1, 1}, {2, 0}, {2, 1}}) {
+        EXPECT_TRUE(run.CellAt(column, row)->hyperlinkTarget.empty());
+        EXPECT_EQ(run.CellAt(column, row)->hyperlinkColumn, -1);
+    }
+}
+
+TEST_F(WorksheetReaderTest, PageSetupAndMarginsAreWrittenBack) {
+    struct Case {
+        const char* name;
+        const char* elements;
+        std::uint32_t width, height, orientation;
+        std::uint32_t param20, param24;
+    };
+    const Case cases[] = {
+        {"default A4", "", 11906, 16838, 0, 11906, 16838},
+        {"letter", "<pageSetup paperSize=\"1\"/>", 12240, 15840, 0, 12240, 15840},
+        {"landscape A4 swaps only in the block", "<pageSetup paperSize=\"9\" orientation=\"landscape\"/>", 11906,
+         16838, 1, 16838, 11906},
+        {"paper size 0 and 67 are none", "<pageSetup paperSize=\"0\"/><pageSetup paperSize=\"67\"/>", 11906, 16838,
+         0, 11906, 16838},
+        {"unknown orientation", "<pageSetup orientation=\"sideways\" paperSize=\"8\"/>", 16838, 23811, 0, 16838,
+         23811},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = xftest::ImportRun{};
+        Import(std::string("<sheetData><row><c><v>1</v></c></row></sheetData>") + c.elements);
+        EXPECT_EQ(run.Output().pageWidth, c.width);
+        EXPECT_EQ(run.Output().pageHeight, c.height);
+        EXPECT_EQ(run.Output().orientation, c.orientation);
+        EXPECT_EQ(run.ParamU32(20), c.param20);
+        EXPECT_EQ(run.ParamU32(24), c.param24);
+    }
+    run = xftest::ImportRun{};
+    Import("<sheetData/><pageMargins left=\"0.7\" right=\"-1\" top=\"1e300\" bottom=\"0\" header=\"0.3\"/>");
+    // Negative and oversized margins are skipped like values that do not parse.
+    const std::array<std::uint16_t, 4> margins{1008, 1134, 1134, 0};
+    EXPECT_EQ(run.Output().margins, margins);
+}
+
+TEST_F(WorksheetReaderTest, SheetFormatSetsTheDefaults) {
+    Import("<sheetFormatPr defaultColWidth=\"8.43\" defaultRowHeight=\"15\"/><sheetData/>");
+    const Vexlor::Import::SheetDefaults& defaults = Vexlor::Import::GetSheetDefaults();
+    // Without a measuring context: t = 960, p = 64.
+    EXPECT_DOUBLE_EQ(defaults.defaultWidthInCharacters, 59 * 8.43 / 64);
+    EXPECT_EQ(defaults.defaultRowHeight, 300);
+    EXPECT_EQ(Vexlor::Import::DefaultColumnWidth(), 1005u);
+
+    run = xftest::ImportRun{};
+    Vexlor::Import::ResetSheetDefaults();
+    Import("<sheetFormatPr baseColWidth=\"10\" defaultRowHeight=\"1e300\"/><sheetData/>");
+    EXPECT_DOUBLE_EQ(Vexlor::Import::GetSheetDefaults().defaultWidthInCharacters, 10);
+    EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultRowHeight, 0xFFFF);  // too large: skipped
+}
+
+TEST_F(WorksheetReaderTest, StrictSheetsReadTheSame) {
+    fixture.strict = true;
+    fixture.sharedStrings = "<si><t>strict</t></si>";
+    Import("<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData>"
+           "<mergeCells><mergeCell ref=\"B2:C2\"/></mergeCells>");
+    EXPECT_EQ(run.TextAt(1, 1), u"strict");
+    EXPECT_EQ(run.CellAt(1, 1)->record.mergeFlags, 0);  // the last column loses bit 2 in the trim
+}
+
+TEST_F(WorksheetReaderTest, TheHostChoosesTheSheetByExactName) {
+    fixture.sheets = {{"First", "<sheetData><row><c><v>1</v></c></row></sheetData>", ""},
+                      {"Second", "<sheetData><row><c><v>2</v></c></row></sheetData><pageSetup paperSize=\"1\"/>", ""}};
+    run.bytes = fixture.Build();
+    run.sheetName = u"Second";
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.TextAt(0, 0), u"2");
+    EXPECT_EQ(run.ParamU32(20), 12240u);
+
+    xftest::ImportRun other;
+    other.bytes = run.bytes;
+    other.sheetName = u"second";  // case differs: no such sheet
+    EXPECT_EQ(other.Run(), 9);
+
+    xftest::ImportRun none;
+    none.bytes = xftest::WorkbookFixture{}.Build();
+    EXPECT_EQ(none.Run(), 1);
+}
+
+}  // namespace
