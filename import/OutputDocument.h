@@ -51,6 +51,8 @@ inline constexpr std::uint16_t kMergeRightOfFirst = 1;  // not the range's first
 inline constexpr std::uint16_t kMergeBelowFirst = 2;    // not the range's first row
 inline constexpr std::uint16_t kMergeLeftOfLast = 4;    // not the range's last column
 
+// The packed records: a field may sit at an unaligned address, so copy it
+// (+field) before binding a reference to it, as EXPECT_EQ does.
 #pragma pack(push, 1)
 // The host's cell record, written by the writer as cell records A (bytes
 // 0..17) and B (bytes 18..37).
@@ -68,7 +70,10 @@ struct CellRecord {
     std::uint8_t reserved1[15] = {};
 };
 
-// The host's character-run record.
+#pragma pack(pop)
+static_assert(sizeof(CellRecord) == 38);
+
+// The host's character-run record (written field by field, so not packed).
 struct QVFontBlock {
     std::uint16_t font = 1;    // 1-based in the document font list
     std::uint16_t start = 0;   // 0-based in the cell text (1-based in a block)
@@ -83,9 +88,7 @@ struct QVFontBlock {
     std::uint16_t reserved2 = 0;
     std::uint8_t verticalPosition = 0;  // 0x02 subscript, 0x01 superscript
 };
-#pragma pack(pop)
-static_assert(sizeof(CellRecord) == 38);
-static_assert(sizeof(QVFontBlock) == 25);
+
 
 [[nodiscard]] QVFontBlock MakeDefaultFontBlock();
 

@@ -22,6 +22,8 @@ namespace Vexlor::Import {
 // Colour markers of the 0x00BBGGRR encoding (kNoColor, kAutoForeground,
 // kAutoBackground) come from the simple-type reader.
 
+// Packed records: a field may sit at an unaligned address, so copy it
+// (+field) before binding a reference to it, as EXPECT_EQ does.
 #pragma pack(push, 1)
 struct QVLogFont {
     std::int16_t height = 0;  // -20 x points

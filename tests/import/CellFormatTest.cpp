@@ -99,7 +99,7 @@ TEST_F(FontTest, ColoursNeedAThemeList) {
     QVLogFont font = *MakeDefaultLogFont();
     auto element = With(Make(ElementID::font), {Make(ElementID::color, {{AttributeID::rgb, u"00FF00"}})});
     FontParser().ReadFontElement(*element, font);
-    EXPECT_EQ(font.color, kAutoForeground);
+    EXPECT_EQ(+font.color, kAutoForeground);
 }
 
 using CellFormatTest = StyleTest;
@@ -275,8 +275,8 @@ TEST_F(StyleTest, DefaultsComeFromTheSheetDefaults) {
     EXPECT_EQ(info.rowHeight, 0xFFFF);
     EXPECT_EQ(info.borderColor[3], kAutoForeground);
     QVParagraph paragraph;
-    EXPECT_EQ(paragraph.fixed100, 100);
-    EXPECT_EQ(paragraph.tabs[13].position, 32767);
+    EXPECT_EQ(+paragraph.fixed100, 100);
+    EXPECT_EQ(+paragraph.tabs[13].position, 32767);
 }
 
 }  // namespace
