@@ -6,13 +6,13 @@
 
 #include "filter/FilterResult.h"
 #include "filter/ListBlock.h"
+#include "hostdoc/HostDocumentWriter.h"
 #include "import/ExcelDocument.h"
 
 namespace Vexlor {
 
 std::uint16_t ExcelFilter::Import(const BYTE* data, std::uint32_t size, HGLOBAL* out) {
     if (!data || size == 0) ThrowResult(ResultFailure);
-    (void)out;
     Packaging::ExcelDocument document(data, size, params_);
     if (!document.package.Open(data, size)) return ResultInputUnusable;
     // A refused apartment does not stop the import.
@@ -20,8 +20,14 @@ std::uint16_t ExcelFilter::Import(const BYTE* data, std::uint32_t size, HGLOBAL*
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0);
     Packaging::ReadContentTypes(document);
     Packaging::ReadPackageRelationships(document);
-    // The remaining import steps are not wired in yet.
-    ThrowResult(ResultFailure);
+    Packaging::ReadTheme(document);
+    Packaging::ReadSharedStrings(document);
+    Packaging::ReadStyles(document);
+    Packaging::ReadWorkbook(document, false);
+    Packaging::ReadExternalLinks(document);
+    Packaging::ReadWorksheet(document);
+    *out = Import::WriteHostDocument(document.output);
+    return ResultOk;
 }
 
 std::uint16_t ExcelFilter::Export(const BYTE*, std::uint32_t, HGLOBAL*, DWORD*) {
