@@ -1,0 +1,196 @@
+#include "numfmt/DateTimeRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "numfmt/NumberFormatParser.h"
+#include "numfmt/NumberRenderer.h"
+#include "numfmt/UserLocale.h"
+
+namespace Vexlor::Import::Parsers {
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+class DateTimeRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetNumberFormatState();
+        SetUserLocale(ReadLocaleInfo("C.UTF-8"));
+    }
+    void TearDown() override { ResetNumberFormatState(); }
+};
+
+struct RenderCase {
+    std::u16string_view code;
+    double value;
+    std::u16string_view expected;
+};
+
+void ExpectRenders(std::initializer_list<RenderCase> cases) {
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.code) + " of " + std::to_string(c.value));
+        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
+    }
+}
+
+constexpr double kNewYear2024 = 45292;  // 2024-01-01, a Monday
+constexpr double kSecond = 1.0 / 86400;
+
+TEST_F(DateTimeRendererTest, Dates) {
+    ExpectRenders({
+        {u"d-mmm-yy", kNewYear2024 + 0.75, u"1-Jan-24"},
+        {u"mm-dd-yy", kNewYear2024 + 0.75, u"01-01-24"},
+        {u"dddd\", \"mmmm d\", \"yyyy", kNewYear2024, u"Monday, January 1, 2024"},
+        {u"dddd, mmmm", kNewYear2024, u"45292"},  // "," is a number symbol: no date
+        {u"ddd dd mmm", kNewYear2024 + 45, u"Thu 15 Feb"},
+        {u"mmmmm", kNewYear2024, u"J"},
+        {u"m/d/yyyy", 25569, u"1/1/1970"},
+        {u"d-mmm-yy", 25569, u"1-Jan-70"},
+        {u"yyyy-mm-dd", 60, u"1900-02-28"},  // no 1900 leap day
+        {u"yyyy-mm-dd", 61, u"1900-03-01"},
+        {u"yyyy-mm-dd", 2958465.5, u"9999-12-31"},
+        {u"d-mmm-yy", 1, u"31-Dec-99"},
+        {u"dd.mm.yyyy", 36526, u"01.01.2000"},
+        {u"yyyy b1 e g r", 36526, u"2000    "},  // calendar ids and r, g, e write nothing
+    });
+}
+
+TEST_F(DateTimeRendererTest, TimesAndAmPm) {
+    ExpectRenders({
+        {u"h:mm AM/PM", kNewYear2024 + 0.75, u"6:00 PM"},
+        {u"h:mm:ss", kNewYear2024 + 0.75, u"18:00:00"},
+        {u"h AM/PM", kNewYear2024, u"12 AM"},
+        {u"hh:mm A/P", kNewYear2024 + 0.5, u"12:00 P"},
+        {u"h:mm:ss AM/PM", kNewYear2024 + 0.25 + 5 * kSecond, u"6:00:05 AM"},
+        {u"m/d/yy h:mm", kNewYear2024 + 0.75, u"1/1/24 18:00"},
+        {u"mm:ss", kNewYear2024 + 0.75 + 125 * kSecond, u"02:05"},
+        {u"m", kNewYear2024 + 0.75, u"1"},  // month, not minutes
+        {u"h:m", kNewYear2024 + 0.75 + 300 * kSecond, u"18:5"},
+        {u"mmss.0", kNewYear2024 + 0.5 * kSecond, u"0000.500"},
+        {u"ss.00", kNewYear2024 + 12.5 * kSecond, u"12.500"},
+        {u"ss.0000", kNewYear2024 + 12.5 * kSecond, u"12.5000"},
+    });
+}
+
+TEST_F(DateTimeRendererTest, ElapsedTime) {
+    ExpectRenders({
+        {u"[h]:mm:ss", 1.5, u"36:00:00"},
+        {u"[hh]:mm", 1.5, u"36:00"},
+        {u"[mm]:ss", 1.5, u"2160:00"},
+        {u"[m]:ss", 0.5, u"720:00"},
+        {u"d [s]", 0.5, u"30 43200"},
+        {u"[ss] ss.000", 0.5 + 0.25 * kSecond, u"43200 00.250"},
+        {u"[m]", 0.5, u"0.5"},  // brackets alone leave the kind open: General
+        {u"[h]:mm", 2958465.5, u"71003172:00"},
+    });
+}
+
+// Mended behaviour: one rounded count of milliseconds gives every part.
+TEST_F(DateTimeRendererTest, MillisecondCountCarries) {
+    ExpectRenders({
+        {u"h:mm", 45292.604166666664, u"14:30"},
+        {u"h:mm:ss", 45292.604166666664, u"14:30:00"},
+        {u"ss.0", 12.05 * kSecond, u"12.050"},  // three digits, never "12.50"
+        {u"ss.0", 12.0005 * kSecond, u"12.001"},
+        {u"h:mm:ss.000", 0.9999999999, u"0:00:00.000"},  // rounds into the next day
+        {u"yyyy-mm-dd", 0.9999999999, u"1899-12-31"},
+        {u"[h]:mm:ss", 1 - 0.0001 * kSecond, u"24:00:00"},
+    });
+}
+
+// Mended behaviour: the calendar starts at serial 0, before 1970.
+TEST_F(DateTimeRendererTest, CalendarCoversSerialsFromZero) {
+    ExpectRenders({
+        {u"h:mm", 0.5, u"12:00"},
+        {u"mm:ss", 0.5, u"00:00"},
+        {u"d-mmm-yy", 25568, u"31-Dec-69"},
+        {u"yyyy-mm-dd hh:mm", 0, u"1899-12-30 00:00"},
+        {u"dddd", 0, u"Saturday"},
+    });
+}
+
+TEST_F(DateTimeRendererTest, OutsideTheCalendarIsGeneral) {
+    ExpectRenders({
+        {u"d-mmm-yy", -1, u"-1"},
+        {u"h:mm", -0.5, u"-0.5"},
+        {u"[h]:mm", -1.5, u"-1.5"},
+        {u"yyyy", 2958466, u"2958466"},
+        {u"yyyy", 2958465.9999999999, u"2958466"},
+        {u"yyyy", 1e300, u"1e+300"},
+        {u"h:mm", std::numeric_limits<double>::infinity(), u"inf"},
+        {u"h:mm", std::nan(""), u"nan"},
+        {u"e", 5, u"5"},    // a section that writes nothing
+        {u"b", 5, u"5"},    // a code without sections
+    });
+}
+
+TEST_F(DateTimeRendererTest, LocaleNamesSeparatorAndDecimalPoint) {
+    UserLocaleInfo info = ReadLocaleInfo("C");
+    info.dateSeparator = u'.';
+    info.decimalPoint = u',';
+    info.shortMonthNames[0] = u"Jän";
+    info.fullDayNames[1] = u"Montag";
+    SetUserLocale(info);
+    ExpectRenders({
+        {u"d/m/yy", kNewYear2024, u"1.1.24"},
+        {u"dd-mmm", kNewYear2024, u"01-J?n"},
+        {u"dddd", kNewYear2024, u"Montag"},
+        {u"ss.0", 12.5 * kSecond, u"12,500"},  // the locale's point after seconds
+        {u"h.0", 12.5 * kSecond, u"0.500"},    // "." elsewhere
+    });
+}
+
+TEST_F(DateTimeRendererTest, TimeZoneHasNoEffect) {
+    const char* saved = std::getenv("TZ");
+    std::string previous = saved ? saved : "";
+    for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Kiritimati"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(FormatNumber(kNewYear2024 + 0.75, u"yyyy-mm-dd hh:mm"), u"2024-01-01 18:00");
+        EXPECT_EQ(FormatNumber(25569, u"yyyy-mm-dd hh:mm"), u"1970-01-01 00:00");
+    }
+    if (saved) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(DateTimeRendererTest, ClassicLocaleNamesAndMissingLocaleFallback) {
+    UserLocaleInfo classic = ReadLocaleInfo("C");
+    EXPECT_EQ(classic.shortDayNames[0], u"Sun");
+    EXPECT_EQ(classic.fullMonthNames[11], u"December");
+    EXPECT_EQ(classic.dateSeparator, u'/');
+    EXPECT_EQ(classic.decimalPoint, u'.');
+    UserLocaleInfo missing = ReadLocaleInfo("xx_NOT_INSTALLED.UTF-8");
+    EXPECT_EQ(missing.shortMonthNames[0], u"Jan");
+    SetUserLocale(missing);
+    EXPECT_EQ(FormatNumber(kNewYear2024, u"d-mmm-yy"), u"1-Jan-24");
+}
+
+TEST_F(DateTimeRendererTest, RenderDateTimeNeedsADateFormat) {
+    ParseNumberFormat(u"0.00", true);
+    EXPECT_THROW((void)RenderDateTime(1), std::uint16_t);
+    ParseNumberFormat(u"yyyy", true);
+    EXPECT_EQ(RenderDateTime(1), u"1899");
+}
+
+TEST_F(DateTimeRendererTest, LongRunsStayLinear) {
+    const std::size_t n = 1 << 18;
+    std::u16string digits = u"ss." + std::u16string(n, u'0');
+    EXPECT_EQ(FormatNumber(0.5, digits).size(), 3 + n);
+    std::u16string parts;
+    for (std::size_t i = 0; i < n / 4; ++i) parts += u"[h]:";
+    EXPECT_EQ(FormatNumber(1, parts + u"mm").size(), 3 * (n / 4) + 2);
+}
+
+}  // namespace
+}  // namespace Vexlor::Import::Parsers
