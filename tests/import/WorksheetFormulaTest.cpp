@@ -1,0 +1,110 @@
+// Cell formulas of imported worksheets: R1C1 text, shared formulas, result
+// types and external workbook names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "import/ImportFixture.h"
+#include "import/OutputDocument.h"
+#include "import/WorkbookFixture.h"
+
+namespace {
+
+class WorksheetFormulaTest : public ::testing::Test {
+protected:
+    void SetUp() override { Vexlor::Import::ResetSheetDefaults(); }
+
+    xftest::ImportRun& Import(const std::string& sheetData) {
+        fixture.sheets = {{"Sheet1", "<sheetData>" + sheetData + "</sheetData>", ""}};
+        run.bytes = fixture.Build();
+        EXPECT_EQ(run.Run(), 0);
+        return run;
+    }
+    std::u16string FormulaAt(std::size_t column, std::size_t row) const {
+        const Vexlor::Import::Cell* cell = run.CellAt(column, row);
+        return cell ? cell->formula : u"<none>";
+    }
+
+    xftest::WorkbookFixture fixture;
+    xftest::ImportRun run;
+};
+
+TEST_F(WorksheetFormulaTest, FormulasAreKeptAsR1C1Text) {
+    Import(
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+1</f><v>2</v></c>"
+        "<c r=\"C1\"><f>SUM($A$1:B1)</f><v>3</v></c><c r=\"D1\"><f>1+</f><v>4</v></c>"
+        "<c r=\"E1\"><f t=\"normal\"></f><v>5</v></c></row>");
+    EXPECT_EQ(FormulaAt(1, 0), u"R[0]C[-1]+1");
+    EXPECT_EQ(FormulaAt(2, 0), u"SUM(R1C1:R[0]C[-1])");
+    // A formula that does not parse leaves no text; the value still shows.
+    EXPECT_EQ(FormulaAt(3, 0), u"");
+    EXPECT_EQ(run.TextAt(3, 0), u"4");
+    EXPECT_EQ(FormulaAt(4, 0), u"");
+}
+
+TEST_F(WorksheetFormulaTest, SharedFormulasGiveEveryCellOfTheRangeTheText) {
+    Import(
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2</f></c>"
+        "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"1\">$A$1+B1</f></c>"
+        "<c r=\"D1\"><f t=\"shared\" ref=\"bad:ref:x\" si=\"2\">1</f></c></row>"
+        "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/></c><c r=\"C2\"><f t=\"shared\" si=\"1\"/></c>"
+        "<c r=\"D2\"><f t=\"shared\" si=\"2\"/></c><c r=\"E2\"><f t=\"shared\" si=\"3\"/></c></row>"
+        "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c><c r=\"C3\"><f t=\"shared\" si=\"1\"/></c>"
+        "<c r=\"E3\"><f t=\"shared\" ref=\"E2:E3\" si=\"3\">A1</f></c></row>"
+        "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"/></c></row>");
+    for (std::size_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(FormulaAt(1, row), u"R[0]C[-1]*2");
+        // Absolute parts are the same in R1C1 text, so followers share it too.
+        EXPECT_EQ(FormulaAt(2, row), u"R1C1+R[0]C[-1]");
+    }
+    // No registered range holds the cell: the range's ref did not parse, the
+    // first cell comes later, or the cell is past the range.
+    EXPECT_EQ(FormulaAt(3, 1), u"NA()");
+    EXPECT_EQ(FormulaAt(4, 1), u"NA()");
+    EXPECT_EQ(FormulaAt(1, 3), u"NA()");
+}
+
+TEST_F(WorksheetFormulaTest, FormulasDecideOpenResultTypes) {
+    Import(
+        "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+        "<c r=\"B1\"><f>A1+1</f><v>1</v></c><c r=\"C1\"><f>LEN(A1)</f><v>2</v></c>"
+        "<c r=\"D1\" t=\"b\"><f>\"x\"</f><v>1</v></c></row>");
+    EXPECT_EQ(run.CellAt(0, 0)->type, Vexlor::Import::CellTypeShared);
+    EXPECT_EQ(run.CellAt(0, 0)->text, u"ab");
+    EXPECT_EQ(run.CellAt(1, 0)->type, Vexlor::Import::CellTypeNumber);
+    EXPECT_EQ(run.CellAt(2, 0)->type, Vexlor::Import::CellTypeNumber);
+    // A boolean cell's type is not open: the formula does not change it.
+    EXPECT_EQ(run.CellAt(3, 0)->type, Vexlor::Import::CellTypeBoolean);
+    EXPECT_EQ(run.CellAt(3, 0)->text, u"TRUE");
+}
+
+TEST_F(WorksheetFormulaTest, ExternalWorkbookNumbersBecomeNames) {
+    fixture.workbookExtra =
+        "<externalReferences><externalReference r:id=\"rIdE1\"/><externalReference r:id=\"rIdE2\"/>"
+        "</externalReferences>";
+    const std::string linkOpen =
+        "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + fixture.RelType("externalLink") +
+                                     "\" Target=\"externalLinks/externalLink" + n + ".xml\"/>";
+    }
+    fixture.extraParts = {
+        {"xl/externalLinks/externalLink1.xml", linkOpen + "<externalBook/></externalLink>"},
+        {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
+        {"xl/externalLinks/_rels/externalLink2.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + fixture.RelType("externalLinkPath") +
+             "\" TargetMode=\"External\" Target=\"Prices%202026.xlsx\"/></Relationships>"},
+    };
+    Import("<row r=\"1\"><c r=\"A1\"><f>[2]Rates!A1*2</f><v>1</v></c><c r=\"B1\"><f>[3]Rates!A1</f><v>1</v></c>"
+           "</row>");
+    // [2] names the second external link, whatever the first one holds.
+    EXPECT_EQ(FormulaAt(0, 0), u"'[Prices 2026.xlsx]Rates'!R[0]C[0]*2");
+    // A number outside the list stays.
+    EXPECT_EQ(FormulaAt(1, 0), u"'[3]Rates'!R[0]C[-1]");
+}
+
+}  // namespace
