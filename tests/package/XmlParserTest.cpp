@@ -1,0 +1,154 @@
+#include "package/XMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "package/XmlNames.h"
+#include "support/ZipWriter.h"
+
+namespace {
+
+using namespace Vexlor::Import;
+using Parsers::ParsePart;
+using Parsers::ParseXml;
+
+class Counter : public Parsers::XmlNodeReceiver {
+public:
+    int starts = 0, ends = 0, texts = 0;
+    std::size_t textLength = 0;
+    void OnElementStart(std::shared_ptr<DOM::Element>) override { ++starts; }
+    void OnElementEnd(std::int32_t, std::int32_t) override { ++ends; }
+    void OnTextNode(std::shared_ptr<DOM::TextNode> t) override {
+        ++texts;
+        textLength += t->text.size();
+    }
+};
+
+// The thrown result of a call, or -1 when it returns.
+template <typename F>
+int ThrownCode(F&& f) {
+    try {
+        f();
+    } catch (int code) {
+        return code;
+    }
+    return -1;
+}
+
+struct Package {
+    std::string bytes;
+    ZipPackage zip;
+    explicit Package(const xftest::ZipWriter& writer) : bytes(writer.Finish()) {
+        EXPECT_TRUE(zip.Open(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                             static_cast<std::uint32_t>(bytes.size())));
+    }
+};
+
+TEST(ParsePart, MissingPartRules) {
+    xftest::ZipWriter writer;
+    writer.Add("xl/workbook.xml", "<workbook/>");
+    writer.Add("xl/bad.xml", "<a>", xftest::kStored).crc = 1;
+    Package p(writer);
+    Counter c;
+    EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/missing.xml", c, true, false); }), 9);
+    EXPECT_TRUE(ParsePart(p.zip, u"/xl/missing.xml", c, true, true));
+    EXPECT_FALSE(ParsePart(p.zip, u"/xl/missing.xml", c, false, false));
+    EXPECT_EQ(c.starts, 0);
+    EXPECT_TRUE(ParsePart(p.zip, u"/xl/workbook.xml", c, true, false));
+    EXPECT_EQ(c.starts, 1);
+    // A stored CRC that does not match.
+    EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/bad.xml", c, true, false); }), 4);
+}
+
+TEST(ParsePart, FindsTolerantNames) {
+    xftest::ZipWriter writer;
+    writer.Add("xl\\worksheets\\Sheet1.xml", "<worksheet/>");
+    Package p(writer);
+    Counter c;
+    EXPECT_FALSE(ParsePart(p.zip, u"/xl/worksheets/sheet1.xml", c, false, false));
+    EXPECT_TRUE(ParsePart(p.zip, u"/xl/worksheets/Sheet1.xml", c, true, false));
+    EXPECT_EQ(c.starts, 1);
+}
+
+TEST(XmlParser, RefusedDocumentsThrow9) {
+    const std::string deep = [] {
+        std::string s;
+        for (int i = 0; i < 1001; ++i) s += "<a>";
+        for (int i = 0; i < 1001; ++i) s += "</a>";
+        return s;
+    }();
+    const struct {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"not well formed", "<a><b></a>"},
+        {"empty", ""},
+        {"text only", "hello"},
+        {"two roots", "<a/><b/>"},
+        {"undefined entity", "<a>&nope;</a>"},
+        {"document type", "<!DOCTYPE a><a/>"},
+        {"billion laughs",
+         "<?xml version='1.0'?><!DOCTYPE lolz [<!ENTITY lol 'lol'>"
+         "<!ENTITY lol2 '&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;'>"
+         "<!ENTITY lol3 '&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;'>]><a>&lol3;</a>"},
+        {"external entity", "<!DOCTYPE a [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><a>&x;</a>"},
+        {"external dtd", "<!DOCTYPE a SYSTEM 'http://example.com/a.dtd'><a/>"},
+        {"nesting too deep", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counter counter;
+        EXPECT_EQ(ThrownCode([&] { ParseXml(c.xml, counter); }), 9);
+    }
+}
+
+TEST(XmlParser, NestingUpToTheLimitIsRead) {
+    std::string xml;
+    for (unsigned i = 0; i < SaxReader::kMaxDepth; ++i) xml += "<a>";
+    for (unsigned i = 0; i < SaxReader::kMaxDepth; ++i) xml += "</a>";
+    Counter c;
+    ParseXml(xml, c);
+    EXPECT_EQ(c.starts, static_cast<int>(SaxReader::kMaxDepth));
+    EXPECT_EQ(c.ends, static_cast<int>(SaxReader::kMaxDepth));
+}
+
+TEST(XmlParser, ReceiverExceptionsPassThroughUnchanged) {
+    class Thrower : public Parsers::XmlNodeReceiver {
+    public:
+        int seen = 0;
+        bool throwInt = true;
+        void OnElementStart(std::shared_ptr<DOM::Element> e) override {
+            ++seen;
+            if (e->nameId == ElementID::c) {
+                if (throwInt) throw 42;
+                throw std::runtime_error("reader failed");
+            }
+        }
+    };
+    Thrower t;
+    EXPECT_EQ(ThrownCode([&] { ParseXml("<a><c/><c/><c/></a>", t); }), 42);
+    EXPECT_EQ(t.seen, 2);  // the parse stopped at the first throw
+    t.throwInt = false;
+    EXPECT_THROW(ParseXml("<a><c/></a>", t), std::runtime_error);
+}
+
+TEST(XmlParser, LargeTextIsMergedInLinearTime) {
+    // Many references split the text into many pieces.
+    std::string xml = "<t>";
+    for (int i = 0; i < 200000; ++i) xml += "ab&amp;";
+    xml += "</t>";
+    Counter c;
+    ParseXml(xml, c);
+    EXPECT_EQ(c.texts, 1);
+    EXPECT_EQ(c.textLength, 600000u);
+}
+
+TEST(XmlParser, WhitespaceBetweenTagsIsText) {
+    Counter c;
+    ParseXml("<a>\n  <b/>\n</a>", c);
+    EXPECT_EQ(c.texts, 2);
+}
+
+}  // namespace
