@@ -382,6 +382,15 @@ void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
             range.firstColumn > range.lastColumn) {
             continue;
         }
+        // The cells the range makes must fit the cell budget before any is made.
+        std::uint64_t added = 0;
+        for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {
+            const std::uint64_t have =
+                row < RowCount(document_) ? document_.rows[static_cast<std::size_t>(row)]->cells.size() : 0;
+            const std::uint64_t need = static_cast<std::uint64_t>(range.lastColumn) + 1;
+            if (need > have) added += need - have;
+        }
+        if (document_.cellCount + added > document_.cellBudget) ThrowResult(ResultOutOfMemory);
         GrowGridExtent(document_, std::max(ColumnCount(document_), range.lastColumn + 1),
                        std::max(RowCount(document_), range.lastRow + 1));
         for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@ struct ImportRun {
     FilterParams params{};
     std::u16string sheetName;  // what the host asks for; empty: none
     std::unique_ptr<Vexlor::Packaging::ExcelDocument> document;
+    // Runs on the fresh context before the steps (budgets for tests).
+    std::function<void(Vexlor::Packaging::ExcelDocument&)> prepare;
 
     // The result code the steps end with (0 when they all ran).
     int Run() {
@@ -25,6 +28,7 @@ struct ImportRun {
         }
         document = std::make_unique<Vexlor::Packaging::ExcelDocument>(
             reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), params);
+        if (prepare) prepare(*document);
         if (!document->package.Open(document->data, document->size)) return 1;
         try {
             Vexlor::Packaging::ReadContentTypes(*document);

@@ -109,13 +109,31 @@ TEST_F(WorksheetReaderTest, FarAwayEmptyCellsBuildNoHugeGrid) {
     EXPECT_EQ(run.TextAt(1, 1), u"3");
 }
 
+TEST_F(WorksheetReaderTest, OneLargeSharedStringCannotExhaustMemory) {
+    // A small file whose one string many cells name: the text budget ends
+    // the import with 3 (out of memory) instead of growing without bound.
+    fixture.sharedStrings = "<si><t>" + std::string(1000, 'x') + "</t></si>";
+    std::string cells;
+    for (int i = 0; i < 50; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    run.prepare = [](Vexlor::Packaging::ExcelDocument& document) { document.output.textBudget = 20000; };
+    Import("<sheetData><row>" + cells + "</row></sheetData>", 3);
+}
+
+TEST_F(WorksheetReaderTest, AMergeOfTheWholeSheetIsOutOfMemoryAtOnce) {
+    Import("<sheetData><row><c><v>1</v></c></row></sheetData>"
+           "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>",
+           3);
+    EXPECT_LT(run.Output().cellCount, 1000u);  // refused before the cells were made
+}
+
 TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
     Import(
         "<sheetData>"
         "<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"D1\"><v>d</v></c></row>"
         "<row r=\"2\"><c r=\"B2\"><v>b</v></c></row>"
         "</sheetData>"
-        "<mergeCells><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"D1:C1\"/><mergeCell ref=\"bad\"/></mergeCells>");
+        "<mergeCells><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"D1:C1\"/><mergeCell ref=\"bad\"/>"
+        "<mergeCell ref=\"A:B\"/><mergeCell ref=\"A1:XFE1\"/></mergeCells>");
     const auto flags = [&](std::size_t column, std::size_t row) {
         const Vexlor::Import::Cell* cell = run.CellAt(column, row);
         return cell ? cell->record.mergeFlags : 0xFFFF;
