@@ -1,0 +1,114 @@
+// `xlsxfilter numfmt validate CODE | list | render CODE VALUE`: the
+// number-format service through the library's exports. render goes through
+// the formula-result service without a formula, which formats the value
+// with the same rendering the import uses for numeric cells.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <xlsxfilter.h>
+
+#include "Command.h"
+
+namespace {
+
+std::u16string FromUtf8(const char* text) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        char32_t c = *p;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) c &= 0x3F >> extra;
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(const char16_t* text, std::size_t length) {
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+int Validate(const char* code) {
+    std::u16string text = FromUtf8(code);
+    DWORD position = 0;
+    std::uint16_t result = ValidateNumberFormat(text.c_str(), &position);
+    if (result == 0) {
+        std::printf("valid\n");
+        return 0;
+    }
+    std::printf("invalid (result %u) at position %u\n", unsigned(result), unsigned(position));
+    return 1;
+}
+
+int List() {
+    WCHAR* block = GetSupportedNumberFormats();
+    if (!block) {
+        std::fprintf(stderr, "xlsxfilter numfmt: no list\n");
+        return 1;
+    }
+    for (const WCHAR* p = block; *p; p += std::char_traits<char16_t>::length(p) + 1)
+        std::printf("%s\n", ToUtf8(p, std::char_traits<char16_t>::length(p)).c_str());
+    GlobalFree(block);
+    return 0;
+}
+
+int Render(const char* code, const char* value) {
+    std::u16string format = FromUtf8(code);
+    std::u16string input = FromUtf8(value);
+    BSTR out = nullptr;
+    std::uint16_t status = GetFormulaResult(1, nullptr, format.c_str(), 1, 1, input.c_str(),
+                                            static_cast<std::uint32_t>(input.size() + 1), &out);
+    if (status != 0 || !out) {
+        std::fprintf(stderr, "xlsxfilter numfmt render: status %u\n", unsigned(status));
+        return 1;
+    }
+    std::printf("%s\n", ToUtf8(out, SysStringLen(out)).c_str());
+    SysFreeString(out);
+    return 0;
+}
+
+int RunNumfmt(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "validate") == 0) return Validate(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
+    if (argc == 4 && std::strcmp(argv[1], "render") == 0) return Render(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: xlsxfilter numfmt validate CODE | list | render CODE VALUE\n");
+    return 2;
+}
+
+xftool::CommandRegistration registration{
+    "numfmt",
+    "  numfmt validate CODE  check a number-format code (result and error position)\n"
+    "  numfmt list           the number formats offered to the host\n"
+    "  numfmt render CODE VALUE  a value rendered under a code, as the import shows it",
+    &RunNumfmt};
+
+}  // namespace
