@@ -119,8 +119,11 @@ std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell,
     std::uint16_t status = StatusSuccess;
     std::u16string text;
     try {
-        status = ShiftCellReferences(root, *current, selection, columns, mode);
-        text = root.ToString(*current, ReferenceStyleR1C1, false);
+        // Relative references are written from the formula's cell after the
+        // change, so those near the table's edge still resolve.
+        CellPosition moved = *current;
+        status = ShiftCellReferences(root, *current, selection, columns, mode, &moved);
+        text = root.ToString(moved, ReferenceStyleR1C1, false);
     } catch (std::uint16_t thrown) {
         status = thrown;
         text.clear();

@@ -1,5 +1,6 @@
 #include "formula/ReferenceUpdater.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ bool EndCoordinate(const SingleCellRef& end, const CellPosition& current, bool r
 
 std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
                                   const CellRectangle& selection, std::uint32_t columns,
-                                  std::uint32_t mode) {
+                                  std::uint32_t mode, CellPosition* moved) {
     Change change{};
     if (selection.left == 0 && std::int64_t{selection.right} == std::int64_t{columns} - 1) {
         change.rowAxis = true;
@@ -105,6 +106,12 @@ std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
     change.formulaBefore = c;
     change.formulaAfter = !change.blockBefore ? c : change.insert ? c + change.count
                                                                   : c - change.count;
+    if (moved != nullptr) {
+        *moved = current;
+        const auto after = static_cast<std::uint32_t>(
+            std::min<std::int64_t>(change.formulaAfter, 0xFFFFFFFFLL));
+        (change.rowAxis ? moved->row : moved->column) = after;
+    }
 
     std::uint16_t status = StatusSuccess;
     for (CellReference* reference : root.CollectCellReferences()) {

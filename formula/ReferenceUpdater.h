@@ -27,9 +27,11 @@ enum ShiftMode : std::uint32_t {
 // Returns 0, 18 when a reference was deleted, or 9 for a selection that is
 // neither, a last cell before the first, another mode, or the formula's
 // cell inside the block. Throws 8 for a defined name, 18 for a reference
-// that does not resolve and 21 for a BELOW range.
+// that does not resolve and 21 for a BELOW range. When moved is given and
+// the change is accepted, it receives the formula's own cell after the
+// change: the rewritten tree is written against that cell.
 std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
                                   const CellRectangle& selection, std::uint32_t columns,
-                                  std::uint32_t mode);
+                                  std::uint32_t mode, CellPosition* moved = nullptr);
 
 }  // namespace Vexlor::ExcelFormulas
