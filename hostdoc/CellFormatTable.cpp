@@ -33,7 +33,8 @@ constexpr int kLeft = 0, kTop = 1, kRight = 2, kBottom = 3;
 
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     table.clear();
-    std::unordered_map<std::string, std::uint16_t> index;
+    std::unordered_multimap<std::uint64_t, std::uint16_t> index;
+    std::uint16_t last = 0;  // neighbouring cells mostly share their format
     const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
     const auto& rows = block.rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -63,14 +64,21 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
                 MergeSide(info, kBottom, ReferenceInfo(below), kTop);
             if (!(flags & kMergeRightOfFirst)) MergeSide(info, kLeft, ReferenceInfo(left), kRight);
 
-            std::string key(reinterpret_cast<const char*>(&info), sizeof info);
-            auto found = index.find(key);
-            if (found == index.end()) {
+            std::uint16_t found = 0;
+            if (last != 0 && SameBytes(table[last - 1], info)) {
+                cell.record.formatIndex = last;
+                continue;
+            }
+            const std::uint64_t hash = HashBytes(&info, sizeof info);
+            for (auto [it, end] = index.equal_range(hash); it != end && found == 0; ++it)
+                if (SameBytes(table[it->second - 1], info)) found = it->second;
+            if (found == 0) {
                 if (table.size() >= 0xFFFF) ThrowResult(ResultFailure);
                 table.push_back(info);
-                found = index.emplace(std::move(key), static_cast<std::uint16_t>(table.size())).first;
+                found = static_cast<std::uint16_t>(table.size());
+                index.emplace(hash, found);
             }
-            cell.record.formatIndex = found->second;
+            cell.record.formatIndex = last = found;
         }
     }
 }

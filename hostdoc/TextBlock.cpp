@@ -15,15 +15,28 @@ std::uint64_t HashText(std::u16string_view text) {
     return h;
 }
 
+std::uint64_t HashBytes(const void* data, std::size_t size) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+    return h;
+}
+
 }  // namespace Vexlor
 
 namespace Vexlor::Import {
 
 namespace {
 
-template <class Record>
-std::string RecordKey(const Record& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+// The 1-based index of the entry equal to the one hashed, found through
+// the hash index; 0 when there is none.
+template <class Equal>
+std::uint16_t FindIndexed(const std::unordered_multimap<std::uint64_t, std::uint16_t>& index,
+                          std::uint64_t hash, Equal equal) {
+    auto [first, last] = index.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (equal(it->second)) return it->second;
+    return 0;
 }
 
 // Next 1-based index of a list whose index has 16 bits.
@@ -106,6 +119,7 @@ void TextBlock::Clear() {
     fontIndex.clear();
     paragraphIndex.clear();
     stringIndex.clear();
+    lastFont = lastParagraphFormat = 0;
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -133,8 +147,13 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     std::vector<std::shared_ptr<TextBlock>> blocks;
     std::vector<std::shared_ptr<Row>> pending;
     std::uint64_t running = 0;
+    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
     auto close = [&] {
-        if (!pending.empty()) blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
+        if (!pending.empty()) {
+            blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
+            blocks.back()->hostFormats = hostFormats;
+            blocks.back()->textUnits = static_cast<std::size_t>(running);
+        }
         pending.clear();
         running = 0;
     };
@@ -161,36 +180,48 @@ std::vector<QVFontBlock>& GetCellFontBlocks(OutputDocument& document, Cell& cell
 }
 
 std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
-    std::u16string key(text);
-    if (auto found = block.stringIndex.find(key); found != block.stringIndex.end())
-        return found->second;
+    const std::uint64_t hash = HashText(text);
+    if (std::uint16_t found = FindIndexed(block.stringIndex, hash,
+                                          [&](std::uint16_t i) { return block.strings[i - 1].text == text; }))
+        return found;
     const std::uint16_t index = NextIndex(block.strings.size());
-    block.strings.push_back(HashedString{HashText(text), key});
-    block.stringIndex.emplace(std::move(key), index);
+    block.strings.push_back(HashedString{hash, std::u16string(text)});
+    block.stringIndex.emplace(hash, index);
     return index;
 }
 
 std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
-    std::string key = RecordKey(format);
-    if (auto found = block.paragraphIndex.find(key); found != block.paragraphIndex.end())
-        return found->second;
+    // Neighbouring cells mostly share their format: try the last one first.
+    if (block.lastParagraphFormat != 0 &&
+        SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format))
+        return block.lastParagraphFormat;
+    const std::uint64_t hash = HashBytes(&format, sizeof format);
+    if (std::uint16_t found = FindIndexed(block.paragraphIndex, hash, [&](std::uint16_t i) {
+            return SameBytes(block.paragraphFormats[i - 1], format);
+        }))
+        return block.lastParagraphFormat = found;
     const std::uint16_t index = NextIndex(block.paragraphFormats.size());
     block.paragraphFormats.push_back(format);
-    block.paragraphIndex.emplace(std::move(key), index);
-    return index;
+    block.paragraphIndex.emplace(hash, index);
+    return block.lastParagraphFormat = index;
 }
 
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font,
                   std::uint16_t cellStart) {
     QVFontBlock copy = run;
-    std::string key = RecordKey(font);
-    auto found = block.fontIndex.find(key);
-    if (found == block.fontIndex.end()) {
-        const std::uint16_t index = NextIndex(block.fonts.size());
-        block.fonts.push_back(std::make_shared<QVLogFont>(font));
-        found = block.fontIndex.emplace(std::move(key), index).first;
+    std::uint16_t index = block.lastFont;
+    if (index == 0 || !SameBytes(*block.fonts[index - 1], font)) {
+        const std::uint64_t hash = HashBytes(&font, sizeof font);
+        index = FindIndexed(block.fontIndex, hash,
+                            [&](std::uint16_t i) { return SameBytes(*block.fonts[i - 1], font); });
+        if (index == 0) {
+            index = NextIndex(block.fonts.size());
+            block.fonts.push_back(std::make_shared<QVLogFont>(font));
+            block.fontIndex.emplace(hash, index);
+        }
+        block.lastFont = index;
     }
-    copy.font = found->second;
+    copy.font = index;
     copy.start = static_cast<std::uint16_t>(copy.start + cellStart);
     block.fontBlocks.push_back(copy);
 }
@@ -234,9 +265,16 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
     cell.record.numeric =
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
     if (!cell.formula.empty()) cell.record.formulaString = AddUniqueString(block, cell.formula);
-    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
+    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty()) {
+        const std::u16string* host = nullptr;
+        if (block.hostFormats) {
+            auto [it, added] = block.hostFormats->try_emplace(cell.format);
+            if (added) it->second = HostNumberFormat(cell.format->numberFormat->code);
+            host = &it->second;
+        }
         cell.record.numberFormatString =
-            AddUniqueString(block, HostNumberFormat(cell.format->numberFormat->code));
+            AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
+    }
 
     const std::size_t firstRun = block.fontBlocks.size();
     for (QVFontBlock& run : GetCellFontBlocks(*block.document, cell)) {
@@ -263,7 +301,8 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
 }
 
 void BuildParagraphs(TextBlock& block) {
-    block.text.reserve(kMaxBlockText + 1);
+    // Reserved once, so appending never reallocates.
+    block.text.reserve(block.textUnits != 0 ? block.textUnits : kMaxBlockText);
     std::uint16_t position = 1;
     for (const auto& row : block.rows)
         for (const auto& cell : row->cells) {

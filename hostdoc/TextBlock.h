@@ -26,6 +26,8 @@ struct HashedString {
 };
 
 [[nodiscard]] std::uint64_t HashText(std::u16string_view text);
+// FNV-1a over a record's bytes.
+[[nodiscard]] std::uint64_t HashBytes(const void* data, std::size_t size);
 
 }  // namespace Vexlor
 
@@ -79,6 +81,7 @@ public:
     TextBlock(std::vector<std::shared_ptr<Row>> rows, OutputDocument& document);
 
     std::vector<std::shared_ptr<Row>> rows;
+    std::size_t textUnits = 0;  // the text's length once built, reserved up front
     std::u16string text;
     std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
     OutputDocument* document;             // its font list is the runs' index space
@@ -91,11 +94,17 @@ public:
     // Empties the text and the record lists once the block is written.
     void Clear();
 
-    // Lookups behind the deduplication: the record bytes or the text to
-    // its 1-based index.
-    std::unordered_map<std::string, std::uint16_t> fontIndex;
-    std::unordered_map<std::string, std::uint16_t> paragraphIndex;
-    std::unordered_map<std::u16string, std::uint16_t> stringIndex;
+    // Lookups behind the deduplication: a hash of the record bytes or of
+    // the text to the 1-based indexes of the entries that have it (the
+    // entries themselves are compared in full).
+    std::unordered_multimap<std::uint64_t, std::uint16_t> fontIndex;
+    std::unordered_multimap<std::uint64_t, std::uint16_t> paragraphIndex;
+    std::unordered_multimap<std::uint64_t, std::uint16_t> stringIndex;
+    std::uint16_t lastFont = 0;  // the entries found last, tried first
+    std::uint16_t lastParagraphFormat = 0;
+    // Host number-format strings by cell format, shared by the blocks of
+    // one document so each code is converted once.
+    std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
 };
 
 // The 14 default tab stops, every 1134 twips.
