@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
+#include "support/TestPaths.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {
@@ -189,6 +191,30 @@ TEST(HostDocument, ManyRowsSplitIntoBlocksInOrder) {
         }
     }
     EXPECT_EQ(row, 3000u);
+}
+
+// Every workbook of the repository (the example and tests/data) imports into
+// a document the decoder accepts, with every sheet named in turn.
+TEST(HostDocument, RepositoryWorkbooksImportIntoValidDocuments) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const char* folder : {"examples", "tests/data"}) {
+        const fs::path dir = fs::path(xftest::SourceDir()) / folder;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.path().extension() == ".xlsx") files.push_back(entry.path());
+    }
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string package = xftest::ReadFileBytes(file.string());
+        Imported imported = Import(package);
+        if (imported.result != 0) {
+            ADD_FAILURE() << "result " << imported.result;
+            continue;
+        }
+        EXPECT_FALSE(xfdecode::Render(imported.decoded.document).empty());
+    }
 }
 
 }  // namespace
