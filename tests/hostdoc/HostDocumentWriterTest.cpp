@@ -196,6 +196,33 @@ TEST(HostDocumentWriter, AllocationFailuresFreeTheOutput) {
     }
 }
 
+TEST(HostDocumentWriter, LockFailureOfAGrownBlockIsAFailure) {
+    GridBuilder grid;
+    grid.Put(0, 0, u"cell");
+    grid.Finish();
+    auto blocks = BuildTextBlocks(grid.doc);
+    ASSERT_EQ(blocks.size(), 1u);
+    const std::size_t live = Hooks::LiveGlobalHandleCount();
+    {
+        HostBuffer output;
+        output.Resize(kHostHeaderSize);
+        std::uint64_t size = kHostHeaderSize;
+        Hooks::FailNextGlobalLock();
+        EXPECT_EQ(ThrownResult([&] { WriteTextBlock(*blocks[0], output, size); }), 9);
+        Hooks::ResetGlobalFailures();
+        EXPECT_EQ(size, kHostHeaderSize);
+    }
+    EXPECT_EQ(Hooks::LiveGlobalHandleCount(), live);  // the guard freed it
+}
+
+TEST(HostDocumentWriter, OutputBeyondFourGibibytesIsRefused) {
+    HostBuffer output;
+    output.Resize(100);
+    EXPECT_EQ(ThrownResult([&] { output.Resize(std::uint64_t(1) << 32); }), 9);
+    EXPECT_EQ(output.Size(), 100u);  // the old block stays
+    EXPECT_NE(output.Handle(), nullptr);
+}
+
 TEST(HostDocumentWriter, StringTableRefusesSixteenBitOverflow) {
     GridBuilder grid;
     grid.Put(0, 0, u"x");

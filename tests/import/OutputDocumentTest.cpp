@@ -253,6 +253,19 @@ TEST_F(OutputDocumentTest, BudgetsAnswerOutOfMemory) {
     EXPECT_EQ(ThrownResult([&] { AppendCellText(text, u"x", nullptr); }), 3);
 }
 
+TEST_F(OutputDocumentTest, DocumentFontListHasSixteenBitIndexes) {
+    Goto(0, 0);
+    QVLogFont font = *GetSheetDefaults().defaultFont;
+    for (int i = 0; i < 0xFFFF; ++i) {
+        font.height = std::int16_t(-1 - (i & 0x7FFF));
+        font.weight = std::int16_t(100 + (i >> 15));
+        AppendCellText(doc, u"x", &font);
+    }
+    EXPECT_EQ(doc.fonts.size(), 0xFFFFu);
+    font.weight = 900;
+    EXPECT_EQ(ThrownResult([&] { AppendCellText(doc, u"x", &font); }), 9);
+}
+
 TEST_F(OutputDocumentTest, CellAtMakesCellsInsideTheExtentOnly) {
     Put(2, 0, u"x");
     GrowGridExtent(doc, 5, 3);  // a merged range reaching past the written cells
