@@ -2,9 +2,12 @@
 // number formats on the result.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include "FormulaCase.h"
+#include "calc/KernelFactory.h"
 
 namespace {
 
@@ -91,6 +94,68 @@ TEST(FormulaResultTest, RangeSizeIsCheckedAgainstTheTexts) {
     EXPECT_EQ(Calculate(u"SUM(R1C1:R1048576C16384)", {u"1"}, nullptr, Table{1, 16384, 1048576})
                   .status,
               9);
+}
+
+}  // namespace
+
+namespace {
+
+// Random formulas over every computable function, operator and operand
+// kind: each call ends with one of the service's statuses, a text exactly
+// on 0, and nothing crashes, hangs or trips the sanitizers.
+TEST(FormulaResultTest, RandomFormulasEndWithAStatus) {
+    const std::vector<std::u16string> names = Vexlor::ExcelFormulas::Calculation::GetSupportedFunctionNames();
+    const std::vector<std::u16string> atoms = {
+        u"1", u"0", u"-1", u"2.5", u"1E308", u"3E9", u"\"a\"", u"\"\"", u"\"7\"", u"TRUE",
+        u"FALSE", u"#N/A", u"#REF!", u"#DIV/0!", u"{1,2;3,4}", u"{\"x\",TRUE}", u"R1C1",
+        u"R[1]C", u"RC[-1]", u"R1C1:R2C2", u"R2C2:R1C1", u"ABOVE", u"BELOW", u"LEFT", u"RIGHT",
+        u"R1C1:R9C9", u"Sheet2!R1C1", u"name"};
+    const std::vector<std::u16string> ops = {u"+", u"-", u"*", u"/", u"^", u"&", u"=", u"<",
+                                             u"<=", u">", u">=", u"<>", u",", u" ", u":"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::function<std::u16string(int)> expression = [&](int depth) -> std::u16string {
+        std::u16string e;
+        if (next(4) == 0) e += next(2) ? u"-" : u"+";
+        std::uint32_t pick = depth > 3 ? 0 : next(3);
+        if (pick == 0) {
+            e += atoms[next(static_cast<std::uint32_t>(atoms.size()))];
+        } else if (pick == 1) {
+            e += names[next(static_cast<std::uint32_t>(names.size()))] + u"(";
+            std::uint32_t count = next(4);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (i) e += u",";
+                if (next(6)) e += expression(depth + 1);
+            }
+            e += u")";
+        } else {
+            e += u"(" + expression(depth + 1) + u")";
+        }
+        if (next(5) == 0) e += u"%";
+        if (next(2)) e += ops[next(static_cast<std::uint32_t>(ops.size()))] + expression(depth + 1);
+        return e;
+    };
+    const std::vector<std::u16string> cellTexts = {u"1", u"x", u"", u"TRUE", u"50%", u"-3", u"1e300"};
+    std::map<std::uint16_t, int> seen;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string formula = expression(0);
+        std::vector<std::u16string> texts(next(40));
+        for (auto& t : texts) t = cellTexts[next(static_cast<std::uint32_t>(cellTexts.size()))];
+        Table table{next(64) + 1, next(9), next(9)};
+        SCOPED_TRACE(Narrow(formula));
+        calctest::Outcome o = Calculate(formula, texts, next(2) ? u"0.00" : nullptr, table);
+        EXPECT_TRUE(o.status == 0 || o.status == 2 || o.status == 8 || o.status == 9 ||
+                    o.status == 11 || o.status == 18 || o.status == 19 || o.status == 21)
+            << o.status;
+        EXPECT_EQ(o.hasText, o.status == 0);
+        ++seen[o.status];
+    }
+    // The mix reaches past the parser into values and errors.
+    EXPECT_GT(seen[0], 200);
+    EXPECT_GT(seen[19], 200);
 }
 
 }  // namespace
