@@ -75,6 +75,48 @@ TEST_F(WorksheetReaderTest, DisplayTextFollowsTheCellType) {
     }
 }
 
+TEST_F(WorksheetReaderTest, RunsCarryTheirFontsAndColours) {
+    fixture.styles =
+        "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "<font><b/><sz val=\"11\"/><color rgb=\"FFFF0000\"/><name val=\"Calibri\"/></font></fonts>"
+        "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\" applyFont=\"1\"/><xf fontId=\"1\" applyFont=\"0\"/></cellXfs>";
+    fixture.sharedStrings =
+        "<si><r><t xml:space=\"preserve\">plain </t></r>"
+        "<r><rPr><i/><color indexed=\"3\"/><vertAlign val=\"superscript\"/></rPr><t>green</t></r></si>";
+    Import("<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>2</v></c><c s=\"2\"><v>3</v></c></row></sheetData>");
+    const Vexlor::Import::Cell* a1 = run.CellAt(0, 0);
+    ASSERT_EQ(a1->runs.size(), 2u);
+    EXPECT_EQ(a1->runs[0].start, 0);
+    EXPECT_EQ(a1->runs[0].length, 6);
+    EXPECT_EQ(std::uint32_t(a1->runs[0].textColor), 0x40000000u);
+    EXPECT_EQ(a1->runs[1].start, 6);
+    EXPECT_EQ(a1->runs[1].length, 5);
+    EXPECT_EQ(std::uint32_t(a1->runs[1].textColor), 0x00FF00u);
+    EXPECT_EQ(a1->runs[1].verticalPosition, 0x01);
+    // The bold red font of style 1 applies; style 2 does not apply its font.
+    const Vexlor::Import::Cell* b1 = run.CellAt(1, 0);
+    ASSERT_EQ(b1->runs.size(), 1u);
+    EXPECT_EQ(std::uint32_t(b1->runs[0].textColor), 0x0000FFu);
+    const auto& fonts = run.Output().fonts;
+    ASSERT_GE(b1->runs[0].font, 1);
+    EXPECT_EQ(std::int16_t(fonts[b1->runs[0].font - 1]->weight), 700);
+    const Vexlor::Import::Cell* c1 = run.CellAt(2, 0);
+    EXPECT_EQ(std::uint32_t(c1->runs[0].textColor), 0x40000000u);
+    EXPECT_EQ(c1->runs[0].font, a1->runs[0].font);
+}
+
+TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
+    fixture.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
+    Import("<cols><col min=\"1\" max=\"1\" width=\"20\" customWidth=\"1\"/><col min=\"3\"/>"
+           "<col max=\"4\" width=\"5\"/></cols>"
+           "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row></sheetData>");
+    // Without a measuring context a measured width is 960, the default 1005.
+    ASSERT_EQ(run.Output().columnFormats.size(), 1u);  // the others lack min or max
+    EXPECT_EQ(run.CellAt(0, 0)->record.width, 960u);
+    EXPECT_EQ(run.CellAt(1, 0)->record.width, 1005u);
+    EXPECT_EQ(run.CellAt(1, 0)->record.x, 960u);
+}
+
 TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
     Import(
         "<sheetData>"
