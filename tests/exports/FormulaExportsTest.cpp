@@ -1,0 +1,180 @@
+// The formula-service exports through the shared library, as the host
+// calls them: statuses, positions, cell blocks and BSTR results.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <xlsxfilter.h>
+
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    return std::string(text.begin(), text.end());
+}
+
+struct TextResult {
+    uint16_t status;
+    std::u16string text;
+};
+
+TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns,
+                   uint16_t direction) {
+    const std::u16string copy(formula);
+    BSTR out = nullptr;
+    TextResult r{ConvertFormula(copy.c_str(), cell, columns, direction, &out), {}};
+    if (out != nullptr) {
+        r.text.assign(out, SysStringLen(out));
+        SysFreeString(out);
+    }
+    return r;
+}
+
+TextResult Update(std::u16string_view formula, uint32_t cell, uint32_t columns, uint32_t first,
+                  uint32_t last, bool insert) {
+    const std::u16string copy(formula);
+    BSTR out = nullptr;
+    TextResult r{UpdateCellReferences(copy.c_str(), cell, columns, first, last, insert, &out), {}};
+    if (out != nullptr) {
+        r.text.assign(out, SysStringLen(out));
+        SysFreeString(out);
+    }
+    return r;
+}
+
+TEST(FormulaExports, ValidateFormulaInBothStyles) {
+    struct Case {
+        std::u16string_view text;
+        uint32_t style;
+        uint16_t status;
+        DWORD position;
+    };
+    const Case cases[] = {
+        {u"SUM(A1:B2,$C$3)", 0, XF_EVAL_SUCCESS, 0},
+        {u"SUM(R1C1:R[1]C[1],R3C3)", 1, XF_EVAL_SUCCESS, 0},
+        {u"IF(A1,1)+ROUND(1)", 2, XF_EVAL_ARGUMENT_COUNT, 16},
+        {u"ABS(R1C1,2)", 1, XF_EVAL_ARGUMENT_COUNT, 10},
+        {u"SUM(A1", 0, XF_EVAL_SYNTAX_ERROR, 3},
+        {u"}", 1, XF_EVAL_SYNTAX_ERROR, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        const std::u16string copy(c.text);
+        DWORD position = 777;
+        EXPECT_EQ(ValidateFormula(copy.c_str(), &position, c.style), c.status);
+        EXPECT_EQ(position, c.position);
+    }
+    DWORD position = 0;
+    EXPECT_EQ(ValidateFormula(nullptr, &position, 0), XF_EVAL_INVALID_ARGUMENT);
+    EXPECT_EQ(ValidateFormula(u"1", nullptr, 0), XF_EVAL_INVALID_ARGUMENT);
+}
+
+TEST(FormulaExports, InputCellsOfReferencesRangesAndDirections) {
+    struct Case {
+        std::u16string_view text;
+        uint32_t cell;
+        uint32_t columns;
+        uint32_t rows;
+        uint16_t status;
+        std::vector<uint32_t> cells;
+    };
+    const Case cases[] = {
+        {u"1+2", 1, 4, 0, XF_EVAL_SUCCESS, {}},
+        {u"R1C1+R2C2", 10, 4, 0, XF_EVAL_SUCCESS, {1, 6}},
+        {u"SUM(R[-1]C:R[1]C[1])", 6, 4, 0, XF_EVAL_SUCCESS, {2, 3, 6, 7, 10, 11}},
+        {u"SUM(ABOVE)+SUM(LEFT)", 10, 4, 0, XF_EVAL_SUCCESS, {2, 6, 9}},
+        {u"SUM(BELOW)", 2, 3, 4, XF_EVAL_SUCCESS, {5, 8, 11}},
+        {u"SUM(BELOW)", 2, 3, 0, XF_EVAL_ROW_COUNT_NEEDED, {}},
+        {u"SUM(RIGHT)", 3, 3, 4, XF_EVAL_INVALID_REFERENCE, {}},
+        {u"Sheet2!R1C1", 1, 3, 0, XF_EVAL_NOT_SUPPORTED, {}},
+        {u"R1C1", 1, 0, 0, XF_EVAL_INVALID_ARGUMENT, {}},
+        {u"(R1C1", 1, 3, 0, XF_EVAL_SYNTAX_ERROR, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        const std::u16string copy(c.text);
+        HGLOBAL out = nullptr;
+        EXPECT_EQ(GetFormulaInputCells(c.cell, copy.c_str(), c.columns, c.rows, &out), c.status);
+        if (c.status != XF_EVAL_SUCCESS) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(GlobalSize(out), (c.cells.size() + 1) * sizeof(uint32_t));
+        const auto* numbers = static_cast<const uint32_t*>(out);
+        EXPECT_EQ(std::vector<uint32_t>(numbers, numbers + c.cells.size()), c.cells);
+        EXPECT_EQ(numbers[c.cells.size()], 0u);
+        GlobalFree(out);
+    }
+}
+
+TEST(FormulaExports, ConversionsRoundTripAtSeveralCells) {
+    const std::u16string_view formulas[] = {u"A1+$B$2", u"SUM(A1:C3)*B$4/$D5",
+                                            u"IF(Sheet2!B2>0,\"a\"\"b\",-C3%)",
+                                            u"AVERAGE(A1:A10)&TEXT(B2)"};
+    const uint32_t columns = 30;
+    for (const auto formula : formulas) {
+        for (const uint32_t cell : {1u, 6u, 95u, 3000u}) {
+            SCOPED_TRACE(Narrow(formula) + " in cell " + std::to_string(cell));
+            const TextResult r1c1 = Convert(formula, cell, columns, 2);
+            ASSERT_EQ(r1c1.status, XF_EVAL_SUCCESS);
+            const TextResult back = Convert(r1c1.text, cell, columns, 1);
+            ASSERT_EQ(back.status, XF_EVAL_SUCCESS);
+            EXPECT_EQ(back.text, formula);
+        }
+    }
+    EXPECT_EQ(Convert(u"A1+$B$2", 6, 4, 2).text, u"R[-1]C[-1]+R2C2");
+    const TextResult unknown = Convert(u"A1", 1, 4, 3);
+    EXPECT_EQ(unknown.status, XF_EVAL_NOT_SUPPORTED);
+    EXPECT_TRUE(unknown.text.empty());
+    EXPECT_EQ(Convert(u"R[-1]C", 1, 4, 1).status, XF_EVAL_INVALID_REFERENCE);
+    BSTR out = nullptr;
+    EXPECT_EQ(ConvertFormula(u"A1", 1, 4, 2, nullptr), XF_EVAL_INVALID_ARGUMENT);
+    EXPECT_EQ(ConvertFormula(nullptr, 1, 4, 2, &out), XF_EVAL_INVALID_ARGUMENT);
+}
+
+TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {
+    // A table of 5 columns; the formula's cell is row 6 (cells 31..35) or,
+    // for columns, column 3 of row 0 (cell 4).
+    constexpr uint32_t kColumns = 5;
+    const auto rowCell = [](uint32_t row, uint32_t column) { return row * kColumns + column + 1; };
+    struct Case {
+        const char* name;
+        std::u16string_view formula;
+        uint32_t cell;
+        uint32_t first;
+        uint32_t last;
+        bool insert;
+        uint16_t status;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"insert rows before", u"R[-5]C+R[-2]C+R1C1+R4C1", rowCell(6, 0), rowCell(2, 0),
+         rowCell(3, 4), true, 0, u"R[-7]C[0]+R[-2]C[0]+R1C1+R6C1"},
+        {"insert rows after", u"R[1]C+R[1]C:R[5]C", rowCell(6, 0), rowCell(8, 0), rowCell(8, 4),
+         true, 0, u"R[1]C[0]+R[1]C[0]:R[6]C[0]"},
+        {"delete rows before", u"R[-5]C+R[-4]C+R[-1]C", rowCell(6, 0), rowCell(2, 0),
+         rowCell(3, 4), false, XF_EVAL_INVALID_REFERENCE, u"R[-3]C[0]+#REF!+R[-1]C[0]"},
+        {"delete rows inside a range", u"SUM(R[-5]C:R[-1]C)", rowCell(6, 0), rowCell(2, 0),
+         rowCell(3, 4), false, 0, u"SUM(R[-3]C[0]:R[-1]C[0])"},
+        {"delete rows, mixed range", u"SUM(R2C1:R[-1]C)", rowCell(6, 0), rowCell(2, 0),
+         rowCell(3, 4), false, 0, u"SUM(R2C1:R[-1]C[0])"},
+        {"delete rows, absolute", u"R8C1+R3C1", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4),
+         false, XF_EVAL_INVALID_REFERENCE, u"R6C1+#REF!"},
+        {"insert columns after", u"RC[1]+RC[2]", 4, 5, 5, true, 0, u"R[0]C[2]+R[0]C[3]"},
+        {"delete columns before", u"RC[-3]+RC[-1]", 4, 2, 3, false, XF_EVAL_INVALID_REFERENCE,
+         u"R[0]C[-1]+#REF!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + Narrow(c.formula));
+        const TextResult r = Update(c.formula, c.cell, kColumns, c.first, c.last, c.insert);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.text, c.expected);
+    }
+    EXPECT_EQ(Update(u"R1C1", rowCell(3, 0), kColumns, rowCell(2, 0), rowCell(5, 4), true).status,
+              XF_EVAL_INVALID_ARGUMENT);
+    EXPECT_EQ(Update(u"SUM(BELOW)", rowCell(6, 0), kColumns, 1, 5, true).status,
+              XF_EVAL_ROW_COUNT_NEEDED);
+}
+
+}  // namespace

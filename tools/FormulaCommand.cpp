@@ -1,0 +1,149 @@
+// xlsxfilter formula validate|inputs|convert|update: the four formula
+// service exports as the host calls them, one thin call each.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <xlsxfilter.h>
+
+#include "Command.h"
+#include "ToolSupport.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: xlsxfilter formula validate [--r1c1] FORMULA\n"
+    "       xlsxfilter formula inputs [--cell N] [--columns C] [--rows R] FORMULA\n"
+    "       xlsxfilter formula convert --to a1|r1c1 [--cell N] [--columns C] FORMULA\n"
+    "       xlsxfilter formula update insert|delete --first N --last N [--cell N] [--columns C]"
+    " FORMULA";
+
+int Usage() {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+}
+
+bool ReadUnsigned(const char* text, std::uint32_t& value) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (!*text || *end || v > 0xFFFFFFFFul) return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+struct Options {
+    std::uint32_t cell = 1;
+    std::uint32_t columns = 26;
+    std::uint32_t rows = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool r1c1 = false;
+    std::string to;
+    std::u16string formula;
+    bool hasFormula = false;
+};
+
+// Options in any order, then the formula as the last argument.
+bool ReadOptions(int argc, char** argv, int start, Options& options) {
+    for (int i = start; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--r1c1") {
+            options.r1c1 = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+            if (i + 1 >= argc) return false;
+            const char* value = argv[++i];
+            bool ok = true;
+            if (arg == "--cell") {
+                ok = ReadUnsigned(value, options.cell);
+            } else if (arg == "--columns") {
+                ok = ReadUnsigned(value, options.columns);
+            } else if (arg == "--rows") {
+                ok = ReadUnsigned(value, options.rows);
+            } else if (arg == "--first") {
+                ok = ReadUnsigned(value, options.first);
+            } else if (arg == "--last") {
+                ok = ReadUnsigned(value, options.last);
+            } else if (arg == "--to") {
+                options.to = value;
+            } else {
+                ok = false;
+            }
+            if (!ok) return false;
+            continue;
+        }
+        if (options.hasFormula) return false;
+        options.formula = xftool::ToUtf16(arg);
+        options.hasFormula = true;
+    }
+    return options.hasFormula;
+}
+
+int PrintText(std::uint16_t status, BSTR out) {
+    if (out != nullptr) {
+        std::printf("%s\n", xftool::ToUtf8(std::u16string_view(out, SysStringLen(out))).c_str());
+        SysFreeString(out);
+    }
+    std::fprintf(stderr, "status %u\n", unsigned(status));
+    return status == 0 ? 0 : 1;
+}
+
+int RunFormula(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string action = argv[1];
+    Options options;
+    if (action == "validate") {
+        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        DWORD position = 0;
+        const std::uint16_t status =
+            ValidateFormula(options.formula.c_str(), &position, options.r1c1 ? 1 : 0);
+        std::printf("status %u position %u\n", unsigned(status), unsigned(position));
+        return status == 0 ? 0 : 1;
+    }
+    if (action == "inputs") {
+        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        HGLOBAL out = nullptr;
+        const std::uint16_t status = GetFormulaInputCells(
+            options.cell, options.formula.c_str(), options.columns, options.rows, &out);
+        if (out != nullptr) {
+            for (const auto* p = static_cast<const std::uint32_t*>(out); *p != 0; ++p)
+                std::printf("%u\n", unsigned(*p));
+            GlobalFree(out);
+        }
+        std::fprintf(stderr, "status %u\n", unsigned(status));
+        return status == 0 ? 0 : 1;
+    }
+    if (action == "convert") {
+        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        std::uint16_t direction = 0;
+        if (options.to == "a1") {
+            direction = 1;
+        } else if (options.to == "r1c1") {
+            direction = 2;
+        } else {
+            return Usage();
+        }
+        BSTR out = nullptr;
+        const std::uint16_t status = ConvertFormula(options.formula.c_str(), options.cell,
+                                                    options.columns, direction, &out);
+        return PrintText(status, out);
+    }
+    if (action == "update") {
+        if (argc < 3) return Usage();
+        const std::string kind = argv[2];
+        if (kind != "insert" && kind != "delete") return Usage();
+        if (!ReadOptions(argc, argv, 3, options)) return Usage();
+        BSTR out = nullptr;
+        const std::uint16_t status =
+            UpdateCellReferences(options.formula.c_str(), options.cell, options.columns,
+                                 options.first, options.last, kind == "insert" ? 1 : 0, &out);
+        return PrintText(status, out);
+    }
+    return Usage();
+}
+
+const xftool::CommandRegistration registration{"formula", kUsage, &RunFormula};
+
+}  // namespace
