@@ -61,6 +61,7 @@ TEST(CalculationTreeTest, ComparisonsOfEveryKindPair) {
     ExpectValues({
         {u"\"abc\"=\"ABC\"", {}, "TRUE", "case folds A to Z only"},
         {u"\"a\"<\"B\"", {}, "TRUE"},
+        {u"\"\u00C4\"=\"\u00E4\"", {}, "FALSE", "own rule: no folding beyond A to Z"},
         {u"\"Z\">\"a\"", {}, "TRUE"},
         {u"\"_\"<\"A\"", {}, "TRUE", "own rule: A counts as a, after _"},
         {u"\"2\">\"10\"", {}, "TRUE", "texts compare as texts"},
