@@ -75,15 +75,17 @@ void NumberFormatParser::Reset(std::u16string_view code) {
     currentSection_.clear();
     openFragment_.reset();
     pendingLiteralText_.clear();
-    result_ = std::make_shared<ParsedNumberFormat>();
     input_ = code;
     length_ = 0;
     // Positions are 32-bit: a longer code is refused outright.
-    if (code.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        Fail("Format code too long.");
+    if (code.empty() || code.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        Clear();
+        Fail(code.empty() ? "Unexpected end of input." : "Format code too long.");
+    }
     length_ = static_cast<std::int32_t>(code.size());
-    if (length_ == 0) Fail("Unexpected end of input.");
 }
+
+void NumberFormatParser::Clear() { result_ = std::make_shared<ParsedNumberFormat>(); }
 
 char16_t NumberFormatParser::PeekChar() {
     if (position_ >= length_) Fail("Unexpected end of input.");
@@ -108,6 +110,7 @@ const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bo
         result_ = std::move(cached);
         return *result_;
     }
+    result_ = std::make_shared<ParsedNumberFormat>();
     while (position_ < length_) Step();
     switch (state_) {
     case State::QuotedText:
@@ -533,10 +536,7 @@ void ClearNumberFormatCache() noexcept { NumberFormatCache::Instance().Clear(); 
 
 void ResetNumberFormatState() {
     ClearNumberFormatCache();
-    try {
-        NumberFormatParser::Instance().Parse(u"@", false);
-    } catch (const NumberFormatError&) {
-    }
+    NumberFormatParser::Instance().Clear();
     ResetUserLocale();
 }
 

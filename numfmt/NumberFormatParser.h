@@ -88,6 +88,9 @@ public:
     // The index of the next unit; after a failure, the error position.
     [[nodiscard]] std::int32_t Position() const noexcept { return position_; }
 
+    // Forgets the last result (an empty format of undetermined kind).
+    void Clear();
+
 private:
     NumberFormatParser();
 
