@@ -6,9 +6,10 @@
 // character and its fields hold what the token constructors copy.
 //
 // Input is untrusted: no machine reads past the end of the text or past its
-// own stretch, and every machine consumes at least one character per step.
-// The qualifier scan of a name stops at the first operator character (a
-// qualifier holding one is never taken), so a name costs what it consumes.
+// own stretch (a literal never takes characters that follow the stretch),
+// and Run stops a machine that makes no progress. The qualifier scan of a
+// name stops at the first operator character (a qualifier holding one is
+// never taken), so a name costs what it consumes.
 // Tested by tests/formula/TokenizerTest.cpp.
 #pragma once
 
