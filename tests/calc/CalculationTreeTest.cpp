@@ -177,14 +177,18 @@ TEST(CalculationTreeTest, FormulasThatFormNoTree) {
     EXPECT_EQ(BuildCalculationTree({number(), op(u":"), number()}), nullptr);
     EXPECT_NE(BuildCalculationTree({number()}), nullptr);
     // 1+1 1 1 splits at "+"; the right side, three operands in a row, forms
-    // no subtree.
-    auto right = BuildCalculationTree({number(), op(u"+"), number(), number(), number()});
+    // no subtree. The calculation tree points into the parse nodes, which
+    // must outlive it.
+    const std::vector<ParseTreeNode::Pointer> rightless = {number(), op(u"+"), number(), number(),
+                                                           number()};
+    auto right = BuildCalculationTree(rightless);
     ASSERT_NE(right, nullptr);
     EXPECT_NE(right->Left(), nullptr);
     EXPECT_EQ(right->Right(), nullptr);
     // The loosest operator, rightmost among equals, is the root.
-    auto tree = BuildCalculationTree(
-        {number(), op(u"-"), number(), op(u"+"), number(), op(u"*"), number()});
+    const std::vector<ParseTreeNode::Pointer> mixed = {number(), op(u"-"), number(), op(u"+"),
+                                                       number(), op(u"*"), number()};
+    auto tree = BuildCalculationTree(mixed);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(static_cast<const Operator*>(tree->Node())->Symbol(), u"+");
     ASSERT_NE(tree->Left(), nullptr);
