@@ -166,6 +166,24 @@ TEST(CalculationTreeTest, LongFlatChains) {
     EXPECT_EQ(calctest::Narrow(calctest::Calculate(sum).text), "4096");
 }
 
+// Nesting recurses once per level; the parser bounds the levels, and the
+// deepest nesting it takes evaluates.
+TEST(CalculationTreeTest, DeepestNesting) {
+    std::u16string calls, groups;
+    for (int i = 0; i < 250; ++i) {
+        calls += u"SUM(";
+        groups += u"-(";
+    }
+    calls += u"1";
+    groups += u"1";
+    for (int i = 0; i < 250; ++i) {
+        calls += u")";
+        groups += u")";
+    }
+    EXPECT_EQ(calctest::Evaluate(calls), "1");
+    EXPECT_EQ(calctest::Evaluate(groups), "1");
+}
+
 TEST(CalculationTreeTest, FormulasThatFormNoTree) {
     using namespace Vexlor::ExcelFormulas;
     using Calculation::BuildCalculationTree;
