@@ -104,6 +104,9 @@ TEST(ReferenceMachine, R1C1Style) {
         {"R[1]C:RC[1]", kPart, "C|R1|C1|R", 10},
         {"RC+1", kPart, "C|R||", 1},
         {"RC:", kPart, "C|R||", 1},
+        {"RC[1]:RC[-2]", kPart, "C1|R|C-2|R", 11},
+        {"R[2]:R[3]", kPart, "|R2||R3", 8},
+        {"RC[1]:", kPart, "C1|R||", 4},
         // Rejected.
         {"C1R1", kPart, nullptr, 0},
         {"R[1", kPart, nullptr, 0},     // R[1 ending the stretch
@@ -116,6 +119,12 @@ TEST(ReferenceMachine, R1C1Style) {
         {"R01", kPart, nullptr, 0},
         {"X", kPart, nullptr, 0},
         {"R1C1:R2", kPart, nullptr, 0},  // both parts of a full first part
+        {"RC[1]x", kPart, nullptr, 0},
+        {"RC[", kPart, nullptr, 0},
+        {"RC[+]", kPart, nullptr, 0},
+        {"RC[1", kPart, nullptr, 0},
+        {"R[1]]", kPart, nullptr, 0},
+        {"C:R1", kPart, nullptr, 0},   // a column-only first part needs C after the colon
     };
     RunReferenceCases(std::begin(cases), std::end(cases), true);
 }
