@@ -95,6 +95,17 @@ int RunFunctions(int argc, char**) {
     return 0;
 }
 
+}  // namespace
+
+namespace xftool {
+// The hook of xlsxfilter formula: argv[0] is "result" or "functions".
+int RunCalcAction(int argc, char** argv) {
+    return std::strcmp(argv[0], "functions") == 0 ? RunFunctions(argc, argv) : RunResult(argc, argv);
+}
+}  // namespace xftool
+
+namespace {
+
 xftool::CommandRegistration result{
     "result",
     "  result [--format CODE] [--cell N] [--columns C] [--rows R] FORMULA [TEXT...]\n"

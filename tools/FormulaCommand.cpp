@@ -10,6 +10,11 @@
 #include "Command.h"
 #include "ToolSupport.h"
 
+namespace xftool {
+// formula result and formula functions live in CalcCommand.cpp.
+int RunCalcAction(int argc, char** argv);
+}  // namespace xftool
+
 namespace {
 
 constexpr const char* kUsage =
@@ -93,6 +98,7 @@ int PrintText(std::uint16_t status, BSTR out) {
 int RunFormula(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string action = argv[1];
+    if (action == "result" || action == "functions") return xftool::RunCalcAction(argc - 1, argv + 1);
     Options options;
     if (action == "validate") {
         if (!ReadOptions(argc, argv, 2, options)) return Usage();
