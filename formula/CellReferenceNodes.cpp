@@ -14,9 +14,6 @@ using Calculation::CalculationResult;
 
 namespace {
 
-// Cells one enumeration of input cells may list.
-constexpr std::uint64_t kMaxInputCells = 16u * 1024u * 1024u;
-
 bool IsBlank(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' ||
            unit == u'\r';

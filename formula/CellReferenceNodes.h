@@ -21,6 +21,8 @@ namespace Vexlor::ExcelFormulas {
 
 // Largest 0-based row or column a reference can resolve to.
 inline constexpr std::int64_t kMaxCoordinate = 0x7FFFFFFE;
+// Most cells one enumeration of input cells may list; more is status 18.
+inline constexpr std::size_t kMaxInputCells = 16u * 1024u * 1024u;
 // Column bound that bounds nothing.
 inline constexpr std::uint32_t kNoColumnBound = 0xFFFFFFFFu;
 

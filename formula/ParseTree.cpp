@@ -153,6 +153,8 @@ std::uint16_t Formula::CollectInputCells(std::vector<std::uint32_t>& cells, std:
     for (const CellReference* reference : references) {
         const std::uint16_t status = reference->CollectInputCells(scratch, cell, columns, rows);
         if (status != StatusSuccess) return status;
+        // The same cap holds for the whole list as for one range.
+        if (cells.size() + scratch.size() > kMaxInputCells) return StatusInvalidReference;
         cells.insert(cells.end(), scratch.begin(), scratch.end());
     }
     return StatusSuccess;

@@ -282,6 +282,12 @@ TEST(FormulaWalks, InputCellsOfAFormula) {
     EXPECT_EQ(cells, (std::vector<std::uint32_t>{1, 1}));
     EXPECT_EQ(Parse(u"R1C1+Sheet2!R1C1", true)->CollectInputCells(cells, 10, 4, 0), 8);
     EXPECT_EQ(Parse(u"R1C1+R1C9", true)->CollectInputCells(cells, 10, 4, 0), 18);
+    // Each range is under the cap, the whole list is not.
+    EXPECT_EQ(Parse(u"R1C1:R2000000C4", true)->CollectInputCells(cells, 1, 4, 0), 0);
+    EXPECT_EQ(cells.size(), 8000000u);
+    EXPECT_EQ(Parse(u"SUM(R1C1:R2000000C4,R1C1:R2000000C4,R1C1:R2000000C4)", true)
+                  ->CollectInputCells(cells, 1, 4, 0),
+              StatusInvalidReference);
 }
 
 // ---- Trees beyond real formulas ----------------------------------------
