@@ -5,8 +5,9 @@
 //
 // Every trial run gets a scratch error position that is thrown away. Only
 // operator characters (and a comma at the gap's start) may stand between the
-// gap's start and a token, so the search tries exactly one position per gap
-// and costs what the machines consume there: linear in the formula.
+// gap's start and a token, so the search stops at the first character that
+// is no operator character: one call costs what the machines consume there,
+// and covering a formula is linear in its length.
 // Tested by tests/formula/TokenizerTest.cpp.
 #pragma once
 
