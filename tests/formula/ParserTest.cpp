@@ -180,6 +180,8 @@ const TreeCase kTreeCases[] = {
     {"'My sheet'!A1:B2", false, "range:My sheet!A/1..B/2"},
     {"Sheet1:Sheet3!A1", false, "ref:Sheet1:Sheet3!A/1"},
     {"[Book]Sheet1!A1", false, "ref:[Book]Sheet1!A/1"},
+    {"SUM(Sheet1:Sheet3!A1:A5)", false, "SUM[range:Sheet1:Sheet3!A/1..A/5]"},
+    {"'Sheet 1'!A1+Sheet2!B1", false, "ref:Sheet 1!A/1 '+' ref:Sheet2!B/1"},
     {"Rate/Sheet2!B1", false, "name:Rate '/' ref:Sheet2!B/1"},
     {"LEFT+ABOVE", false, "dir:3 '+' dir:1"},
     {"right*below", false, "dir:4 '*' dir:2"},
