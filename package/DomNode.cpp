@@ -91,8 +91,12 @@ std::vector<std::shared_ptr<Attribute>> Element::GetAttributes(std::int32_t ns) 
 
 bool AppendChild(const std::shared_ptr<Node>& child, Element* parent) {
     if (!parent || !child || !parent->IsElement()) return false;
-    for (const Node* up = parent; up; up = up->parent)
-        if (up == child.get()) return false;  // the parent itself or an ancestor of it
+    if (child.get() == parent) return false;
+    // Only a node with children can be an ancestor of the parent; a new
+    // element (the parse path) needs no walk up the tree.
+    if (!child->children.empty())
+        for (const Node* up = parent; up; up = up->parent)
+            if (up == child.get()) return false;
     if (child->IsCharacterData() && !parent->children.empty() &&
         parent->children.back()->IsCharacterData()) {
         static_cast<CharacterData&>(*parent->children.back()).text +=
