@@ -6,7 +6,7 @@
 // Blank, a null entry and an Array fail. A failed reading is "#VALUE!" for
 // the kernel. TruncateToInteger is the only double-to-integer conversion of
 // the kernels: NaN and values outside the range give no value instead of
-// undefined behaviour. Tested by tests/calc/NumberReadingTest.cpp.
+// undefined behaviour. Tested by tests/calc/MathKernelsTest.cpp.
 #pragma once
 
 #include <cstdint>

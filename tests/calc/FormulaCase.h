@@ -105,10 +105,34 @@ struct Case {
     const char* note = "";
 };
 
+// The status and text the whole service gives for a value text of Evaluate:
+// "#REF!" is 18, other errors and arrays 19, "!n" the status n.
+inline Outcome ServiceOutcome(const std::string& value) {
+    Outcome o;
+    if (value.rfind("!", 0) == 0) {
+        o.status = static_cast<std::uint16_t>(std::stoi(value.substr(1)));
+    } else if (value == "#REF!") {
+        o.status = 18;
+    } else if (value.rfind("#", 0) == 0 || value.rfind("{", 0) == 0) {
+        o.status = 19;
+    } else {
+        o.status = 0;
+        o.hasText = true;
+        for (char c : value) o.text.push_back(static_cast<char16_t>(c));
+    }
+    return o;
+}
+
+// Each case's value, and the same formula through the whole service.
 inline void ExpectValues(const std::vector<Case>& cases, Table table = {}) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.formula) + "  " + c.note);
         EXPECT_EQ(Evaluate(c.formula, c.texts, table), c.expected);
+        Outcome expected = ServiceOutcome(c.expected);
+        Outcome o = Calculate(c.formula, c.texts, nullptr, table);
+        EXPECT_EQ(o.status, expected.status);
+        EXPECT_EQ(o.hasText, expected.hasText);
+        EXPECT_EQ(Narrow(o.text), Narrow(expected.text));
     }
 }
 

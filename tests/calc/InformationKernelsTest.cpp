@@ -53,6 +53,7 @@ TEST(InformationKernelsTest, NAndType) {
         {u"TYPE(R1C1)", {u"abc"}, "2"},
         {u"TYPE(R1C1)", {u"12abc"}, "2", "own rule: a leniently read number"},
         {u"TYPE(R1C1)", {u"12"}, "1"},
+        {u"TYPE(R1C1+1)", {u"12abc"}, "1", "a number computed from the cell is a number"},
     });
 }
 
