@@ -2,7 +2,8 @@
 // workbook target. Formulas name external workbooks by number: [n] is entry
 // n of the external workbook list, counted from 1, so every external-link
 // part adds exactly one entry (an empty one when it names no workbook) and
-// the numbers never shift. Tested by tests/import/WorkbookReaderTest.cpp.
+// the numbers never shift. Tested by tests/import/ExternalRefParserTest.cpp
+// and tests/import/WorkbookReaderTest.cpp.
 #pragma once
 
 #include <cstddef>

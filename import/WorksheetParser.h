@@ -8,7 +8,8 @@
 //
 // Input is untrusted: positions beyond the sheet limits are invalid, numbers
 // that are not finite or do not fit their field are skipped, and the grid's
-// cell and text budgets answer 3. Tested by tests/import/WorksheetReaderTest.cpp.
+// cell and text budgets answer 3. Tested by tests/import/WorksheetReaderTest.cpp
+// and tests/import/WorksheetFormulaTest.cpp.
 #pragma once
 
 #include <cstdint>
