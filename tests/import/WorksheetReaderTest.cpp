@@ -168,6 +168,25 @@ TEST_F(WorksheetReaderTest, AMergeOfTheWholeSheetIsOutOfMemoryAtOnce) {
     EXPECT_LT(run.Output().cellCount, 1000u);  // refused before the cells were made
 }
 
+TEST_F(WorksheetReaderTest, ASheetWithoutContentEndsWithNoRows) {
+    // Row 2 keeps a merge flag, but its column holds no text: the trim takes
+    // every column, and rows without cells are no rows.
+    Import("<sheetData><row r=\"3\"><c r=\"B3\" s=\"7\"/></row></sheetData>"
+           "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>");
+    EXPECT_TRUE(run.Output().rows.empty());
+}
+
+TEST_F(WorksheetReaderTest, StyleIndexesOutsideTheTableGiveNoFormat) {
+    fixture.styles = "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>";
+    Import("<sheetData><row><c s=\"1\"><v>0.5</v></c><c s=\"2\"><v>0.5</v></c><c s=\"-1\"><v>0.5</v></c>"
+           "<c s=\"x\"><v>0.5</v></c></row></sheetData>");
+    EXPECT_EQ(run.TextAt(0, 0), u"50.00%");
+    EXPECT_EQ(run.CellAt(1, 0)->format, nullptr);
+    EXPECT_EQ(run.TextAt(1, 0), u"0.5");
+    EXPECT_EQ(run.CellAt(2, 0)->format, nullptr);
+    EXPECT_EQ(run.CellAt(3, 0)->format, run.document->cellFormats[0].get());  // no number: style 0
+}
+
 TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
     Import(
         "<sheetData>"
