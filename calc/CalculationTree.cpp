@@ -57,20 +57,6 @@ std::uint16_t CompareAs(CalculationResult& result, const CalculationResult& left
     return CompareOperands(Id, result, left, right);
 }
 
-// Releases a subtree's nodes one by one: children are taken out of a node
-// before it dies, so no destructor recurses.
-void ReleaseIteratively(std::vector<CalculationTreeNode::Pointer> pending) {
-    while (!pending.empty()) {
-        CalculationTreeNode::Pointer node = std::move(pending.back());
-        pending.pop_back();
-        if (!node || node.use_count() != 1) continue;
-        auto& left = const_cast<CalculationTreeNode::Pointer&>(node->Left());
-        auto& right = const_cast<CalculationTreeNode::Pointer&>(node->Right());
-        if (left) pending.push_back(std::move(left));
-        if (right) pending.push_back(std::move(right));
-    }
-}
-
 // The leaf of children [begin, end) that hold no splitting operator: one
 // operand, or nothing.
 CalculationTreeNode::Pointer Leaf(const std::vector<ParseTreeNode::Pointer>& children,
@@ -84,10 +70,27 @@ CalculationTreeNode::Pointer Leaf(const std::vector<ParseTreeNode::Pointer>& chi
 }  // namespace
 
 CalculationTreeNode::~CalculationTreeNode() {
-    std::vector<Pointer> pending;
-    if (left_) pending.push_back(std::move(left_));
-    if (right_) pending.push_back(std::move(right_));
-    ReleaseIteratively(std::move(pending));
+    ReleaseSubtree(std::move(left_));
+    ReleaseSubtree(std::move(right_));
+}
+
+// Rotates left children up until the node in hand has none, then drops it
+// with its right child taken out first: every node dies with no children,
+// so no destructor recurses, and nothing is allocated (a destructor must
+// not fail when memory is short).
+void CalculationTreeNode::ReleaseSubtree(Pointer node) {
+    while (node) {
+        if (node.use_count() != 1) return;  // still held elsewhere
+        if (node->left_) {
+            Pointer left = std::move(node->left_);
+            node->left_ = std::move(left->right_);
+            left->right_ = std::move(node);
+            node = std::move(left);
+        } else {
+            Pointer right = std::move(node->right_);
+            node = std::move(right);
+        }
+    }
 }
 
 CalculationTreeNode::Pointer MakeOperatorNode(const Operator& op, CalculationTreeNode::Pointer left,

@@ -50,6 +50,8 @@ protected:
         : operand_(operand ? 1 : 0), left_(std::move(left)), right_(std::move(right)), node_(node) {}
 
 private:
+    static void ReleaseSubtree(Pointer node);
+
     std::uint32_t operand_;
     Pointer left_;
     Pointer right_;
