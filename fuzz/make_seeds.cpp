@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         Write(root / "fuzz_update", std::to_string(i), std::string(4, '\x03') + "\x04" +
               std::string(4, '\x02') + std::string(4, '\x06') + "\x01" + Utf16Bytes(f));
         Write(root / "fuzz_result", std::to_string(i), std::string("\x03\x03\x01\0\0\0", 6) +
-              Utf16Bytes(f) + "\xFF" + "0.00" + "\xFF" + std::string("1\0002\0abc\0003.5\0TRUE\0", 19));
+              Utf16Bytes(f) + "\xFF" + "0.00" + "\xFF" + std::string("1\0002\0abc\0003.5\0TRUE\0", 17));
         ++i;
     }
     const std::vector<std::string> codes = {
