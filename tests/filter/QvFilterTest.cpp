@@ -90,7 +90,8 @@ TEST(QvFilter, MachineFaultInsideAnImportEndsWithNine) {
     struct sigaction after {};
     sigaction(SIGSEGV, nullptr, &after);
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
-    EXPECT_EQ(after.sa_flags, before.sa_flags);
+    constexpr int kRestorer = 0x04000000;  // the C library adds its own return trampoline
+    EXPECT_EQ(after.sa_flags & ~kRestorer, before.sa_flags & ~kRestorer);
 }
 
 }  // namespace
