@@ -1,5 +1,6 @@
 #include "calc/CalculationTree.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -12,28 +13,35 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
 
-// How tightly an infix operator binds, 0 for one that never splits a
-// formula (":", "%", unknown symbols). The comparisons keep one level each;
-// "+" with "-" and "*" with "/" share one.
+// How tightly each infix operator binds, by operator id (the row of the
+// operator table); 0 for one that never splits a formula (":" and "%").
+// The comparisons keep one level each; "+" with "-" and "*" with "/" share
+// one, so each pair groups from the left.
+struct SplitRow {
+    std::uint32_t id;
+    int level;
+};
+inline constexpr std::array kSplitLevels{
+    SplitRow{OperatorID::Intersection, 12}, SplitRow{OperatorID::Percent, 0},
+    SplitRow{OperatorID::Concatenate, 7},   SplitRow{OperatorID::Multiply, 9},
+    SplitRow{OperatorID::Plus, 8},          SplitRow{OperatorID::Union, 11},
+    SplitRow{OperatorID::Minus, 8},         SplitRow{OperatorID::Divide, 9},
+    SplitRow{OperatorID::Range, 0},         SplitRow{OperatorID::Less, 1},
+    SplitRow{OperatorID::LessOrEqual, 2},   SplitRow{OperatorID::NotEqual, 6},
+    SplitRow{OperatorID::Equal, 3},         SplitRow{OperatorID::Greater, 4},
+    SplitRow{OperatorID::GreaterOrEqual, 5}, SplitRow{OperatorID::Power, 10},
+};
+static_assert(kSplitLevels.size() == OperatorID::Count);
+static_assert([] {
+    for (std::size_t i = 0; i < kSplitLevels.size(); ++i)
+        if (kSplitLevels[i].id != i) return false;
+    return true;
+}());
+
 int SplitLevel(const ParseTreeNode& node) {
     if (node.Kind() != NodeKind::Operator) return 0;
-    switch (static_cast<const Operator&>(node).Id()) {
-        case OperatorID::Less: return 1;
-        case OperatorID::LessOrEqual: return 2;
-        case OperatorID::Equal: return 3;
-        case OperatorID::Greater: return 4;
-        case OperatorID::GreaterOrEqual: return 5;
-        case OperatorID::NotEqual: return 6;
-        case OperatorID::Concatenate: return 7;
-        case OperatorID::Plus:
-        case OperatorID::Minus: return 8;
-        case OperatorID::Multiply:
-        case OperatorID::Divide: return 9;
-        case OperatorID::Power: return 10;
-        case OperatorID::Union: return 11;
-        case OperatorID::Intersection: return 12;
-        default: return 0;
-    }
+    const std::uint32_t id = static_cast<const Operator&>(node).Id();
+    return id < kSplitLevels.size() ? kSplitLevels[id].level : 0;
 }
 
 // A NaN from an operator is no Number: "#NUM!", as for an argument out of
