@@ -21,7 +21,7 @@ struct SplitRow {
     std::uint32_t id;
     int level;
 };
-inline constexpr std::array kSplitLevels{
+inline constexpr std::array OperatorPrecedence{
     SplitRow{OperatorID::Intersection, 12}, SplitRow{OperatorID::Percent, 0},
     SplitRow{OperatorID::Concatenate, 7},   SplitRow{OperatorID::Multiply, 9},
     SplitRow{OperatorID::Plus, 8},          SplitRow{OperatorID::Union, 11},
@@ -31,17 +31,17 @@ inline constexpr std::array kSplitLevels{
     SplitRow{OperatorID::Equal, 3},         SplitRow{OperatorID::Greater, 4},
     SplitRow{OperatorID::GreaterOrEqual, 5}, SplitRow{OperatorID::Power, 10},
 };
-static_assert(kSplitLevels.size() == OperatorID::Count);
+static_assert(OperatorPrecedence.size() == OperatorID::Count);
 static_assert([] {
-    for (std::size_t i = 0; i < kSplitLevels.size(); ++i)
-        if (kSplitLevels[i].id != i) return false;
+    for (std::size_t i = 0; i < OperatorPrecedence.size(); ++i)
+        if (OperatorPrecedence[i].id != i) return false;
     return true;
 }());
 
 int SplitLevel(const ParseTreeNode& node) {
     if (node.Kind() != NodeKind::Operator) return 0;
     const std::uint32_t id = static_cast<const Operator&>(node).Id();
-    return id < kSplitLevels.size() ? kSplitLevels[id].level : 0;
+    return id < OperatorPrecedence.size() ? OperatorPrecedence[id].level : 0;
 }
 
 // A NaN from an operator is no Number: "#NUM!", as for an argument out of
