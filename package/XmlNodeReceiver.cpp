@@ -62,12 +62,23 @@ void AppendUtf8(std::u16string& out, std::string_view utf8) {
     }
 }
 
+std::int32_t NameLookups::Namespace(std::string_view uri) {
+    return namespaces.Get(uri, [](std::string_view t) { return LookupNamespace(t); });
+}
+std::int32_t NameLookups::ElementName(std::string_view name) {
+    return elements.Get(name, [](std::string_view t) { return LookupElementName(t); });
+}
+std::int32_t NameLookups::AttributeName(std::string_view name) {
+    return attributes.Get(name, [](std::string_view t) { return LookupAttributeName(t); });
+}
+
 std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,
-                                          const SaxAttributes& attributes) {
+                                          const SaxAttributes& attributes, NameLookups* lookups) {
+    auto namespaceOf = [lookups](std::string_view u) { return lookups ? lookups->Namespace(u) : LookupNamespace(u); };
     auto element = std::make_shared<DOM::Element>();
-    element->nameId = LookupElementName(localName);
+    element->nameId = lookups ? lookups->ElementName(localName) : LookupElementName(localName);
     if (element->nameId == kNotInTable) return element;  // foreign names cost nothing more
-    element->namespaceId = LookupNamespace(uri);
+    element->namespaceId = namespaceOf(uri);
     element->prefixIndex = NamespacePrefixIndex(element->namespaceId);
 
     const int count = attributes.getLength();
@@ -80,14 +91,14 @@ std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view
             // A namespace declaration reported as an attribute: "xmlns:p".
             if (attrPrefix == "xmlns") nameId = AttributeID::xmlns;
         } else {
-            nameId = LookupAttributeName(attrLocal);
+            nameId = lookups ? lookups->AttributeName(attrLocal) : LookupAttributeName(attrLocal);
         }
         if (nameId == kNotInTable) continue;
         auto attribute = std::make_shared<DOM::Attribute>();
         attribute->nameId = nameId;
         attribute->namespaceId = element->namespaceId;
         if (!attrUri.empty()) {
-            const std::int32_t ns = LookupNamespace(attrUri);
+            const std::int32_t ns = namespaceOf(attrUri);
             if (ns != kNotInTable) {
                 attribute->namespaceId = ns;
                 attribute->prefixIndex = NamespacePrefixIndex(ns);
@@ -109,13 +120,15 @@ void XmlNodeReceiver::FlushText() {
 void XmlNodeReceiver::StartElement(std::string_view uri, std::string_view localName, std::string_view,
                                    const SaxAttributes& attributes) {
     FlushText();
-    OnElementStart(MakeElement(uri, localName, attributes));
+    if (!lookups_) lookups_ = std::make_shared<NameLookups>();
+    OnElementStart(MakeElement(uri, localName, attributes, lookups_.get()));
 }
 
 void XmlNodeReceiver::EndElement(std::string_view uri, std::string_view localName) {
     FlushText();
-    const std::int32_t elementId = LookupElementName(localName);
-    const std::int32_t namespaceId = elementId == kNotInTable ? kNotInTable : LookupNamespace(uri);
+    if (!lookups_) lookups_ = std::make_shared<NameLookups>();
+    const std::int32_t elementId = lookups_->ElementName(localName);
+    const std::int32_t namespaceId = elementId == kNotInTable ? kNotInTable : lookups_->Namespace(uri);
     OnElementEnd(elementId, namespaceId);
 }
 

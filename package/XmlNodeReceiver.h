@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,11 +52,47 @@ public:
 
 protected:
     std::shared_ptr<DOM::TextNode> pendingText_;
+
+private:
+    friend struct NameLookups;
+    std::shared_ptr<struct NameLookups> lookups_;  // made on the first tag
+};
+
+// Remembers recent name lookups: a part repeats a handful of names and one
+// or two namespace URIs, so most lookups end in one comparison here.
+struct NameLookups {
+    struct Cache {
+        struct Slot {
+            std::string text;
+            std::int32_t id = 0;
+            bool used = false;
+        };
+        Slot slots[64];
+        template <typename Find>
+        std::int32_t Get(std::string_view text, Find find) {
+            const std::size_t h = text.empty() ? 0
+                                               : (text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
+                                                  static_cast<unsigned char>(text.back()) * 3u +
+                                                  static_cast<unsigned char>(text[text.size() / 2])) & 63u;
+            Slot& slot = slots[h];
+            if (slot.used && slot.text == text) return slot.id;
+            slot.text.assign(text);
+            slot.id = find(text);
+            slot.used = true;
+            return slot.id;
+        }
+    };
+    Cache namespaces, elements, attributes;
+
+    std::int32_t Namespace(std::string_view uri);
+    std::int32_t ElementName(std::string_view name);
+    std::int32_t AttributeName(std::string_view name);
 };
 
 // Builds the Element of a start tag (ids from the vocabulary tables).
 [[nodiscard]] std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,
-                                                        const SaxAttributes& attributes);
+                                                        const SaxAttributes& attributes,
+                                                        NameLookups* lookups = nullptr);
 
 // Appends UTF-8 text to a UTF-16 string (surrogate pairs for characters
 // beyond U+FFFF; an invalid sequence becomes U+FFFD).
