@@ -94,6 +94,60 @@ TEST(FilterExports, PartNamesOfAPackageAndOfJunk) {
     GlobalFree(names);
 }
 
+std::uint32_t ParamU32(const FilterParams& params, int offset) {
+    std::uint32_t v;
+    std::memcpy(&v, params.bytes + offset, 4);
+    return v;
+}
+
+std::string DocumentBytes(HGLOBAL document) {
+    std::string bytes(static_cast<const char*>(GlobalLock(document)), GlobalSize(document));
+    GlobalUnlock(document);
+    return bytes;
+}
+
+// The sample sheet is A4 landscape with two measured columns: the page size
+// comes back in the parameter block, and a measuring context changes the
+// column widths of the document.
+TEST(FilterExports, ImportWritesTheDocumentAndThePageSize) {
+    const std::string package = Zip(xftest::SampleWorkbook(true));
+    std::string measured, fixed;
+    for (bool measure : {true, false}) {
+        SCOPED_TRACE(measure);
+        FilterParams params{};
+        HDC dc = measure ? CreateMeasuringDC() : nullptr;
+        std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
+        HGLOBAL out = nullptr;
+        ASSERT_EQ(QV_Import(Handle(package), nullptr, nullptr, &out, &params), 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(ParamU32(params, XF_PARAM_PAGE_WIDTH), 16838u);
+        EXPECT_EQ(ParamU32(params, XF_PARAM_PAGE_HEIGHT), 11906u);
+        (measure ? measured : fixed) = DocumentBytes(out);
+        GlobalFree(out);
+        if (dc) DeleteDC(dc);
+    }
+    EXPECT_EQ(measured.size(), fixed.size());
+    EXPECT_NE(measured, fixed);
+}
+
+TEST(FilterExports, ASheetTheWorkbookDoesNotListFailsAndLeavesTheParams) {
+    const std::string package = Zip(xftest::SampleWorkbook(true));
+    FilterParams params{};
+    const std::uint32_t length = std::uint32_t(package.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    const WCHAR* wanted = u"Nowhere";
+    std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &wanted, sizeof wanted);
+    const FilterParams before = params;
+    HGLOBAL out = nullptr;
+    EXPECT_EQ(QV_Import(nullptr, nullptr, Bytes(package), &out, &params), 9);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(std::memcmp(&params, &before, sizeof params), 0);
+    const WCHAR* sales = u"Sales";
+    std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &sales, sizeof sales);
+    EXPECT_EQ(QV_Import(nullptr, nullptr, Bytes(package), &out, &params), 0);
+    GlobalFree(out);
+}
+
 // The library exports its entry points and the platform layer, nothing else.
 TEST(FilterExports, OnlyTheIntendedSymbolsAreExported) {
     Dl_info where{};
