@@ -24,7 +24,7 @@
 #include "package/ZipPackage.h"
 
 namespace Vexlor::Import {
-class StringItem;
+struct StringItem;
 }  // namespace Vexlor::Import
 
 namespace Vexlor::Packaging {
