@@ -73,6 +73,8 @@ TEST_F(DateTimeRendererTest, TimesAndAmPm) {
         {u"hh:mm A/P", kNewYear2024 + 0.5, u"12:00 P"},
         {u"h:mm:ss AM/PM", kNewYear2024 + 0.25 + 5 * kSecond, u"6:00:05 AM"},
         {u"m/d/yy h:mm", kNewYear2024 + 0.75, u"1/1/24 18:00"},
+        {u"[$-409]h:mm AM/PM;@", kNewYear2024 + 0.75, u"6:00 PM"},
+        {u"[Red]hh\\h mm\\m", kNewYear2024 + 0.75, u"18h 00m"},
         {u"mm:ss", kNewYear2024 + 0.75 + 125 * kSecond, u"02:05"},
         {u"m", kNewYear2024 + 0.75, u"1"},  // month, not minutes
         {u"h:m", kNewYear2024 + 0.75 + 300 * kSecond, u"18:5"},

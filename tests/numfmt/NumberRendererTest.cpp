@@ -113,6 +113,8 @@ TEST_F(NumberRendererTest, PercentLiteralsAndCurrency) {
         {u"[$\u20AC] 0", 3, u"\u20AC 3"},
         {u"[$kr] 0.00", 3, u"kr 3.00"},
         {u"#,##0 [$kr]", 3, u"3 kr"},
+        {u"[$-409]#,##0", 1234, u"1,234"},  // a locale code writes nothing
+        {u"\"a\\\"b\"0", 5, u"a\"b5"},      // an escaped quote inside quotes
         {u"\"only text\";0", 5, u"only text"},  // no placeholder: the number does not appear
         {u"_(0_)*x", 5, u"5"},                  // width and fill characters add nothing
     });
