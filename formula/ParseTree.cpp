@@ -1,5 +1,6 @@
 #include "formula/ParseTree.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "calc/CalculationResult.h"
@@ -83,10 +84,18 @@ ParseTreeNode::~ParseTreeNode() {
     while (!pending.empty()) {
         Pointer node = std::move(pending.back());
         pending.pop_back();
-        if (node.use_count() == 1 && !node->children_.empty()) {
-            for (Pointer& child : node->children_) pending.push_back(std::move(child));
-            node->children_.clear();
+        if (node.use_count() != 1 || node->children_.empty()) continue;
+        const std::size_t needed = pending.size() + node->children_.size();
+        if (needed > pending.capacity()) {
+            try {
+                pending.reserve(std::max(needed, 2 * pending.capacity()));
+            } catch (...) {
+                // No memory to spare: the node releases its own subtree.
+                continue;
+            }
         }
+        for (Pointer& child : node->children_) pending.push_back(std::move(child));
+        node->children_.clear();
     }
 }
 
