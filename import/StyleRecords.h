@@ -4,7 +4,7 @@
 // (CellInfo, 80 bytes); plus the number-format entry, the border record the
 // style reader builds, the colour blend of pattern fills and the measured
 // width of one indent level. Records compare by all their bytes.
-// Tested by tests/import/StyleRecordsTest.cpp.
+// Tested by tests/import/CellFormatTest.cpp and tests/import/MeasurementTest.cpp.
 #pragma once
 
 #include <array>

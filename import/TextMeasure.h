@@ -1,7 +1,7 @@
 // Text measurement on the host's measuring device context, with the font
 // creation the column-width and indent measurements share (ClearType
 // quality, default character set, the face and size given). Private to the
-// grid model and the style records.
+// grid model and the style records. Tested by tests/import/MeasurementTest.cpp.
 #pragma once
 
 #include <optional>
