@@ -56,9 +56,9 @@ std::u16string Strftime(const char* pattern, const std::tm& tm, locale_t loc) {
     return Decode(buffer, loc);
 }
 
-// The first character of the short-date pattern that is no conversion, as
-// "." of "%d.%m.%Y"; "/" when there is none.
-char16_t DateSeparator(const char* pattern) {
+}  // namespace
+
+char16_t ShortDateSeparator(const char* pattern) {
     for (const char* p = pattern; *p; ++p) {
         if (*p == '%') {
             ++p;
@@ -72,9 +72,11 @@ char16_t DateSeparator(const char* pattern) {
     return u'/';
 }
 
+namespace {
+
 UserLocaleInfo Read(locale_t loc) {
     UserLocaleInfo info;
-    info.dateSeparator = DateSeparator(nl_langinfo_l(D_FMT, loc));
+    info.dateSeparator = ShortDateSeparator(nl_langinfo_l(D_FMT, loc));
     std::u16string radix = Decode(nl_langinfo_l(RADIXCHAR, loc), loc);
     info.decimalPoint = radix.empty() ? u'.' : radix[0];
     std::tm tm{};

@@ -27,6 +27,11 @@ struct UserLocaleInfo {
 // when the name is not installed.
 [[nodiscard]] UserLocaleInfo ReadLocaleInfo(const char* name);
 
+// The separator of a C library short-date pattern: its first character that
+// is neither part of a conversion nor one of d, M, y, g ("." of "%d.%m.%Y");
+// "/" when there is none.
+[[nodiscard]] char16_t ShortDateSeparator(const char* pattern);
+
 // Replaces the process-wide values (tests pin a locale this way).
 void SetUserLocale(const UserLocaleInfo& info);
 

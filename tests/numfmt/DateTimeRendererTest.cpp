@@ -178,6 +178,16 @@ TEST_F(DateTimeRendererTest, ClassicLocaleNamesAndMissingLocaleFallback) {
     EXPECT_EQ(FormatNumber(kNewYear2024, u"d-mmm-yy"), u"1-Jan-24");
 }
 
+TEST(UserLocaleTest, ShortDateSeparatorOfPatterns) {
+    EXPECT_EQ(ShortDateSeparator("%m/%d/%y"), u'/');
+    EXPECT_EQ(ShortDateSeparator("%d.%m.%Y"), u'.');
+    EXPECT_EQ(ShortDateSeparator("%Y-%m-%d"), u'-');
+    EXPECT_EQ(ShortDateSeparator("%-d/%-m/%Ey"), u'/');
+    EXPECT_EQ(ShortDateSeparator("%F"), u'/');
+    EXPECT_EQ(ShortDateSeparator(""), u'/');
+    EXPECT_EQ(ShortDateSeparator("%"), u'/');
+}
+
 TEST_F(DateTimeRendererTest, RenderDateTimeNeedsADateFormat) {
     ParseNumberFormat(u"0.00", true);
     EXPECT_THROW((void)RenderDateTime(1), std::uint16_t);
