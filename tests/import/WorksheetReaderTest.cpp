@@ -10,6 +10,7 @@
 #include "import/ImportFixture.h"
 #include "import/OutputDocument.h"
 #include "import/WorkbookFixture.h"
+#include "platform/MeasuringContext.h"
 
 namespace {
 
@@ -115,6 +116,25 @@ TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
     EXPECT_EQ(run.CellAt(0, 0)->record.width, 960u);
     EXPECT_EQ(run.CellAt(1, 0)->record.width, 1005u);
     EXPECT_EQ(run.CellAt(1, 0)->record.x, 960u);
+}
+
+TEST_F(WorksheetReaderTest, ColumnWidthsAreMeasuredOnTheHostsContext) {
+    if (!Vexlor::Platform::ResolveFontFamily(u"Calibri")) GTEST_SKIP() << "no Calibri or substitute installed";
+    HDC dc = CreateMeasuringDC();
+    ASSERT_NE(dc, nullptr);
+    // The host hands its measuring context in the parameter block.
+    std::memcpy(run.params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
+    fixture.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
+    Import("<cols><col min=\"1\" max=\"1\" width=\"20\"/></cols>"
+           "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row></sheetData>");
+    const std::uint32_t measured = std::uint32_t(Vexlor::Import::ColumnWidthFromCharacters(20, u"Calibri", 11));
+    const std::uint32_t standard =
+        std::uint32_t(Vexlor::Import::ColumnWidthFromCharacters(8.09, u"Calibri", 11) + 45);
+    Vexlor::Import::SetMeasuringDeviceContext(nullptr);
+    DeleteDC(dc);
+    EXPECT_NE(measured, 960u);
+    EXPECT_EQ(run.CellAt(0, 0)->record.width, measured);
+    EXPECT_EQ(run.CellAt(1, 0)->record.width, standard);
 }
 
 TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
