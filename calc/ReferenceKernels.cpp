@@ -82,11 +82,16 @@ CalculationResult SizeKernel(const ArgumentList& arguments, const CellPosition& 
 const char16_t* OwnCellText(const CalculationResult& value) {
     const CellReference* source = value.Source();
     if (!source || source->Type() != ReferenceType::Single) return nullptr;
+    // The cell's value as it stands, without the reference's own signs and
+    // percents: a value that differs was computed from the cell.
+    SingleCellRef plain = *static_cast<const SingleCellRef*>(source);
+    plain.PrefixOperators().clear();
+    plain.PostfixOperators().clear();
     CalculationResult own;
-    if (source->Evaluate(own) != StatusSuccess) return nullptr;
+    if (plain.Evaluate(own) != StatusSuccess) return nullptr;
     if (own.Kind() != value.Kind()) return nullptr;
     if (own.Kind() == ResultKind::Number && own.Number() != value.Number()) return nullptr;
-    const char16_t* text = static_cast<const SingleCellRef*>(source)->BoundText();
+    const char16_t* text = plain.BoundText();
     return text ? text : u"";
 }
 

@@ -46,6 +46,8 @@ TEST(InformationKernelsTest, NAndType) {
         // A value computed from a cell is taken as it is.
         {u"N(R1C1+1)", {u"7"}, "8"},
         {u"N(R1C1*2)", {u"50%"}, "1"},
+        {u"N(-R1C1)", {u"7"}, "-7", "the reference's own sign makes a computed value"},
+        {u"N(R1C1%)", {u"50"}, "0.5"},
         {u"TYPE(1)", {}, "1"},
         {u"TYPE(\"a\")", {}, "2"},
         {u"TYPE(TRUE)", {}, "4"},
