@@ -81,31 +81,60 @@ std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view
     element->namespaceId = namespaceOf(uri);
     element->prefixIndex = NamespacePrefixIndex(element->namespaceId);
 
+    // First the known names, then one block for all kept attributes (the
+    // elements share it through aliasing pointers), so a tag costs a fixed
+    // number of allocations whatever its attribute count.
     const int count = attributes.getLength();
-    element->attributes.reserve(static_cast<std::size_t>(count));
+    constexpr int kInline = 32;
+    std::int32_t inlineIds[kInline];
+    std::string_view inlineUris[kInline];
+    std::vector<std::int32_t> moreIds;
+    std::vector<std::string_view> moreUris;
+    std::int32_t* ids = inlineIds;
+    std::string_view* uris = inlineUris;
+    if (count > kInline) {
+        moreIds.resize(static_cast<std::size_t>(count));
+        moreUris.resize(static_cast<std::size_t>(count));
+        ids = moreIds.data();
+        uris = moreUris.data();
+    }
+    std::size_t kept = 0;
     for (int i = 0; i < count; ++i) {
         std::string_view attrUri, attrLocal, attrPrefix;
-        if (!attributes.getName(i, attrUri, attrLocal, attrPrefix)) continue;
         std::int32_t nameId = kNotInTable;
-        if (attrLocal.empty()) {
-            // A namespace declaration reported as an attribute: "xmlns:p".
-            if (attrPrefix == "xmlns") nameId = AttributeID::xmlns;
-        } else {
-            nameId = lookups ? lookups->AttributeName(attrLocal) : LookupAttributeName(attrLocal);
+        if (attributes.getName(i, attrUri, attrLocal, attrPrefix)) {
+            if (attrLocal.empty()) {
+                // A namespace declaration reported as an attribute: "xmlns:p".
+                if (attrPrefix == "xmlns") nameId = AttributeID::xmlns;
+            } else {
+                nameId = lookups ? lookups->AttributeName(attrLocal) : LookupAttributeName(attrLocal);
+            }
         }
-        if (nameId == kNotInTable) continue;
-        auto attribute = std::make_shared<DOM::Attribute>();
-        attribute->nameId = nameId;
-        attribute->namespaceId = element->namespaceId;
+        ids[i] = nameId;
+        uris[i] = attrUri;
+        if (nameId != kNotInTable) ++kept;
+    }
+    if (kept == 0) return element;
+
+    std::shared_ptr<DOM::Attribute[]> block = std::make_shared<DOM::Attribute[]>(kept);
+    element->attributes.reserve(kept);
+    std::size_t next = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == kNotInTable) continue;
+        const std::string_view attrUri = uris[i];
+        DOM::Attribute& attribute = block[next];
+        attribute.nameId = ids[i];
+        attribute.namespaceId = element->namespaceId;
         if (!attrUri.empty()) {
             const std::int32_t ns = namespaceOf(attrUri);
             if (ns != kNotInTable) {
-                attribute->namespaceId = ns;
-                attribute->prefixIndex = NamespacePrefixIndex(ns);
+                attribute.namespaceId = ns;
+                attribute.prefixIndex = NamespacePrefixIndex(ns);
             }
         }
-        AppendUtf8(attribute->value, attributes.getValue(i));
-        element->attributes.push_back(std::move(attribute));
+        AppendUtf8(attribute.value, attributes.getValue(i));
+        element->attributes.emplace_back(block, &attribute);
+        ++next;
     }
     return element;
 }
