@@ -421,6 +421,7 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         }
         if (c.first != position || c.last < c.first || c.last > L || block.text[c.last - 1] != u'\n')
             return in.Fail(at, "cell range does not end at its line feed");
+        if (uncovered + 1 >= block.paragraphs.size()) return in.Fail(at, "more visible cells than paragraphs");
         const Paragraph& p = block.paragraphs[uncovered++];
         if (p.first != c.first || p.last != c.last) return in.Fail(at, "cell range and its paragraph disagree");
         position = c.last + 1u;
