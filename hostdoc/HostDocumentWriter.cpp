@@ -305,6 +305,10 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
 HGLOBAL WriteHostDocument(OutputDocument& document) {
     std::vector<std::shared_ptr<TextBlock>> blocks = BuildTextBlocks(document);
     const std::uint16_t count = CheckedU16(blocks.size());
+    // The blocks hold the rows now: each block's rows go as soon as it is
+    // written, so the grid shrinks while the output grows.
+    document.rows.clear();
+    document.rows.shrink_to_fit();
     HostBuffer output;
     output.Resize(kHostHeaderSize);
     {

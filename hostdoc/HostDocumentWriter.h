@@ -44,7 +44,9 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// The whole document; the caller owns the returned handle.
+// The whole document; the caller owns the returned handle. The grid's rows
+// are handed to the text blocks and released block by block as they are
+// written: afterwards the document has no rows (page setup and fonts stay).
 [[nodiscard]] HGLOBAL WriteHostDocument(OutputDocument& document);
 
 // Appends one text block at offset size of the output (its current length)
