@@ -152,3 +152,38 @@ TEST(XmlParser, WhitespaceBetweenTagsIsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged packages never crash, hang or throw anything but a result code.
+TEST(PackageRobustness, MutatedPackagesGiveResultCodes) {
+    xftest::ZipWriter writer;
+    writer.Add("[Content_Types].xml",
+               "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+               "<Default Extension='xml' ContentType='application/xml'/></Types>");
+    writer.Add("xl/worksheets/sheet1.xml",
+               "<worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheetData>"
+               "<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1'><v>1.5</v></c></row></sheetData></worksheet>");
+    writer.Add("xl/stored.xml", "<a b='c'>text &amp; more</a>", xftest::kStored);
+    const std::string original = writer.Finish();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = original;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int f = 0; f < flips; ++f) bytes[next() % bytes.size()] = static_cast<char>(next() >> 16);
+        if (round % 7 == 0) bytes.resize(next() % bytes.size());
+        ZipPackage zip;
+        if (!zip.Open(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())))
+            continue;
+        for (const auto& [name, part] : zip.Entries()) {
+            Counter counter;
+            const int code = ThrownCode([&] {
+                (void)ParsePart(zip, std::u16string(name.begin(), name.end()), counter, true, false);
+            });
+            EXPECT_TRUE(code == -1 || code == 3 || code == 4 || code == 9) << code;
+        }
+    }
+}
+
+}  // namespace
