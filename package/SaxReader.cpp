@@ -12,6 +12,8 @@ namespace {
 // Not a character XML 1.0 allows, so it never occurs in a URI or a name.
 constexpr char kSeparator = '\x01';
 
+bool failNextCreation = false;
+
 struct ParseState {
     XML_Parser parser = nullptr;
     SaxContentHandler* handler = nullptr;
@@ -82,6 +84,8 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
 
 }  // namespace
 
+void FailNextSaxParserCreation() { failNextCreation = true; }
+
 void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,
                   std::string_view& prefix) {
     const std::size_t first = name.find(kSeparator);
@@ -113,7 +117,8 @@ std::string_view SaxAttributes::getValue(int i) const {
 SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler) {
     const XML_Char separator[] = {kSeparator, 0};
     ParseState state;
-    state.parser = XML_ParserCreateNS(nullptr, separator[0]);
+    state.parser = failNextCreation ? nullptr : XML_ParserCreateNS(nullptr, separator[0]);
+    failNextCreation = false;
     if (!state.parser) return SaxResult::OutOfMemory;
     state.handler = &handler;
     XML_SetUserData(state.parser, &state);

@@ -58,6 +58,10 @@ public:
     SaxResult Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler);
 };
 
+// Test-only control: the next parser cannot be created, as when memory
+// runs out.
+void FailNextSaxParserCreation();
+
 // Splits an expat name "uri\x01local\x01prefix" (or "local") into its parts.
 void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,
                   std::string_view& prefix);

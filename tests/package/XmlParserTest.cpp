@@ -62,6 +62,17 @@ TEST(ParsePart, MissingPartRules) {
     EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/bad.xml", c, true, false); }), 4);
 }
 
+TEST(ParsePart, ParserThatCannotBeMadeIsOutOfMemory) {
+    xftest::ZipWriter writer;
+    writer.Add("xl/workbook.xml", "<workbook/>");
+    Package p(writer);
+    Counter c;
+    FailNextSaxParserCreation();
+    EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/workbook.xml", c, true, false); }), 3);
+    EXPECT_EQ(c.starts, 0);
+    EXPECT_TRUE(ParsePart(p.zip, u"/xl/workbook.xml", c, true, false));  // only the next one failed
+}
+
 TEST(ParsePart, FindsTolerantNames) {
     xftest::ZipWriter writer;
     writer.Add("xl\\worksheets\\Sheet1.xml", "<worksheet/>");
