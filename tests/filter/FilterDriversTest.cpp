@@ -191,6 +191,16 @@ TEST(RunImport, FileFailures) {
               1);
 }
 
+// Sizes are 32-bit: a file of 4 GiB or more has no usable size.
+TEST(RunImport, FileOfFourGibibytesIsUnusable) {
+    xftest::TempFile file("abc");
+    ASSERT_EQ(ftruncate(Vexlor::Platform::DescriptorFromHandle(file.handle()), (off_t(1) << 32) + 10), 0);
+    ScriptedFilter filter;
+    HGLOBAL out = nullptr;
+    EXPECT_EQ(RunImport(filter, nullptr, file.handle(), nullptr, &out, nullptr), 1);
+    EXPECT_EQ(filter.calls, 0);
+}
+
 // ---- Export --------------------------------------------------------------
 
 TEST(RunExport, ArgumentChecksAndNotSupported) {
