@@ -382,6 +382,12 @@ void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
             range.firstColumn > range.lastColumn) {
             continue;
         }
+        // Overlapping ranges could make the flag loops cost far more than the
+        // grid holds: all ranges together may cover at most the cell budget.
+        const std::uint64_t area = (static_cast<std::uint64_t>(range.lastRow) - range.firstRow + 1) *
+                                   (static_cast<std::uint64_t>(range.lastColumn) - range.firstColumn + 1);
+        mergedArea_ += area;
+        if (mergedArea_ > document_.cellBudget) ThrowResult(ResultOutOfMemory);
         // The cells the range makes must fit the cell budget before any is made.
         std::uint64_t added = 0;
         for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {

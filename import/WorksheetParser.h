@@ -97,6 +97,7 @@ private:
     const std::vector<std::u16string>& externalWorkbooks_;
     std::vector<SharedFormula> sharedFormulas_;
     std::int32_t prunedRow_ = -1;  // the row the list was last pruned for
+    std::uint64_t mergedArea_ = 0; // cells covered by the merged ranges so far
 };
 
 }  // namespace Vexlor::Import::Parsers

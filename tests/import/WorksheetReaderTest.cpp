@@ -188,6 +188,13 @@ TEST_F(WorksheetReaderTest, AMergeOfTheWholeSheetIsOutOfMemoryAtOnce) {
     EXPECT_LT(run.Output().cellCount, 1000u);  // refused before the cells were made
 }
 
+TEST_F(WorksheetReaderTest, OverlappingMergesCannotCostMoreThanTheGridHolds) {
+    std::string merges;
+    for (int i = 0; i < 10; ++i) merges += "<mergeCell ref=\"A1:B1000\"/>";
+    run.prepare = [](Vexlor::Packaging::ExcelDocument& document) { document.output.cellBudget = 10000; };
+    Import("<sheetData><row><c><v>1</v></c></row></sheetData><mergeCells>" + merges + "</mergeCells>", 3);
+}
+
 TEST_F(WorksheetReaderTest, ASheetWithoutContentEndsWithNoRows) {
     // Row 2 keeps a merge flag, but its column holds no text: the trim takes
     // every column, and rows without cells are no rows.
