@@ -241,3 +241,31 @@ TEST(DomFragmentParser, EndWithoutCurrentElementThrows9) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DomNode, ManyAttributesKeepTheirOrder) {
+    std::string xml = "<sheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'";
+    for (std::size_t i = 0; i < 40; ++i) {
+        xml += " " + std::string(AttributeNameTable[i * 6].name) + "='v" + std::to_string(i) + "'";
+        if (i % 5 == 0) xml += " unknown" + std::to_string(i) + "='x'";
+    }
+    xml += "/>";
+    Recorder r;
+    Parsers::ParseXml(xml, r);
+    ASSERT_EQ(r.starts.size(), 1u);
+    const auto& attributes = r.starts[0]->attributes;
+    ASSERT_EQ(attributes.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(attributes[i]->nameId, static_cast<std::int32_t>(i * 6));
+        const std::string digits = std::to_string(i);
+        EXPECT_EQ(attributes[i]->value, u"v" + std::u16string(digits.begin(), digits.end()));
+    }
+    // The attributes outlive the element that held them.
+    const std::shared_ptr<DOM::Attribute> kept = attributes[39];
+    r.starts.clear();
+    EXPECT_EQ(kept->value, u"v39");
+}
+
+}  // namespace
