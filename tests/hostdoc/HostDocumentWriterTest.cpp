@@ -132,6 +132,20 @@ TEST(HostDocumentWriter, RowsAreCutIntoBlocksOfAboutTwoThousandUnits) {
     EXPECT_EQ(result.document.blocks[2].rows, 1);
 }
 
+TEST(HostDocumentWriter, VerticalMergesKeepTheirRowsInOneBlock) {
+    GridBuilder grid;
+    grid.Put(0, 0, std::u16string(2500, u'x'));  // passes 2000 alone
+    grid.Put(1, 1, u"b2");
+    grid.Put(1, 2, u"b3");
+    grid.Put(1, 3, u"b4");
+    grid.Merge(0, 0, 0, 2);  // rows 1-3 are tied
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 2u);
+    EXPECT_EQ(result.document.blocks[0].rows, 3);
+    EXPECT_EQ(result.document.blocks[1].rows, 1);
+}
+
 TEST(HostDocumentWriter, BlockTextLimit) {
     {
         SCOPED_TRACE("a large row after a small one starts its own block");
