@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "filter/FilterResult.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"
@@ -16,6 +18,25 @@ namespace Vexlor::Import {
 
 namespace El = ElementID;
 namespace At = AttributeID;
+
+// The most elements one DOM fragment (a row, a list of the styles part, a
+// shared string, a colour scheme) may hold: far above what a real part
+// puts in one, and low enough that a hostile part cannot exhaust memory
+// before the fragment ends.
+inline constexpr std::size_t kMaxFragmentElements = std::size_t(1) << 20;
+
+// Counts the elements of the fragment a reader is collecting; one more than
+// kMaxFragmentElements is out of memory (3).
+class FragmentBudget {
+public:
+    void Reset() { count_ = 0; }
+    void Count() {
+        if (++count_ > kMaxFragmentElements) ThrowResult(ResultOutOfMemory);
+    }
+
+private:
+    std::size_t count_ = 0;
+};
 
 // SpreadsheetML main, strict or transitional.
 [[nodiscard]] inline bool IsSpreadsheetNamespace(std::int32_t ns) {

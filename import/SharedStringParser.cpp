@@ -32,6 +32,7 @@ void SharedStringParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         return;
     }
     if (current_ == nullptr) return;
+    fragmentBudget_.Count();
     DOM::AppendChild(element, current_);
     current_ = element.get();
 }
@@ -40,6 +41,7 @@ void SharedStringParser::OnElementEnd(std::int32_t elementId, std::int32_t names
     if (!IsSpreadsheetNamespace(namespaceId) || current_ == nullptr) return;
     if (elementId == El::si && current_ == root_.get()) {
         BuildStringItem();
+        fragmentBudget_.Reset();
         root_.reset();
         current_ = nullptr;
         return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "import/ReaderSupport.h"
 #include "import/StringItem.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
@@ -33,6 +34,7 @@ private:
     const std::vector<Packaging::Relationship>& relationships_;  // not read
     std::vector<std::shared_ptr<StringItem>>& items_;
     const std::vector<std::uint32_t>& themeColors_;
+    FragmentBudget fragmentBudget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -97,6 +97,7 @@ void StyleParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case StyleParserState::CellXfs:
         case StyleParserState::Borders:
         case StyleParserState::Fills:
+            fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
         case StyleParserState::Done:
@@ -139,6 +140,7 @@ bool StyleParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
 }
 
 void StyleParser::OnFragmentComplete(std::int32_t elementId) {
+    fragmentBudget_.Reset();
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
         case El::numFmts:

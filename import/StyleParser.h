@@ -15,6 +15,7 @@
 
 #include "import/CellFormat.h"
 #include "import/FontParser.h"
+#include "import/ReaderSupport.h"
 #include "import/StyleRecords.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
@@ -74,6 +75,7 @@ private:
     std::vector<BorderRecord> borders_;
     std::vector<std::uint32_t> fills_;
     std::vector<NumberFormatEntry>& customNumberFormats_;
+    FragmentBudget fragmentBudget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -42,6 +42,7 @@ void ThemeParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             }
             break;
         case ThemeParserState::ThemeElements:
+            fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
         case ThemeParserState::Done:
@@ -68,7 +69,10 @@ bool ThemeParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
     return elementId == El::themeElements;
 }
 
-void ThemeParser::OnFragmentComplete(std::int32_t) { ReadColorScheme(); }
+void ThemeParser::OnFragmentComplete(std::int32_t) {
+    fragmentBudget_.Reset();
+    ReadColorScheme();
+}
 
 void ThemeParser::ReadColorScheme() {
     for (const auto& scheme : fragmentRoot_->GetChildElementsById(El::clrScheme)) {

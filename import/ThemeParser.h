@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "import/ReaderSupport.h"
 #include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import::Parsers {
@@ -40,6 +41,7 @@ private:
     void ReadColorScheme();
 
     std::vector<std::uint32_t>& themeColors_;
+    FragmentBudget fragmentBudget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

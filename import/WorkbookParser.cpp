@@ -23,6 +23,7 @@ void WorkbookParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (current_ != nullptr) {
         // Inside a fragment every element, even one named like its root, is
         // collected.
+        fragmentBudget_.Count();
         DOM::AppendChild(element, current_);
         current_ = element.get();
         return;
@@ -40,10 +41,12 @@ void WorkbookParser::OnElementEnd(std::int32_t elementId, std::int32_t namespace
     if (!IsSpreadsheetNamespace(namespaceId) || current_ == nullptr) return;
     if (current_ == sheetsRoot_.get() && elementId == El::sheets) {
         ReadSheets();
+        fragmentBudget_.Reset();
         sheetsRoot_.reset();
         current_ = nullptr;
     } else if (current_ == externalReferencesRoot_.get() && elementId == El::externalReferences) {
         ReadExternalReferences();
+        fragmentBudget_.Reset();
         externalReferencesRoot_.reset();
         current_ = nullptr;
     } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/ExcelDocument.h"
+#include "import/ReaderSupport.h"
 #include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import::Parsers {
@@ -41,6 +42,7 @@ private:
     const std::vector<Packaging::Relationship>& relationships_;
     std::vector<Packaging::SheetEntry>& sheets_;
     std::vector<std::u16string>* externalLinks_;
+    FragmentBudget fragmentBudget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

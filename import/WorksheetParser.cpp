@@ -71,6 +71,7 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case WorksheetParserState::Row:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks:
+            fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
         case WorksheetParserState::Done:
@@ -111,6 +112,7 @@ bool WorksheetParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
 }
 
 void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
+    fragmentBudget_.Reset();
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
         case El::cols: ReadColumns(root); break;

@@ -19,6 +19,7 @@
 
 #include "import/CellFormat.h"
 #include "import/OutputDocument.h"
+#include "import/ReaderSupport.h"
 #include "import/StringItem.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
@@ -98,6 +99,7 @@ private:
     std::vector<SharedFormula> sharedFormulas_;
     std::int32_t prunedRow_ = -1;  // the row the list was last pruned for
     std::uint64_t mergedArea_ = 0; // cells covered by the merged ranges so far
+    FragmentBudget fragmentBudget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -195,6 +195,13 @@ TEST_F(WorksheetReaderTest, OverlappingMergesCannotCostMoreThanTheGridHolds) {
     Import("<sheetData><row><c><v>1</v></c></row></sheetData><mergeCells>" + merges + "</mergeCells>", 3);
 }
 
+TEST_F(WorksheetReaderTest, ARowTooLargeForAnySheetIsRefusedWhileItIsRead) {
+    // The row's elements are counted as they arrive, before the row ends.
+    std::string row = "<sheetData><row>";
+    for (std::size_t i = 0; i <= Vexlor::Import::kMaxFragmentElements; ++i) row += "<v/>";
+    Import(row + "</row></sheetData>", 3);
+}
+
 TEST_F(WorksheetReaderTest, ASheetWithoutContentEndsWithNoRows) {
     // Row 2 keeps a merge flag, but its column holds no text: the trim takes
     // every column, and rows without cells are no rows.
