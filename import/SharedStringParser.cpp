@@ -61,6 +61,8 @@ void SharedStringParser::BuildStringItem() {
     } else if (const auto texts = Children(*root_, El::t); !texts.empty()) {
         item->runs = ReadRichTextRun(texts);
     }
+    for (const auto& run : item->runs) textUnits_ += run->text.size();
+    if (items_.size() >= itemBudget || textUnits_ > textBudget) ThrowResult(ResultOutOfMemory);
     // An item without runs or text still takes its index.
     items_.push_back(std::move(item));
 }

@@ -1,7 +1,9 @@
 // The reader of the shared-string part: one StringItem per `si` element, in
 // document order, so that a cell's index always names the item the file
 // means (an empty `si` is an empty item). Each `si` is collected as a small
-// DOM fragment; an `si` inside another is a broken part (9).
+// DOM fragment; an `si` inside another is a broken part (9). The table has
+// budgets of items and text far above real workbooks; past them the import
+// is out of memory (3).
 // Tested by tests/import/SharedStringReaderTest.cpp.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
 #include "import/StringItem.h"
 #include "package/ContentTypes.h"
@@ -26,6 +29,10 @@ public:
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
     void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
 
+    // Budgets of the whole table (tests lower them).
+    std::uint64_t itemBudget = std::uint64_t(1) << 22;
+    std::uint64_t textBudget = kMaxDocumentTextUnits;
+
 private:
     void BuildStringItem();
 
@@ -35,6 +42,7 @@ private:
     std::vector<std::shared_ptr<StringItem>>& items_;
     const std::vector<std::uint32_t>& themeColors_;
     FragmentBudget fragmentBudget_;
+    std::uint64_t textUnits_ = 0;  // text of the items read so far
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -13,7 +13,8 @@ namespace {
 
 using Vexlor::Import::StringItem;
 
-std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items) {
+std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items, std::uint64_t itemBudget = 1u << 22,
+                                                   std::uint64_t textBudget = 1u << 28) {
     const std::string xml =
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:o=\"urn:other\">" + items +
         "</sst>";
@@ -21,6 +22,8 @@ std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items) {
     const std::vector<Vexlor::Packaging::Relationship> relationships;
     const std::vector<std::uint32_t> themeColors;
     Vexlor::Import::Parsers::SharedStringParser parser(relationships, result, themeColors);
+    parser.itemBudget = itemBudget;
+    parser.textBudget = textBudget;
     Vexlor::Import::Parsers::ParseXml(xml, parser);
     return result;
 }
@@ -59,6 +62,20 @@ TEST(SharedStringReaderTest, RunsWinOverTextAndOnlyDirectChildrenCount) {
     ASSERT_EQ(items[3]->runs.size(), 1u);
     EXPECT_EQ(items[3]->runs[0]->text, u"");
     EXPECT_EQ(items[3]->runs[0]->font, nullptr);
+}
+
+TEST(SharedStringReaderTest, TheTableHasBudgets) {
+    const auto thrown = [](const std::string& items, std::uint64_t itemBudget, std::uint64_t textBudget) {
+        try {
+            return static_cast<int>(ReadItems(items, itemBudget, textBudget).size());
+        } catch (int code) {
+            return -code;
+        }
+    };
+    EXPECT_EQ(thrown("<si/><si/><si/>", 3, 100), 3);
+    EXPECT_EQ(thrown("<si/><si/><si/><si/>", 3, 100), -3);  // one item too many
+    EXPECT_EQ(thrown("<si><t>12345</t></si><si><r><t>67890</t></r></si>", 10, 10), 2);
+    EXPECT_EQ(thrown("<si><t>12345</t></si><si><r><t>678901</t></r></si>", 10, 10), -3);
 }
 
 TEST(SharedStringReaderTest, NestedItemFails) {
