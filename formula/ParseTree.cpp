@@ -77,25 +77,25 @@ bool IsNodeItselfValid(const ParseTreeNode& node) {
 // ---- ParseTreeNode ----------------------------------------------------------
 
 ParseTreeNode::~ParseTreeNode() {
-    // Unlink the subtree level by level so that no destructor runs below
-    // another one: deep trees cost heap, not stack.
-    if (children_.empty()) return;
-    std::vector<Pointer> pending = std::move(children_);
-    while (!pending.empty()) {
-        Pointer node = std::move(pending.back());
-        pending.pop_back();
-        if (node.use_count() != 1 || node->children_.empty()) continue;
-        const std::size_t needed = pending.size() + node->children_.size();
-        if (needed > pending.capacity()) {
-            try {
-                pending.reserve(std::max(needed, 2 * pending.capacity()));
-            } catch (...) {
-                // No memory to spare: the node releases its own subtree.
-                continue;
-            }
+    // Post-order walk that keeps its way back in the nodes themselves: a
+    // node descended into is owned by this subtree alone and about to go,
+    // so its parent link is set to the node it was reached from. Leaves are
+    // dropped from the back of their parent's list; nothing is allocated
+    // and no destructor runs below another one, whatever the tree's shape.
+    ParseTreeNode* node = this;
+    while (true) {
+        if (node->children_.empty()) {
+            if (node == this) break;
+            node = node->parent_;
+            continue;
         }
-        for (Pointer& child : node->children_) pending.push_back(std::move(child));
-        node->children_.clear();
+        Pointer& last = node->children_.back();
+        if (last.use_count() == 1 && !last->children_.empty()) {
+            last->parent_ = node;
+            node = last.get();
+            continue;
+        }
+        node->children_.pop_back();
     }
 }
 

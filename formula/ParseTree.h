@@ -64,7 +64,7 @@ public:
     ParseTreeNode(NodeKind kind, std::uint32_t position) : kind_(kind), position_(position) {}
     ParseTreeNode(const ParseTreeNode&) = default;
     ParseTreeNode& operator=(const ParseTreeNode&) = default;
-    // Releases the subtree without recursion.
+    // Releases the subtree without recursion and without allocating.
     virtual ~ParseTreeNode();
 
     // The base writes nothing: it throws 9. Operator: its symbol. Formula
