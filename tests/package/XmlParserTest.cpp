@@ -63,6 +63,17 @@ TEST(ParsePart, MissingPartRules) {
     EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/bad.xml", c, true, false); }), 4);
 }
 
+TEST(ParsePart, HugeDeclaredSizeIsAReadError) {
+    // About 200 bytes that declare 4 GiB: result 4 at once, nothing allocated.
+    xftest::ZipWriter writer;
+    xftest::ZipEntry& e = writer.Add("xl/workbook.xml", "<workbook/>");
+    e.uncompressedSize = 0xFFFFFFFFu;
+    e.localUncompressedSize = 0xFFFFFFFFu;
+    Package p(writer);
+    Counter c;
+    EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/workbook.xml", c, true, false); }), 4);
+}
+
 TEST(ParsePart, ParserThatCannotBeMadeIsOutOfMemory) {
     xftest::ZipWriter writer;
     writer.Add("xl/workbook.xml", "<workbook/>");
