@@ -115,17 +115,22 @@ std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
 
     std::uint16_t status = StatusSuccess;
     for (CellReference* reference : root.CollectCellReferences()) {
-        if (reference->HasPrefix()) continue;  // another sheet's cells do not move
-        CellRectangle rectangle;
-        const std::uint16_t rectangleStatus =
-            reference->GetRectangle(rectangle, current, kNoColumnBound, 0);
-        if (rectangleStatus != StatusSuccess) ThrowStatus(EvaluationStatus(rectangleStatus));
-        const std::int64_t low = change.rowAxis ? rectangle.top : rectangle.left;
-        const std::int64_t high = change.rowAxis ? rectangle.bottom : rectangle.right;
-        if (!change.insert && change.first <= low && high <= change.last) {
-            reference->SetDeleted(true);
-            status = StatusInvalidReference;
-            continue;
+        // Another sheet's cells do not move: such a reference keeps naming
+        // the same cells, so only its relative parts follow the formula.
+        const bool otherTable = reference->HasPrefix();
+        std::int64_t low = 0;
+        if (!otherTable) {
+            CellRectangle rectangle;
+            const std::uint16_t rectangleStatus =
+                reference->GetRectangle(rectangle, current, kNoColumnBound, 0);
+            if (rectangleStatus != StatusSuccess) ThrowStatus(EvaluationStatus(rectangleStatus));
+            low = change.rowAxis ? rectangle.top : rectangle.left;
+            const std::int64_t high = change.rowAxis ? rectangle.bottom : rectangle.right;
+            if (!change.insert && change.first <= low && high <= change.last) {
+                reference->SetDeleted(true);
+                status = StatusInvalidReference;
+                continue;
+            }
         }
         std::vector<SingleCellRef*> ends;
         if (reference->Type() == ReferenceType::Single) {
@@ -147,7 +152,8 @@ std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
                 change.rowAxis ? ends[i]->IsRowAbsolute() : ends[i]->IsColumnAbsolute();
             const bool isLow = coordinates[i] == low;
             WriteAxisPart(*ends[i], change,
-                          MovedCoordinate(change, coordinates[i], absolute, isLow));
+                          otherTable ? coordinates[i]
+                                     : MovedCoordinate(change, coordinates[i], absolute, isLow));
         }
     }
     return status;

@@ -2,7 +2,7 @@
 // table are inserted or deleted, so that they still name the same cells;
 // ranges cut by a deletion shrink, references wholly inside a deleted block
 // are marked deleted (written "#REF!"). References to other sheets or
-// workbooks are left alone: the change is in this table only.
+// workbooks keep naming the same cells: the change is in this table only.
 //
 // Each end of a reference is resolved once against the formula's cell
 // before the change, moved by its own kind (relative or absolute), and

@@ -143,14 +143,25 @@ TEST(ReferenceUpdater, RangesWithOneAbsoluteAndOneRelativeEnd) {
 }
 
 TEST(ReferenceUpdater, OtherSheetsAndWorkbooksStay) {
+    // Their cells stay where they are: relative parts follow the formula's
+    // move so that they still name the same cells, absolute parts stay.
     const Case cases[] = {
-        {"another sheet", u"Sheet2!R[-7]C[0]+R[-7]C[0]", 9, 2, 3, true, 0,
-         u"Sheet2!R[-7]C[0]+R[-9]C[0]"},
-        {"another sheet in the block", u"Sheet2!R[-7]C[0]", 9, 2, 3, false, 0,
-         u"Sheet2!R[-7]C[0]"},
+        {"another sheet after the inserted block", u"Sheet2!R[-5]C[0]+R[-5]C[0]", 9, 2, 3,
+         true, 0, u"Sheet2!R[-7]C[0]+R[-5]C[0]"},
+        {"another sheet in the deleted block", u"Sheet2!R[-7]C[0]", 9, 2, 3, false, 0,
+         u"Sheet2!R[-5]C[0]"},
+        {"another sheet's row 0, formula moved up", u"Sheet2!R[-9]C[0]+R[-9]C[0]", 9, 2, 3,
+         false, 0, u"Sheet2!R[-7]C[0]+R[-7]C[0]"},
+        {"another sheet, formula not moved", u"Sheet2!R[4]C[0]", 1, 5, 6, false, 0,
+         u"Sheet2!R[4]C[0]"},
         {"another workbook", u"[Book]S!R5C1", 9, 2, 3, true, 0, u"'[Book]S'!R5C1"},
     };
     RunRows(std::begin(cases), std::end(cases), true);
+    const Case columnCases[] = {
+        {"another workbook, columns inserted", u"[Book]S!R[0]C[-3]", 6, 1, 2, true, 0,
+         u"'[Book]S'!R[0]C[-5]"},
+    };
+    RunRows(std::begin(columnCases), std::end(columnCases), false);
 }
 
 TEST(ReferenceUpdater, RejectedChanges) {
