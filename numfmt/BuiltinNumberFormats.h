@@ -1,7 +1,7 @@
 // Three fixed tables of number formats: the built-in codes a cell names by
 // id without the file defining them, the codes offered to the host engine,
 // and the colour names a code may use in square brackets.
-// Tested by tests/numfmt/BuiltinNumberFormatsTest.cpp.
+// Tested by tests/numfmt/NumberFormatFragmentTest.cpp (BuiltinNumberFormatsTest).
 #pragma once
 
 #include <algorithm>

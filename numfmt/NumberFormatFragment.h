@@ -57,12 +57,12 @@ enum class DigitKind : std::uint32_t {
 [[nodiscard]] bool IsLiteralChar(char16_t c) noexcept;
 
 // The base class is itself the fragment of the three elements without data
-// (decimal point, text placeholder, percent). No virtual destructor: the
-// shared owner (make_shared) destroys each fragment as the class it was made
-// as, and fragments are never deleted through a base pointer.
+// (decimal point, text placeholder, percent), so it cannot be final; its
+// destructor is virtual so that destroying one through the base is sound.
 class NumberFormatFragment {
 public:
     explicit NumberFormatFragment(FragmentType type) : type(type) {}
+    virtual ~NumberFormatFragment() = default;
     NumberFormatFragment(const NumberFormatFragment&) = delete;
     NumberFormatFragment& operator=(const NumberFormatFragment&) = delete;
 
