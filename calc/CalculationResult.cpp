@@ -25,6 +25,40 @@ bool CountsAsNumber(const CalculationResult& value) {
            (value.IsKind(ResultKind::String) && value.Source() != nullptr);
 }
 
+// The number of a text that is nothing but an optional "-", digits and at
+// most one "." with digits on its left, at most 15 digits in all: the digits
+// and the power of ten are exact doubles, so one division rounds as the
+// general reader does. False for every other text, which that reader reads.
+bool ReadPlainDecimal(std::u16string_view text, double& number) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    if (negative) ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point; -1 before any point
+    bool whole = false;  // a digit before the point
+    for (; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= u'0' && unit <= u'9') {
+            if (++digits > 15) return false;
+            mantissa = mantissa * 10 + (unit - u'0');
+            if (fraction >= 0) ++fraction;
+            else whole = true;
+        } else if (unit == u'.' && fraction < 0 && whole) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (!whole) return false;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double value = static_cast<double>(mantissa);
+    if (fraction > 0) value /= kPowers[fraction];
+    number = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 int CompareTextIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -172,8 +206,11 @@ void CalculationResult::FromCellText(std::u16string_view text) {
         SetLogical(false);
         return;
     }
+    // Most cell texts are plain decimals: read them without the general
+    // reader's search through the text.
     double number = 0.0;
-    if (Vexlor::Import::Parsers::TryParseDouble(text, &number)) {
+    if (ReadPlainDecimal(text, number) ||
+        Vexlor::Import::Parsers::TryParseDouble(text, &number)) {
         SetNumber(number);
         return;
     }

@@ -1,5 +1,7 @@
 #include "calc/KernelFactory.h"
 
+#include <type_traits>
+
 #include "calc/AggregateKernels.h"
 #include "calc/CalculationTree.h"
 #include "calc/InformationKernels.h"
@@ -14,10 +16,9 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
 
+// Names a kernel class as a value.
 template <typename Kernel>
-std::unique_ptr<FunctionKernel> Make() {
-    return std::make_unique<Kernel>();
-}
+struct KernelType {};
 
 // An argument's value into value (a fresh default value).
 std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& current,
@@ -40,96 +41,128 @@ std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& c
 
 }  // namespace
 
+namespace {
+
+// Hands the kernel class of a function id to use (KernelType<void> for an
+// id without one): the one list of kernels, for making and for finding.
+template <typename Use>
+auto WithKernelType(std::uint32_t id, Use use) {
+    switch (id) {
+        case FunctionIdOf(u"ABS"): return use(KernelType<Abs>{});
+        case FunctionIdOf(u"ACOS"): return use(KernelType<ACos>{});
+        case FunctionIdOf(u"ACOSH"): return use(KernelType<ACosH>{});
+        case FunctionIdOf(u"ADDRESS"): return use(KernelType<Address>{});
+        case FunctionIdOf(u"AND"): return use(KernelType<And>{});
+        case FunctionIdOf(u"ASIN"): return use(KernelType<ASin>{});
+        case FunctionIdOf(u"ASINH"): return use(KernelType<ASinH>{});
+        case FunctionIdOf(u"ATAN"): return use(KernelType<ATan>{});
+        case FunctionIdOf(u"ATAN2"): return use(KernelType<ATan2>{});
+        case FunctionIdOf(u"ATANH"): return use(KernelType<ATanH>{});
+        case FunctionIdOf(u"AVERAGE"): return use(KernelType<Average>{});
+        case FunctionIdOf(u"CEILING"): return use(KernelType<Ceiling>{});
+        case FunctionIdOf(u"CHOOSE"): return use(KernelType<Choose>{});
+        case FunctionIdOf(u"COLUMN"): return use(KernelType<Column>{});
+        case FunctionIdOf(u"COLUMNS"): return use(KernelType<Columns>{});
+        case FunctionIdOf(u"COMBIN"): return use(KernelType<Combin>{});
+        case FunctionIdOf(u"COS"): return use(KernelType<Cos>{});
+        case FunctionIdOf(u"COSH"): return use(KernelType<CosH>{});
+        case FunctionIdOf(u"COUNT"): return use(KernelType<Count>{});
+        case FunctionIdOf(u"COUNTA"): return use(KernelType<CountA>{});
+        case FunctionIdOf(u"COUNTBLANK"): return use(KernelType<CountBlank>{});
+        case FunctionIdOf(u"DEGREES"): return use(KernelType<Degrees>{});
+        case FunctionIdOf(u"ECMA.CEILING"): return use(KernelType<EcmaCeiling>{});
+        case FunctionIdOf(u"EVEN"): return use(KernelType<Even>{});
+        case FunctionIdOf(u"EXP"): return use(KernelType<Exp>{});
+        case FunctionIdOf(u"FACT"): return use(KernelType<Fact>{});
+        case FunctionIdOf(u"FACTDOUBLE"): return use(KernelType<FactDouble>{});
+        case FunctionIdOf(u"FALSE"): return use(KernelType<False>{});
+        case FunctionIdOf(u"FLOOR"): return use(KernelType<Floor>{});
+        case FunctionIdOf(u"GCD"): return use(KernelType<Gcd>{});
+        case FunctionIdOf(u"IF"): return use(KernelType<If>{});
+        case FunctionIdOf(u"INT"): return use(KernelType<Int>{});
+        case FunctionIdOf(u"ISBLANK"): return use(KernelType<IsBlank>{});
+        case FunctionIdOf(u"ISEVEN"): return use(KernelType<IsEven>{});
+        case FunctionIdOf(u"ISLOGICAL"): return use(KernelType<IsLogical>{});
+        case FunctionIdOf(u"ISNONTEXT"): return use(KernelType<IsNonText>{});
+        case FunctionIdOf(u"ISNUMBER"): return use(KernelType<IsNumber>{});
+        case FunctionIdOf(u"ISO.CEILING"): return use(KernelType<IsoCeiling>{});
+        case FunctionIdOf(u"ISODD"): return use(KernelType<IsOdd>{});
+        case FunctionIdOf(u"ISREF"): return use(KernelType<IsRef>{});
+        case FunctionIdOf(u"ISTEXT"): return use(KernelType<IsText>{});
+        case FunctionIdOf(u"LCM"): return use(KernelType<Lcm>{});
+        case FunctionIdOf(u"LN"): return use(KernelType<Ln>{});
+        case FunctionIdOf(u"LOG"): return use(KernelType<Log>{});
+        case FunctionIdOf(u"LOG10"): return use(KernelType<Log10>{});
+        case FunctionIdOf(u"MAX"): return use(KernelType<Max>{});
+        case FunctionIdOf(u"MAXA"): return use(KernelType<MaxA>{});
+        case FunctionIdOf(u"MIN"): return use(KernelType<Min>{});
+        case FunctionIdOf(u"MINA"): return use(KernelType<MinA>{});
+        case FunctionIdOf(u"MOD"): return use(KernelType<Mod>{});
+        case FunctionIdOf(u"MROUND"): return use(KernelType<MRound>{});
+        case FunctionIdOf(u"MULTINOMIAL"): return use(KernelType<Multinomial>{});
+        case FunctionIdOf(u"N"): return use(KernelType<N>{});
+        case FunctionIdOf(u"NA"): return use(KernelType<Na>{});
+        case FunctionIdOf(u"NOT"): return use(KernelType<Not>{});
+        case FunctionIdOf(u"ODD"): return use(KernelType<Odd>{});
+        case FunctionIdOf(u"OR"): return use(KernelType<Or>{});
+        case FunctionIdOf(u"PI"): return use(KernelType<Pi>{});
+        case FunctionIdOf(u"POWER"): return use(KernelType<Power>{});
+        case FunctionIdOf(u"PRODUCT"): return use(KernelType<Product>{});
+        case FunctionIdOf(u"QUOTIENT"): return use(KernelType<Quotient>{});
+        case FunctionIdOf(u"RADIANS"): return use(KernelType<Radians>{});
+        case FunctionIdOf(u"RAND"): return use(KernelType<Rand>{});
+        case FunctionIdOf(u"RANDBETWEEN"): return use(KernelType<RandBetween>{});
+        case FunctionIdOf(u"ROUND"): return use(KernelType<Round>{});
+        case FunctionIdOf(u"ROUNDDOWN"): return use(KernelType<RoundDown>{});
+        case FunctionIdOf(u"ROUNDUP"): return use(KernelType<RoundUp>{});
+        case FunctionIdOf(u"ROW"): return use(KernelType<Row>{});
+        case FunctionIdOf(u"ROWS"): return use(KernelType<Rows>{});
+        case FunctionIdOf(u"SERIESSUM"): return use(KernelType<SeriesSum>{});
+        case FunctionIdOf(u"SIGN"): return use(KernelType<Sign>{});
+        case FunctionIdOf(u"SIN"): return use(KernelType<Sin>{});
+        case FunctionIdOf(u"SINH"): return use(KernelType<SinH>{});
+        case FunctionIdOf(u"SQRT"): return use(KernelType<Sqrt>{});
+        case FunctionIdOf(u"SQRTPI"): return use(KernelType<SqrtPi>{});
+        case FunctionIdOf(u"SUM"): return use(KernelType<Sum>{});
+        case FunctionIdOf(u"SUMSQ"): return use(KernelType<SumSq>{});
+        case FunctionIdOf(u"SUMX2MY2"): return use(KernelType<Sumx2my2>{});
+        case FunctionIdOf(u"SUMX2PY2"): return use(KernelType<Sumx2py2>{});
+        case FunctionIdOf(u"SUMXMY2"): return use(KernelType<Sumxmy2>{});
+        case FunctionIdOf(u"TAN"): return use(KernelType<Tan>{});
+        case FunctionIdOf(u"TANH"): return use(KernelType<TanH>{});
+        case FunctionIdOf(u"TRUE"): return use(KernelType<True>{});
+        case FunctionIdOf(u"TRUNC"): return use(KernelType<Trunc>{});
+        case FunctionIdOf(u"TYPE"): return use(KernelType<Type>{});
+        default: return use(KernelType<void>{});
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<FunctionKernel> CreateFunctionKernel(const FunctionInfo* row) {
     if (!row) return nullptr;
-    switch (row->id) {
-        case FunctionIdOf(u"ABS"): return Make<Abs>();
-        case FunctionIdOf(u"ACOS"): return Make<ACos>();
-        case FunctionIdOf(u"ACOSH"): return Make<ACosH>();
-        case FunctionIdOf(u"ADDRESS"): return Make<Address>();
-        case FunctionIdOf(u"AND"): return Make<And>();
-        case FunctionIdOf(u"ASIN"): return Make<ASin>();
-        case FunctionIdOf(u"ASINH"): return Make<ASinH>();
-        case FunctionIdOf(u"ATAN"): return Make<ATan>();
-        case FunctionIdOf(u"ATAN2"): return Make<ATan2>();
-        case FunctionIdOf(u"ATANH"): return Make<ATanH>();
-        case FunctionIdOf(u"AVERAGE"): return Make<Average>();
-        case FunctionIdOf(u"CEILING"): return Make<Ceiling>();
-        case FunctionIdOf(u"CHOOSE"): return Make<Choose>();
-        case FunctionIdOf(u"COLUMN"): return Make<Column>();
-        case FunctionIdOf(u"COLUMNS"): return Make<Columns>();
-        case FunctionIdOf(u"COMBIN"): return Make<Combin>();
-        case FunctionIdOf(u"COS"): return Make<Cos>();
-        case FunctionIdOf(u"COSH"): return Make<CosH>();
-        case FunctionIdOf(u"COUNT"): return Make<Count>();
-        case FunctionIdOf(u"COUNTA"): return Make<CountA>();
-        case FunctionIdOf(u"COUNTBLANK"): return Make<CountBlank>();
-        case FunctionIdOf(u"DEGREES"): return Make<Degrees>();
-        case FunctionIdOf(u"ECMA.CEILING"): return Make<EcmaCeiling>();
-        case FunctionIdOf(u"EVEN"): return Make<Even>();
-        case FunctionIdOf(u"EXP"): return Make<Exp>();
-        case FunctionIdOf(u"FACT"): return Make<Fact>();
-        case FunctionIdOf(u"FACTDOUBLE"): return Make<FactDouble>();
-        case FunctionIdOf(u"FALSE"): return Make<False>();
-        case FunctionIdOf(u"FLOOR"): return Make<Floor>();
-        case FunctionIdOf(u"GCD"): return Make<Gcd>();
-        case FunctionIdOf(u"IF"): return Make<If>();
-        case FunctionIdOf(u"INT"): return Make<Int>();
-        case FunctionIdOf(u"ISBLANK"): return Make<IsBlank>();
-        case FunctionIdOf(u"ISEVEN"): return Make<IsEven>();
-        case FunctionIdOf(u"ISLOGICAL"): return Make<IsLogical>();
-        case FunctionIdOf(u"ISNONTEXT"): return Make<IsNonText>();
-        case FunctionIdOf(u"ISNUMBER"): return Make<IsNumber>();
-        case FunctionIdOf(u"ISO.CEILING"): return Make<IsoCeiling>();
-        case FunctionIdOf(u"ISODD"): return Make<IsOdd>();
-        case FunctionIdOf(u"ISREF"): return Make<IsRef>();
-        case FunctionIdOf(u"ISTEXT"): return Make<IsText>();
-        case FunctionIdOf(u"LCM"): return Make<Lcm>();
-        case FunctionIdOf(u"LN"): return Make<Ln>();
-        case FunctionIdOf(u"LOG"): return Make<Log>();
-        case FunctionIdOf(u"LOG10"): return Make<Log10>();
-        case FunctionIdOf(u"MAX"): return Make<Max>();
-        case FunctionIdOf(u"MAXA"): return Make<MaxA>();
-        case FunctionIdOf(u"MIN"): return Make<Min>();
-        case FunctionIdOf(u"MINA"): return Make<MinA>();
-        case FunctionIdOf(u"MOD"): return Make<Mod>();
-        case FunctionIdOf(u"MROUND"): return Make<MRound>();
-        case FunctionIdOf(u"MULTINOMIAL"): return Make<Multinomial>();
-        case FunctionIdOf(u"N"): return Make<N>();
-        case FunctionIdOf(u"NA"): return Make<Na>();
-        case FunctionIdOf(u"NOT"): return Make<Not>();
-        case FunctionIdOf(u"ODD"): return Make<Odd>();
-        case FunctionIdOf(u"OR"): return Make<Or>();
-        case FunctionIdOf(u"PI"): return Make<Pi>();
-        case FunctionIdOf(u"POWER"): return Make<Power>();
-        case FunctionIdOf(u"PRODUCT"): return Make<Product>();
-        case FunctionIdOf(u"QUOTIENT"): return Make<Quotient>();
-        case FunctionIdOf(u"RADIANS"): return Make<Radians>();
-        case FunctionIdOf(u"RAND"): return Make<Rand>();
-        case FunctionIdOf(u"RANDBETWEEN"): return Make<RandBetween>();
-        case FunctionIdOf(u"ROUND"): return Make<Round>();
-        case FunctionIdOf(u"ROUNDDOWN"): return Make<RoundDown>();
-        case FunctionIdOf(u"ROUNDUP"): return Make<RoundUp>();
-        case FunctionIdOf(u"ROW"): return Make<Row>();
-        case FunctionIdOf(u"ROWS"): return Make<Rows>();
-        case FunctionIdOf(u"SERIESSUM"): return Make<SeriesSum>();
-        case FunctionIdOf(u"SIGN"): return Make<Sign>();
-        case FunctionIdOf(u"SIN"): return Make<Sin>();
-        case FunctionIdOf(u"SINH"): return Make<SinH>();
-        case FunctionIdOf(u"SQRT"): return Make<Sqrt>();
-        case FunctionIdOf(u"SQRTPI"): return Make<SqrtPi>();
-        case FunctionIdOf(u"SUM"): return Make<Sum>();
-        case FunctionIdOf(u"SUMSQ"): return Make<SumSq>();
-        case FunctionIdOf(u"SUMX2MY2"): return Make<Sumx2my2>();
-        case FunctionIdOf(u"SUMX2PY2"): return Make<Sumx2py2>();
-        case FunctionIdOf(u"SUMXMY2"): return Make<Sumxmy2>();
-        case FunctionIdOf(u"TAN"): return Make<Tan>();
-        case FunctionIdOf(u"TANH"): return Make<TanH>();
-        case FunctionIdOf(u"TRUE"): return Make<True>();
-        case FunctionIdOf(u"TRUNC"): return Make<Trunc>();
-        case FunctionIdOf(u"TYPE"): return Make<Type>();
-        default: return nullptr;
-    }
+    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>)
+                                       -> std::unique_ptr<FunctionKernel> {
+        if constexpr (std::is_void_v<Kernel>)
+            return nullptr;
+        else
+            return std::make_unique<Kernel>();
+    });
+}
+
+const FunctionKernel* FindFunctionKernel(const FunctionInfo* row) {
+    if (!row) return nullptr;
+    // Kernels hold no data: one shared instance each, made without
+    // allocating, serves every call.
+    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>)
+                                       -> const FunctionKernel* {
+        if constexpr (std::is_void_v<Kernel>) {
+            return nullptr;
+        } else {
+            static const Kernel instance{};
+            return &instance;
+        }
+    });
 }
 
 std::vector<std::u16string> GetSupportedFunctionNames() {
@@ -161,7 +194,7 @@ std::int32_t EvaluateArguments(const Function& node, const CellPosition& current
 std::uint16_t EvaluateFunction(const Function& node, const CellPosition& current,
                                CalculationResult& result) {
     if (!node.Info()) return StatusNotSupported;
-    std::unique_ptr<FunctionKernel> kernel = CreateFunctionKernel(node.Info());
+    const FunctionKernel* kernel = FindFunctionKernel(node.Info());
     if (!kernel) return StatusNotSupported;
     try {
         ArgumentList arguments;

@@ -21,6 +21,9 @@ namespace Vexlor::ExcelFormulas::Calculation {
 
 // The kernel of a function-table row, or null when the row has none.
 [[nodiscard]] std::unique_ptr<FunctionKernel> CreateFunctionKernel(const FunctionInfo* row);
+// The same kernel as one shared instance that lives as long as the
+// process, or null.
+[[nodiscard]] const FunctionKernel* FindFunctionKernel(const FunctionInfo* row);
 
 // The names of the functions with a kernel, in the function table's order.
 [[nodiscard]] std::vector<std::u16string> GetSupportedFunctionNames();

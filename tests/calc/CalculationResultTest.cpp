@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
@@ -14,6 +16,7 @@
 #include "formula/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"
+#include "numfmt/NumberRenderer.h"
 
 namespace {
 
@@ -252,6 +255,45 @@ TEST(CalculationResult, FromCellTextReadsLogicalsNumbersThenText) {
         if (c.kind == ResultKind::String) {
             EXPECT_EQ(v.GetString(), c.text);
         }
+    }
+}
+
+// Plain decimals take a shorter way than other texts; every reading must
+// be the general reader's to the last bit, sign of zero included.
+TEST(CalculationResult, FromCellTextReadsPlainDecimalsAsTheGeneralReader) {
+    std::vector<std::u16string> texts = {
+        u"0",     u"-0",    u"-0.0",  u"1.",    u"0.1",   u"0.3",   u"-2.675", u"1.250000",
+        u"007",   u"1e5",   u".5",    u"-.5",   u"+3",    u"1.2.3", u"-",      u"1-2",
+        u"123456789012345", u"1234567890123456", u"0.000000000000001",
+        u"0.0000000000000001", u"999999999999999", u"9007199254740993",
+        u"99999999999999.9", u"4.35", u"1.005",
+    };
+    // Random decimals of up to 17 digits with the point anywhere.
+    std::uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(state >> 33);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string text;
+        if (next() % 2) text += u'-';
+        const unsigned length = 1 + next() % 17;
+        const unsigned point = next() % (length + 1);
+        for (unsigned k = 0; k < length; ++k) {
+            if (k == point && k > 0) text += u'.';
+            text += static_cast<char16_t>(u'0' + next() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        double expected = 0;
+        const bool number = Vexlor::Import::Parsers::TryParseDouble(text, &expected);
+        CalculationResult v;
+        v.FromCellText(text);
+        ASSERT_EQ(v.Kind(), number ? ResultKind::Number : ResultKind::String);
+        if (!number) continue;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v.Number()), std::bit_cast<std::uint64_t>(expected));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "FormulaCase.h"
 #include "calc/KernelFactory.h"
@@ -17,10 +18,17 @@ using calctest::ExpectValues;
 TEST(KernelFactoryTest, EveryKernelTableRowAndNoOtherHasAKernel) {
     for (const FunctionInfo& row : FunctionTable) {
         SCOPED_TRACE(calctest::Narrow(row.name));
-        EXPECT_EQ(Calculation::CreateFunctionKernel(&row) != nullptr,
-                  Calculation::HasKernel(row.id));
+        const auto made = Calculation::CreateFunctionKernel(&row);
+        EXPECT_EQ(made != nullptr, Calculation::HasKernel(row.id));
+        // The shared instance is the same kernel, and the same each time.
+        const Calculation::FunctionKernel* shared = Calculation::FindFunctionKernel(&row);
+        ASSERT_EQ(shared != nullptr, made != nullptr);
+        if (!shared) continue;
+        EXPECT_EQ(typeid(*shared), typeid(*made));
+        EXPECT_EQ(Calculation::FindFunctionKernel(&row), shared);
     }
     EXPECT_EQ(Calculation::CreateFunctionKernel(nullptr), nullptr);
+    EXPECT_EQ(Calculation::FindFunctionKernel(nullptr), nullptr);
 }
 
 TEST(KernelFactoryTest, SupportedNamesInTableOrder) {
