@@ -9,6 +9,12 @@
 // translator and the previous handling is restored when the last one goes;
 // a fault on a thread without a translator goes to the previous handler.
 //
+// The translation covers code built with that flag. A fault inside a C
+// library routine the compiler knows cannot throw (memcpy, strlen) unwinds
+// only when no frame between it and the next call that may throw holds a
+// cleanup; otherwise the runtime ends the process, as for any exception
+// that leaves a non-throwing function.
+//
 // Sanitizer builds (XF_SANITIZE) keep the translator bookkeeping but install
 // no handlers, so the sanitizers see every fault.
 // Tested by tests/platform/FaultTranslationTest.cpp.
