@@ -99,7 +99,7 @@ std::uint16_t ExportToFile(QvFilter& filter, HGLOBAL document, HANDLE file, DWOR
     GlobalMemoryLock lock(local, true);
     if (*outSize != 0) {
         if (*outSize > GlobalSize(local)) ThrowResult(ResultWriteError);  // never past the block
-        if (!SetEndOfFile(file)) ThrowResult(ResultWriteError);
+        SetEndOfFile(file);  // a file that cannot be cut still takes the write
         const void* data = lock.Lock();
         if (!data) throw std::bad_alloc();
         DWORD written = 0;
