@@ -285,6 +285,22 @@ TEST(RunExport, ToFileWritesTheProducedBlock) {
         EXPECT_EQ(RunExport(filter, document, file.handle(), &out, nullptr, &outSize), 5);
         EXPECT_EQ(hooks::LiveGlobalHandleCount(), live);
     }
+    {
+        // An output size beyond the produced block is never written.
+        xftest::TempFile file("");
+        ScriptedFilter filter;
+        filter.onExport = [](ScriptedFilter&, HGLOBAL* out, DWORD* outSize) {
+            *out = xftest::MakeHandle("short");
+            *outSize = 1000;
+            return std::uint16_t(0);
+        };
+        HGLOBAL out = nullptr;
+        DWORD outSize = 0;
+        std::size_t live = hooks::LiveGlobalHandleCount();
+        EXPECT_EQ(RunExport(filter, document, file.handle(), &out, nullptr, &outSize), 5);
+        EXPECT_EQ(file.contents(), "");
+        EXPECT_EQ(hooks::LiveGlobalHandleCount(), live);
+    }
     EXPECT_TRUE(hooks::IsGlobalHandleLive(document));
     GlobalFree(document);
 }
