@@ -50,6 +50,12 @@ public:
 
     CalculationResult() = default;
 
+    // count Blank values in one allocation, for the elements of one array:
+    // Element(block, &block[i]) shares the block without allocating.
+    [[nodiscard]] static std::shared_ptr<CalculationResult[]> MakeElementBlock(std::size_t count) {
+        return std::make_shared<CalculationResult[]>(count);
+    }
+
     [[nodiscard]] ResultKind Kind() const { return kind_; }
     [[nodiscard]] bool IsKind(ResultKind kind) const { return kind_ == kind; }
 

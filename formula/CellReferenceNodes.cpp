@@ -490,13 +490,18 @@ std::uint16_t RangeCellRef::Evaluate(CalculationResult& result) const {
         result.SetError(ErrorValue);
         return StatusSuccess;
     }
+    std::size_t count = 0;
+    for (const BoundRow& row : boundValues_) count += row.size();
+    // The elements share one allocation.
+    const auto block = CalculationResult::MakeElementBlock(count);
+    std::size_t next = 0;
     CalculationResult::Rows values;
     values.reserve(boundValues_.size());
     for (const BoundRow& row : boundValues_) {
         CalculationResult::Row valueRow;
         valueRow.reserve(row.size());
         for (const char16_t* text : row) {
-            auto value = std::make_shared<CalculationResult>();
+            CalculationResult::Element value(block, &block[next++]);
             value->FromCellText(text ? std::u16string_view(text) : u"");
             value->SetSource(this);
             value->SetRangeElement(true);

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "calc/FormulaResult.h"
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
 #include "formula/EvaluationStatus.h"
+#include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"
 #include "numfmt/NumberRenderer.h"
+#include "package/XmlSimpleTypeParser.h"
 
 namespace {
 
@@ -295,6 +298,30 @@ TEST(CalculationResult, FromCellTextReadsPlainDecimalsAsTheGeneralReader) {
         if (!number) continue;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(v.Number()), std::bit_cast<std::uint64_t>(expected));
     }
+}
+
+// A range's elements share one allocation; one kept alone outlives the
+// array and the others.
+TEST(CalculationResult, RangeElementsOutliveTheirArray) {
+    Formula root(kNoPosition);
+    std::uint32_t errorPosition = 0;
+    ParseFormula(u"R1C1:R2C2", root, true, errorPosition);
+    const std::u16string texts = std::u16string(u"1\0x\0TRUE\0\0", 12);
+    const auto list = Vexlor::Import::SplitNulSeparatedList(texts.c_str(), 12);
+    ASSERT_EQ(BindInputValues(root, list, {0, 0}, 4, 4), 0);
+    const auto& reference = static_cast<const Vexlor::ExcelFormulas::CellReference&>(*root.Children().front());
+    CalculationResult::Element kept;
+    {
+        CalculationResult value;
+        ASSERT_EQ(reference.Evaluate(value), 0);
+        ASSERT_EQ(value.ElementCount(), 4u);
+        EXPECT_EQ(value.GetArray()[0][1]->GetString(), u"x");
+        kept = value.GetArray()[1][0];
+    }
+    ASSERT_EQ(kept->Kind(), ResultKind::Logical);
+    EXPECT_TRUE(kept->GetLogical());
+    EXPECT_TRUE(kept->IsRangeElement());
+    EXPECT_EQ(kept->Source(), &reference);
 }
 
 // ---- Unary operators ----------------------------------------------------
