@@ -42,9 +42,12 @@ void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPositio
 }
 
 // A function argument that is a parenthesised union must keep its
-// parentheses, or it would read back as several arguments.
-bool IsUnionGroup(const ParseTreeNode& node) {
+// parentheses, or it would read back as several arguments; a group with
+// signs of its own must keep them, or -(A1+B1) would read back as -A1+B1.
+bool ArgumentKeepsParentheses(const ParseTreeNode& node) {
     if (node.Kind() != NodeKind::Formula) return false;
+    const Formula& group = static_cast<const Formula&>(node);
+    if (!group.PrefixOperators().empty() || !group.PostfixOperators().empty()) return true;
     for (const auto& child : node.Children()) {
         if (child->Kind() == NodeKind::Operator &&
             static_cast<const Operator&>(*child).Id() == kOperatorUnion)
@@ -312,7 +315,7 @@ void Function::WriteBody(std::u16string& out, const CellPosition& current, Refer
     for (const auto& argument : Children()) {
         if (!first) out += u',';
         first = false;
-        WriteNode(out, *argument, current, style, IsUnionGroup(*argument));
+        WriteNode(out, *argument, current, style, ArgumentKeepsParentheses(*argument));
     }
     out += u')';
 }

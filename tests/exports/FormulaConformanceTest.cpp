@@ -178,6 +178,8 @@ TEST(FormulaConformance, ConvertedTexts) {
         {u"(A1+B1)", 1, 26, 2, XF_EVAL_SUCCESS, u"(R[0]C[0]+R[0]C[1])"},
         {u"-(A1)", 1, 26, 2, XF_EVAL_SUCCESS, u"-(R[0]C[0])"},
         {u"(((1+2)))*((3))", 1, 26, 2, XF_EVAL_SUCCESS, u"(1+2)*3"},
+        {u"SUM((A1+B1),-(A1+B1),(A1+B1)%)", 1, 26, 2, XF_EVAL_SUCCESS,
+         u"SUM(R[0]C[0]+R[0]C[1],-(R[0]C[0]+R[0]C[1]),(R[0]C[0]+R[0]C[1])%)"},
         // Constants as written.
         {u"TRUE()+true", 1, 26, 2, XF_EVAL_SUCCESS, u"TRUE()+true"},
         {u"\"a\"\"b\"", 1, 26, 2, XF_EVAL_SUCCESS, u"\"a\"\"b\""},
@@ -231,7 +233,7 @@ TEST(FormulaConformance, ConversionsReadBack) {
     // A1 -> R1C1 -> A1 gives the text back, at cells far from A1 too.
     const std::u16string_view formulas[] = {
         u"$A1+A$1+$A$1+A1", u"SUM(A1:C3,(B2,C4))", u"'My ''x'''!B2+'2024'!C3", u"Sheet1:Sheet3!D4",
-        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"",
+        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"", u"ROUND(-(A1+B1)%,2)",
     };
     for (const auto formula : formulas) {
         for (const uint32_t cell : {1u, 27u, 700u, 30000u}) {

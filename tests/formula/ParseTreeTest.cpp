@@ -81,6 +81,11 @@ TEST(FormulaText, WritesA1FormulasBackInBothNotations) {
         {u"A1:B2 B1:C3", {0, 0}, u"A1:B2 B1:C3", u"R[0]C[0]:R[1]C[1] R[0]C[1]:R[2]C[2]"},
         {u"B3:A1", {0, 0}, u"A1:B3", u"R[0]C[0]:R[2]C[1]"},
         {u"SUM((A1,B1))", {0, 0}, u"SUM((A1,B1))", u"SUM((R[0]C[0],R[0]C[1]))"},
+        // An argument group with its own signs keeps its parentheses.
+        {u"SUM(-(A1+B1))", {0, 0}, u"SUM(-(A1+B1))", u"SUM(-(R[0]C[0]+R[0]C[1]))"},
+        {u"ROUND((A1+B1)%,-(2))", {0, 0}, u"ROUND((A1+B1)%,-(2))",
+         u"ROUND((R[0]C[0]+R[0]C[1])%,-(2))"},
+        {u"IF((A1>1),(1+2),3)", {0, 0}, u"IF(A1>1,1+2,3)", u"IF(R[0]C[0]>1,1+2,3)"},
         {u"ROUND(,2)", {0, 0}, u"ROUND(,2)", u"ROUND(,2)"},
         {u"1+-2%", {0, 0}, u"1+-2%", u"1+-2%"},
         {u"Sheet1!Rate*2", {0, 0}, u"Sheet1!Rate*2", u"Sheet1!Rate*2"},
