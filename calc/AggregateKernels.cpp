@@ -55,11 +55,11 @@ std::optional<double> ExtremeTerm(const ValuePtr& entry) {
 CalculationResult Extreme(const ArgumentList& arguments, bool wantMax) {
     RequireCount(arguments, 1, kUnbounded);
     std::optional<double> best;
-    for (const ValuePtr& entry : FlattenArguments(arguments)) {
+    ForEachFlattened(arguments, [&best, wantMax](const ValuePtr& entry) {
         std::optional<double> x = ExtremeTerm(entry);
-        if (!x) continue;
+        if (!x) return;
         if (!best || (wantMax ? *x > *best : *x < *best)) best = *x;
-    }
+    });
     return NumberValue(best.value_or(0.0));
 }
 
@@ -95,8 +95,9 @@ CalculationResult PairwiseSum(const ArgumentList& arguments, PairTerm term) {
 CalculationResult Sum::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 1, kUnbounded);
     double sum = 0.0;
-    for (const ValuePtr& entry : FlattenArguments(arguments))
+    ForEachFlattened(arguments, [&sum](const ValuePtr& entry) {
         if (std::optional<double> x = SumTerm(entry)) sum += *x;
+    });
     return NumberValue(sum);
 }
 
@@ -106,19 +107,19 @@ CalculationResult SumSq::Calculate(const ArgumentList& arguments, const CellPosi
         if (!IsKind(argument, ResultKind::Number) && !IsKind(argument, ResultKind::Array))
             return ErrorValue(kErrorValue);
     double sum = 0.0;
-    for (const ValuePtr& entry : FlattenArguments(arguments)) {
-        if (!IsKind(entry, ResultKind::Number)) continue;
+    ForEachFlattened(arguments, [&sum](const ValuePtr& entry) {
+        if (!IsKind(entry, ResultKind::Number)) return;
         double x = entry->ToNumber();
         sum += x * x;
-    }
+    });
     return NumberValue(sum);
 }
 
 CalculationResult Product::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 1, kUnbounded);
     std::optional<double> product;
-    for (const ValuePtr& entry : FlattenArguments(arguments)) {
-        if (!entry) continue;
+    ForEachFlattened(arguments, [&product](const ValuePtr& entry) {
+        if (!entry) return;
         std::optional<double> x;
         switch (entry->Kind()) {
             case ResultKind::String: x = ParseStrictNumber(TextOf(entry)); break;
@@ -128,9 +129,9 @@ CalculationResult Product::Calculate(const ArgumentList& arguments, const CellPo
             case ResultKind::Error:
             case ResultKind::Array: break;
         }
-        if (!x) continue;
+        if (!x) return;
         product = product ? *product * *x : *x;
-    }
+    });
     return NumberValue(product.value_or(0.0));
 }
 
@@ -158,17 +159,17 @@ CalculationResult Average::Calculate(const ArgumentList& arguments, const CellPo
 CalculationResult Count::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 1, kUnbounded);
     double count = 0;
-    for (const ValuePtr& entry : FlattenArguments(arguments)) {
-        if (!entry) continue;
+    ForEachFlattened(arguments, [&count](const ValuePtr& entry) {
+        if (!entry) return;
         ResultKind kind = entry->Kind();
         if (IsRangeElement(entry) || HasSource(entry)) {
             if (kind == ResultKind::Number) ++count;
-            continue;
+            return;
         }
         if (kind == ResultKind::Number || kind == ResultKind::Logical ||
             (kind == ResultKind::String && ParseStrictNumber(TextOf(entry))))
             ++count;
-    }
+    });
     return NumberValue(count);
 }
 
@@ -177,8 +178,9 @@ CalculationResult Count::Calculate(const ArgumentList& arguments, const CellPosi
 CalculationResult CountA::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 1, kUnbounded);
     double count = 0;
-    for (const ValuePtr& entry : FlattenArguments(arguments))
+    ForEachFlattened(arguments, [&count](const ValuePtr& entry) {
         if (entry && !IsEmptyText(entry)) ++count;
+    });
     return NumberValue(count);
 }
 
@@ -186,8 +188,9 @@ CalculationResult CountBlank::Calculate(const ArgumentList& arguments, const Cel
     RequireCount(arguments, 1, 1);
     if (!HasSource(arguments[0])) return ErrorValue(kErrorValue);
     double count = 0;
-    for (const ValuePtr& entry : FlattenArguments(arguments))
+    ForEachFlattened(arguments, [&count](const ValuePtr& entry) {
         if (IsEmptyText(entry)) ++count;
+    });
     return NumberValue(count);
 }
 

@@ -40,10 +40,38 @@ void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
 
 }  // namespace
 
+void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&),
+                      void* context) {
+    const CalculationResult::Rows& rows = array.GetArray();
+    if (rows.empty()) return;
+    std::vector<Frame> stack{{&rows, &rows.front(), 0, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.row->size()) {
+            if (++frame.rowIndex < frame.rows->size()) {
+                frame.row = &(*frame.rows)[frame.rowIndex];
+                frame.next = 0;
+            } else {
+                stack.pop_back();
+            }
+            continue;
+        }
+        const ValuePtr& entry = (*frame.row)[frame.next++];
+        if (!entry || entry->Kind() != ResultKind::Array) {
+            visit(context, entry);
+            continue;
+        }
+        const CalculationResult::Rows& inner = entry->GetArray();
+        if (!inner.empty()) stack.push_back({&inner, &inner.front(), 0, 0});
+    }
+}
+
 ArgumentList FlattenArguments(const ArgumentList& arguments) {
+    std::size_t count = 0;
+    ForEachFlattened(arguments, [&count](const ValuePtr&) { ++count; });
     ArgumentList out;
-    out.reserve(arguments.size());
-    AppendFlattened(out, arguments);
+    out.reserve(count);
+    ForEachFlattened(arguments, [&out](const ValuePtr& entry) { out.push_back(entry); });
     return out;
 }
 

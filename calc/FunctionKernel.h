@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calc/CalculationResult.h"
@@ -36,6 +37,37 @@ public:
 // stack.
 [[nodiscard]] ArgumentList FlattenArguments(const ArgumentList& arguments);
 [[nodiscard]] ArgumentList FlattenArrayRows(const CalculationResult::Rows& rows);
+
+// Every scalar of an Array value in flattened order, nested arrays walked
+// with a stack of their own.
+void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&),
+                      void* context);
+
+// visit(entry) for the entries of FlattenArguments, in its order, without
+// making the list: arguments and one level of arrays are walked in place.
+template <typename Visit>
+void ForEachFlattened(const ArgumentList& arguments, Visit&& visit) {
+    for (const ValuePtr& argument : arguments) {
+        if (!argument || argument->Kind() != ResultKind::Array) {
+            visit(argument);
+            continue;
+        }
+        for (const CalculationResult::Row& row : argument->GetArray()) {
+            for (const ValuePtr& element : row) {
+                if (!element || element->Kind() != ResultKind::Array) {
+                    visit(element);
+                    continue;
+                }
+                VisitNestedArray(
+                    *element,
+                    [](void* context, const ValuePtr& entry) {
+                        (*static_cast<std::remove_reference_t<Visit>*>(context))(entry);
+                    },
+                    &visit);
+            }
+        }
+    }
+}
 
 // Error ids of the values the kernels make.
 inline constexpr std::int32_t kErrorDivZero = ErrorDivideByZero;
