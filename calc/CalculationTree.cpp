@@ -334,11 +334,40 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
     return StatusSuccess;
 }
 
+namespace {
+
+bool IsOperandChild(const ParseTreeNode::Pointer& child) {
+    return child && child->Kind() != NodeKind::Operator;
+}
+
+// A node that does not own the node it points to.
+CalculationTreeNode::Pointer Unowned(CalculationTreeNode& node) {
+    return CalculationTreeNode::Pointer(CalculationTreeNode::Pointer(), &node);
+}
+
+}  // namespace
+
 std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current,
                               CalculationResult& result) {
-    CalculationTreeNode::Pointer tree = BuildCalculationTree(node.Children());
-    if (!tree) return StatusCalculationFailed;
-    if (std::uint16_t status = tree->Evaluate(current, result)) return status;
+    const std::vector<ParseTreeNode::Pointer>& children = node.Children();
+    std::uint16_t status = StatusSuccess;
+    // One operand, or two around one splitting operator, make the same tree
+    // as BuildCalculationTree would; it is kept on the stack.
+    if (children.size() == 1 && IsOperandChild(children[0])) {
+        status = OperandNode(children[0].get()).Evaluate(current, result);
+    } else if (children.size() == 3 && IsOperandChild(children[0]) &&
+               IsOperandChild(children[2]) && children[1] && SplitLevel(*children[1]) > 0) {
+        OperandNode left(children[0].get());
+        OperandNode right(children[2].get());
+        const OperatorNode tree(static_cast<const Operator*>(children[1].get()), Unowned(left),
+                                Unowned(right));
+        status = tree.Evaluate(current, result);
+    } else {
+        CalculationTreeNode::Pointer tree = BuildCalculationTree(children);
+        if (!tree) return StatusCalculationFailed;
+        status = tree->Evaluate(current, result);
+    }
+    if (status) return status;
     if (std::uint16_t status = ApplyPrefixOperators(node, result)) return status;
     return ApplyPostfixOperators(node, result);
 }
