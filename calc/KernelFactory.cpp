@@ -175,6 +175,7 @@ std::vector<std::u16string> GetSupportedFunctionNames() {
 std::int32_t EvaluateArguments(const Function& node, const CellPosition& current,
                                ArgumentList& out) {
     out.clear();
+    out.reserve(node.Children().size());
     for (const ParseTreeNode::Pointer& child : node.Children()) {
         if (child->Kind() == NodeKind::Formula && child->Children().empty()) {
             out.emplace_back();  // an omitted argument
