@@ -82,9 +82,9 @@ bool IsNodeItselfValid(const ParseTreeNode& node) {
 ParseTreeNode::~ParseTreeNode() {
     // Post-order walk that keeps its way back in the nodes themselves: a
     // node descended into is owned by this subtree alone and about to go,
-    // so its parent link is set to the node it was reached from. Leaves are
-    // dropped from the back of their parent's list; nothing is allocated
-    // and no destructor runs below another one, whatever the tree's shape.
+    // so its parent link is set to the node it was reached from. A child is
+    // dropped from the back of its parent's list once it has no children or
+    // is held elsewhere, so destructors nest one deep and nothing is allocated.
     ParseTreeNode* node = this;
     while (true) {
         if (node->children_.empty()) {
