@@ -1,9 +1,12 @@
 #include "hostdoc/HostDocumentWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "filter/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
+#include "import/CellFormat.h"
 
 namespace Vexlor::Import {
 
@@ -11,6 +14,7 @@ namespace {
 
 constexpr UINT kZeroFilledMoveable = GMEM_MOVEABLE | GMEM_ZEROINIT;  // 0x42
 constexpr std::uint64_t kMaxOutputSize = 0xFFFFFFFFull;
+constexpr std::uint64_t kSmallOutput = 16u << 20;
 
 std::uint16_t CheckedU16(std::uint64_t value) {
     if (value > 0xFFFF) ThrowResult(ResultFailure);
@@ -38,7 +42,11 @@ public:
         if (n != 0) std::memcpy(at, data, n);
     }
     void Text(std::u16string_view text) {
-        for (char16_t c : text) U16(c);
+        if constexpr (std::endian::native == std::endian::little) {
+            Bytes(text.data(), 2 * std::uint64_t(text.size()));
+        } else {
+            for (char16_t c : text) U16(c);
+        }
     }
     // Zero bytes: the output is zero-filled already.
     void Skip(std::uint64_t n) { Take(n); }
@@ -83,6 +91,25 @@ void WriteHeader(SpanWriter& out, std::uint16_t blocks) {
     out.U16(blocks);
     out.U32(kHostHeaderSize);
     out.Skip(6);
+}
+
+// The most one block can take: every font, paragraph and cell format
+// distinct (number-format strings are guessed at twice their code).
+std::uint64_t BlockSizeBound(const TextBlock& block) {
+    std::uint64_t runs = 0, visible = 0, cells = 0, extra = 0;
+    for (const auto& row : block.rows)
+        for (const auto& cell : row->cells) {
+            ++cells;
+            if (IsCovered(*cell)) continue;
+            ++visible;
+            runs += std::max<std::size_t>(cell->runs.size(), 1);
+            extra += 16 + 2 * (cell->hyperlinkTarget.size() + cell->formula.size());
+            if (cell->format != nullptr && cell->format->numberFormat)
+                extra += 2 + 4 * std::uint64_t(cell->format->numberFormat->code.size());
+        }
+    const std::uint64_t fonts = std::min<std::uint64_t>(runs, block.document->fonts.size() + visible);
+    return 2 * std::uint64_t(block.textUnits) + 200 + 38 * runs + 130 * fonts + 118 * (visible + 1) +
+           118 * cells + extra;
 }
 
 void WriteTrailer(SpanWriter& out, const OutputDocument& document) {
@@ -310,6 +337,21 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
     document.rows.clear();
     document.rows.shrink_to_fit();
     HostBuffer output;
+    // Reserving the most the document can take up front lets every block
+    // grow the output in place. The reservation is zero-filled by the
+    // system as its pages are first written, so what is never written costs
+    // no memory; a large one that cannot be had falls back to growing.
+    std::uint64_t bound = kHostHeaderSize + kHostTrailerSize;
+    for (const auto& block : blocks) bound += BlockSizeBound(*block);
+    bound = std::min(bound, kMaxOutputSize);
+    if (bound <= kSmallOutput) {
+        output.Resize(bound);
+    } else {
+        try {
+            output.Resize(bound);
+        } catch (int) {
+        }
+    }
     output.Resize(kHostHeaderSize);
     {
         LockedOutput locked(output.Handle(), ResultOutOfMemory);

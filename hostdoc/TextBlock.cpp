@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "filter/FilterResult.h"
 #include "import/CellFormat.h"
@@ -16,9 +17,23 @@ std::uint64_t HashText(std::u16string_view text) {
 }
 
 std::uint64_t HashBytes(const void* data, std::size_t size) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::uint64_t h = 0xcbf29ce484222325ull ^ size;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        mix(word);
+    }
     return h;
 }
 
@@ -120,6 +135,9 @@ void TextBlock::Clear() {
     paragraphIndex.clear();
     stringIndex.clear();
     lastFont = lastParagraphFormat = 0;
+    blockFontOfDocumentFont.clear();
+    recentParagraphFormats = {};
+    nextRecentParagraphFormat = 0;
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -226,27 +244,41 @@ void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& fon
     block.fontBlocks.push_back(copy);
 }
 
-void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
-    const std::uint16_t first =
-        block.paragraphBlocks.empty() ? 1 : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
-    if (!(format.paragraph.flags & kRightToLeft)) {
-        for (std::size_t i = firstRun; i < block.fontBlocks.size(); ++i) {
-            const QVFontBlock& run = block.fontBlocks[i];
-            if (run.start > first) break;
-            if (run.start == first && run.length != 0 && run.font >= 1 &&
-                run.font <= block.fonts.size() && block.fonts[run.font - 1]->charSet == 178) {
-                format.paragraph.flags |= kRightToLeft;
-                break;
-            }
-        }
+namespace {
+
+std::uint16_t NextParagraphStart(const TextBlock& block) {
+    return block.paragraphBlocks.empty() ? 1 : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
+}
+
+// A paragraph whose first run, from firstRun on, is in an Arabic font reads right to left.
+bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16_t first) {
+    for (std::size_t i = firstRun; i < block.fontBlocks.size(); ++i) {
+        const QVFontBlock& run = block.fontBlocks[i];
+        if (run.start > first) break;
+        if (run.start == first && run.length != 0 && run.font >= 1 && run.font <= block.fonts.size() &&
+            block.fonts[run.font - 1]->charSet == 178)
+            return true;
     }
-    FillTabStops(format.paragraph);
+    return false;
+}
+
+void PushParagraphBlock(TextBlock& block, std::uint16_t format, std::uint16_t first) {
     PgBlock paragraph;
-    paragraph.format = AddParagraphFormat(block, format);
+    paragraph.format = format;
     paragraph.first = first;
     paragraph.last = std::max(static_cast<std::uint16_t>(block.text.size()), first);
     if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
     block.paragraphBlocks.push_back(paragraph);
+}
+
+}  // namespace
+
+void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
+    const std::uint16_t first = NextParagraphStart(block);
+    if (!(format.paragraph.flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first))
+        format.paragraph.flags |= kRightToLeft;
+    FillTabStops(format.paragraph);
+    PushParagraphBlock(block, AddParagraphFormat(block, format), first);
 }
 
 void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
@@ -285,7 +317,19 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
         }
         const auto& documentFonts = block.document->fonts;
         if (run.font < 1 || run.font > documentFonts.size()) ThrowResult(ResultFailure);
-        AddFontBlock(block, run, *documentFonts[run.font - 1], position);
+        // A document font seen before in this block has its block index already.
+        auto& known = block.blockFontOfDocumentFont;
+        if (known.size() <= run.font) known.resize(documentFonts.size() + 1, 0);
+        if (const std::uint16_t index = known[run.font]; index != 0) {
+            QVFontBlock copy = run;
+            copy.font = index;
+            copy.start = static_cast<std::uint16_t>(copy.start + position);
+            block.fontBlocks.push_back(copy);
+            block.lastFont = index;
+        } else {
+            AddFontBlock(block, run, *documentFonts[run.font - 1], position);
+            known[run.font] = block.fontBlocks.back().font;
+        }
     }
     block.fontBlocks.back().length = static_cast<std::uint16_t>(block.fontBlocks.back().length + 1);
 
@@ -294,10 +338,26 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
     block.text.push_back(u'\n');
     position = static_cast<std::uint16_t>(cell.record.lastChar + 1);
 
+    // The paragraph format follows from the cell format and the flags it
+    // gets here, so cells like a recent one reuse its format.
+    const QVParagraph* base = cell.format != nullptr && cell.format->paragraph ? cell.format->paragraph.get() : nullptr;
+    std::uint16_t flags = base != nullptr ? base->flags : ParagraphTemplate().paragraph.flags;
+    flags = static_cast<std::uint16_t>((flags & ~kAlignMask) | AlignmentBits(cell));
+    const std::uint16_t first = NextParagraphStart(block);
+    if (!(flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first)) flags |= kRightToLeft;
+    for (const auto& recent : block.recentParagraphFormats)
+        if (recent.index != 0 && recent.cellFormat == cell.format && recent.flags == flags) {
+            block.lastParagraphFormat = recent.index;
+            PushParagraphBlock(block, recent.index, first);
+            return;
+        }
     BigPar format = ParagraphTemplate();
-    if (cell.format != nullptr && cell.format->paragraph) format.paragraph = *cell.format->paragraph;
+    if (base != nullptr) format.paragraph = *base;
     format.paragraph.flags = static_cast<std::uint16_t>((format.paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
     AddParagraphBlock(block, format, firstRun);
+    auto& slot = block.recentParagraphFormats[block.nextRecentParagraphFormat];
+    block.nextRecentParagraphFormat = (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();
+    slot = {cell.format, flags, block.paragraphBlocks.back().format};
 }
 
 void BuildParagraphs(TextBlock& block) {

@@ -8,6 +8,7 @@
 // Tested by tests/hostdoc/TextBlockTest.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ struct HashedString {
 };
 
 [[nodiscard]] std::uint64_t HashText(std::u16string_view text);
-// FNV-1a over a record's bytes.
+// A hash of a record's bytes, eight at a time.
 [[nodiscard]] std::uint64_t HashBytes(const void* data, std::size_t size);
 
 }  // namespace Vexlor
@@ -102,6 +103,18 @@ public:
     std::unordered_multimap<std::uint64_t, std::uint16_t> stringIndex;
     std::uint16_t lastFont = 0;  // the entries found last, tried first
     std::uint16_t lastParagraphFormat = 0;
+    // The block font of each document font (by its 1-based index; 0 not
+    // yet used in this block): equal fonts have equal indexes.
+    std::vector<std::uint16_t> blockFontOfDocumentFont;
+    // The paragraph formats made last, by what decides them: the cell
+    // format and the paragraph flags (alignment and direction) it gets.
+    struct RecentParagraphFormat {
+        const CellFormat* cellFormat = nullptr;
+        std::uint16_t flags = 0;
+        std::uint16_t index = 0;  // 0: empty slot
+    };
+    std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
+    std::size_t nextRecentParagraphFormat = 0;
     // Host number-format strings by cell format, shared by the blocks of
     // one document so each code is converted once.
     std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;

@@ -24,18 +24,26 @@ void CountCells(OutputDocument& document, std::uint64_t added) {
     if (document.cellCount > document.cellBudget) ThrowResult(ResultOutOfMemory);
 }
 
-// Pads row to at least count cells.
+constexpr std::size_t kCellChunk = 256;
+constexpr std::size_t kRowChunk = 1024;
+
+// Pads row to at least count cells. A row read cell by cell grows one cell
+// at a time: its list starts at the widest row's length (a little at most,
+// so that one wide row cannot make every narrow row large), then doubles.
 void GrowRow(OutputDocument& document, Row& row, std::size_t count) {
     if (row.cells.size() >= count) return;
     CountCells(document, count - row.cells.size());
-    row.cells.reserve(count);
-    while (row.cells.size() < count) row.cells.push_back(MakeCell());
+    if (count > row.cells.capacity()) {
+        const std::size_t start =
+            row.cells.capacity() == 0 ? std::min<std::size_t>(std::size_t(document.columnCount), 16) : 0;
+        row.cells.reserve(std::max({count, 2 * row.cells.capacity(), start}));
+    }
+    while (row.cells.size() < count) row.cells.push_back(MakeCell(document));
 }
 
 void GrowRows(OutputDocument& document, std::int64_t count) {
     if (count > kMaxSheetRows) ThrowResult(ResultFailure);
-    while (std::int64_t(document.rows.size()) < count)
-        document.rows.push_back(std::make_shared<Row>());
+    while (std::int64_t(document.rows.size()) < count) document.rows.push_back(MakeRow(document));
 }
 
 std::uint32_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
@@ -59,6 +67,22 @@ bool Cell::IsBlank() const {
 }
 
 std::shared_ptr<Cell> MakeCell() { return std::make_shared<Cell>(); }
+
+std::shared_ptr<Cell> MakeCell(OutputDocument& document) {
+    if (!document.cellChunk || document.cellChunkUsed == kCellChunk) {
+        document.cellChunk = std::make_shared<Cell[]>(kCellChunk);
+        document.cellChunkUsed = 0;
+    }
+    return std::shared_ptr<Cell>(document.cellChunk, &document.cellChunk[document.cellChunkUsed++]);
+}
+
+std::shared_ptr<Row> MakeRow(OutputDocument& document) {
+    if (!document.rowChunk || document.rowChunkUsed == kRowChunk) {
+        document.rowChunk = std::make_shared<Row[]>(kRowChunk);
+        document.rowChunkUsed = 0;
+    }
+    return std::shared_ptr<Row>(document.rowChunk, &document.rowChunk[document.rowChunkUsed++]);
+}
 
 void GrowGridToCell(OutputDocument& document) {
     const std::int64_t row = document.currentRowIndex;
@@ -118,8 +142,16 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
     Cell& cell = *document.currentCell;
     if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     const std::size_t before = cell.text.size();
-    cell.text.reserve(before + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // One reservation for a cell's first text; later appends (runs) grow it
+    // geometrically.
+    if (before == 0) cell.text.reserve(text.size());
+    // Units kept as they are go in one piece.
+    std::size_t plain = 0;
+    while (plain < text.size() && text[plain] > 1 && text[plain] != 10 &&
+           (text[plain] < 0xD800 || text[plain] > 0xDFFF))
+        ++plain;
+    cell.text.append(text.data(), plain);
+    for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
         if (c == 0 || c == 1) continue;
         if (c == 10) {
@@ -145,9 +177,13 @@ namespace {
 
 // The document font list's index: the 90 bytes of a font to its 1-based index.
 std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& font) {
+    if (document.lastFontIndex != 0 && SameBytes(document.lastFont, font)) return document.lastFontIndex;
     std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    if (auto found = document.fontIndex.find(key); found != document.fontIndex.end())
+    if (auto found = document.fontIndex.find(key); found != document.fontIndex.end()) {
+        document.lastFont = font;
+        document.lastFontIndex = found->second;
         return found->second;
+    }
     // A run's font index has 16 bits.
     if (document.fonts.size() >= 0xFFFF) ThrowResult(ResultFailure);
     auto copy = CopyLogFont(font);
@@ -155,6 +191,8 @@ std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& f
     document.fonts.push_back(copy);
     auto index = static_cast<std::uint16_t>(document.fonts.size());
     document.fontIndex.emplace(std::move(key), index);
+    document.lastFont = font;
+    document.lastFontIndex = index;
     return index;
 }
 
@@ -223,7 +261,8 @@ void TrimGrid(OutputDocument& document) {
     if (std::uint64_t(columns) * document.rows.size() > document.cellBudget) ThrowResult(ResultOutOfMemory);
     for (auto& row : document.rows) {
         if (row->cells.size() > columns) row->cells.resize(columns);
-        while (row->cells.size() < columns) row->cells.push_back(MakeCell());
+        if (row->cells.size() < columns) row->cells.reserve(columns);
+        while (row->cells.size() < columns) row->cells.push_back(MakeCell(document));
         row->cells.back()->record.mergeFlags &= std::uint16_t(~kMergeLeftOfLast);
     }
     document.columnCount = static_cast<std::int32_t>(columns);

@@ -143,11 +143,24 @@ struct OutputDocument {
     std::uint64_t textBudget = kMaxDocumentTextUnits;
     // The font list keyed by the 90 bytes of each font, for the lookup.
     std::unordered_map<std::string, std::uint16_t> fontIndex;
+    // The font looked up last and its index: runs mostly repeat it.
+    QVLogFont lastFont;
+    std::uint16_t lastFontIndex = 0;
+    // Cells and rows are made in chunks of one allocation each (a cell's
+    // pointer shares its chunk's count), so the grid costs no allocation
+    // per cell or per skipped row.
+    std::shared_ptr<Cell[]> cellChunk;
+    std::size_t cellChunkUsed = 0;
+    std::shared_ptr<Row[]> rowChunk;
+    std::size_t rowChunkUsed = 0;
 };
 
 // ---- Grid growth --------------------------------------------------------
 
 [[nodiscard]] std::shared_ptr<Cell> MakeCell();
+// A blank cell or row from the document's current chunk.
+[[nodiscard]] std::shared_ptr<Cell> MakeCell(OutputDocument& document);
+[[nodiscard]] std::shared_ptr<Row> MakeRow(OutputDocument& document);
 // Rows up to the current row index, cells of the current row up to the
 // current column index; current row and cell set to them. Throws 9 for a
 // position outside the sheet, 3 past the cell budget.

@@ -553,7 +553,12 @@ inline std::string Render(const Document& doc) {
         for (std::size_t i = 0; i < block.cellFormats.size(); ++i) {
             const CellFormat& c = block.cellFormats[i];
             std::string s = "  cell format " + std::to_string(i + 1) + ": borders";
-            for (int k = 0; k < 4; ++k) s += " " + std::to_string(c.borders[k]) + "/" + Hex(c.borderColors[k]);
+            for (int k = 0; k < 4; ++k) {
+                s += ' ';
+                s += std::to_string(c.borders[k]);
+                s += '/';
+                s += Hex(c.borderColors[k]);
+            }
             const char* valign[] = {"top", "centre", "bottom"};
             s += " fill " + Hex(c.background) + " " + valign[c.verticalAlign] + " height " +
                  (c.rowHeight == 0xFFFF ? std::string("unset") : std::to_string(c.rowHeight));
