@@ -306,10 +306,12 @@ TEST(CalculationResult, RangeElementsOutliveTheirArray) {
     Formula root(kNoPosition);
     std::uint32_t errorPosition = 0;
     ParseFormula(u"R1C1:R2C2", root, true, errorPosition);
-    const std::u16string texts = std::u16string(u"1\0x\0TRUE\0\0", 12);
-    const auto list = Vexlor::Import::SplitNulSeparatedList(texts.c_str(), 12);
+    const std::u16string texts(u"1\0x\0TRUE\0\0", 10);
+    const auto list = Vexlor::Import::SplitNulSeparatedList(
+        texts.c_str(), static_cast<std::uint32_t>(texts.size()));
     ASSERT_EQ(BindInputValues(root, list, {0, 0}, 4, 4), 0);
-    const auto& reference = static_cast<const Vexlor::ExcelFormulas::CellReference&>(*root.Children().front());
+    const auto& reference =
+        static_cast<const Vexlor::ExcelFormulas::CellReference&>(*root.Children().front());
     CalculationResult::Element kept;
     {
         CalculationResult value;
