@@ -175,16 +175,23 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
         pending.clear();
         running = 0;
     };
-    for (auto& group : GroupMergedRows(document)) {
+    // The groups of GroupMergedRows, found in place: rows [first, end).
+    const auto& rows = document.rows;
+    auto continues = [](const Row& row) {
+        return std::any_of(row.cells.begin(), row.cells.end(), [](const std::shared_ptr<Cell>& c) {
+            return (c->record.mergeFlags & kMergeBelowFirst) != 0;
+        });
+    };
+    for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
         std::uint64_t count = 0;
-        for (const auto& row : group)
-            for (const auto& cell : row->cells)
+        for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
+            for (const auto& cell : rows[end]->cells)
                 if (!IsCovered(*cell)) count += 1 + cell->text.size();
         if (running + count > kMaxBlockText) {
             close();
             if (count > kMaxBlockText) ThrowResult(ResultFailure);
         }
-        pending.insert(pending.end(), group.begin(), group.end());
+        pending.insert(pending.end(), rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(end));
         running += count;
         if (running >= kBlockTextTarget) close();
     }
