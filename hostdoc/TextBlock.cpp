@@ -138,6 +138,8 @@ void TextBlock::Clear() {
     blockFontOfDocumentFont.clear();
     recentParagraphFormats = {};
     nextRecentParagraphFormat = 0;
+    recentNumberFormats = {};
+    nextRecentNumberFormat = 0;
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -304,7 +306,18 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
     cell.record.numeric =
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
     if (!cell.formula.empty()) cell.record.formulaString = AddUniqueString(block, cell.formula);
+    bool numberFormatKnown = false;
     if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty()) {
+        // Neighbouring cells mostly share a few formats: their strings are known.
+        for (const auto& recent : block.recentNumberFormats)
+            if (recent.first == cell.format) {
+                cell.record.numberFormatString = recent.second;
+                numberFormatKnown = true;
+                break;
+            }
+    }
+    if (!numberFormatKnown && cell.format != nullptr && cell.format->numberFormat &&
+        !cell.format->numberFormat->code.empty()) {
         const std::u16string* host = nullptr;
         if (block.hostFormats) {
             auto [it, added] = block.hostFormats->try_emplace(cell.format);
@@ -313,6 +326,8 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
         }
         cell.record.numberFormatString =
             AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
+        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, cell.record.numberFormatString};
+        block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
     }
 
     const std::size_t firstRun = block.fontBlocks.size();

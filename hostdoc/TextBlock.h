@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "import/OutputDocument.h"
@@ -115,6 +116,9 @@ public:
     };
     std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
     std::size_t nextRecentParagraphFormat = 0;
+    // The number-format strings of the cell formats seen last.
+    std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
+    std::size_t nextRecentNumberFormat = 0;
     // Host number-format strings by cell format, shared by the blocks of
     // one document so each code is converted once.
     std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
