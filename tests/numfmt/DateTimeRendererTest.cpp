@@ -11,37 +11,15 @@
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
+#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-class DateTimeRendererTest : public ::testing::Test {
+class DateTimeRendererTest : public NumberFormatStateTest {
 protected:
-    void SetUp() override {
-        ResetNumberFormatState();
-        SetUserLocale(ReadLocaleInfo("C.UTF-8"));
-    }
-    void TearDown() override { ResetNumberFormatState(); }
+    UserLocaleInfo Locale() const override { return ReadLocaleInfo("C.UTF-8"); }
 };
-
-struct RenderCase {
-    std::u16string_view code;
-    double value;
-    std::u16string_view expected;
-};
-
-void ExpectRenders(std::initializer_list<RenderCase> cases) {
-    for (const RenderCase& c : cases) {
-        SCOPED_TRACE(Narrow(c.code) + " of " + std::to_string(c.value));
-        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
-    }
-}
 
 constexpr double kNewYear2024 = 45292;  // 2024-01-01, a Monday
 constexpr double kSecond = 1.0 / 86400;

@@ -12,26 +12,19 @@
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
+#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-class NumberFormatConformanceTest : public ::testing::Test {
+class NumberFormatConformanceTest : public NumberFormatStateTest {
 protected:
-    void SetUp() override {
-        ResetNumberFormatState();
+    UserLocaleInfo Locale() const override {
         UserLocaleInfo info = ReadLocaleInfo("C");
         info.dateSeparator = u'.';
         info.decimalPoint = u',';
-        SetUserLocale(info);
+        return info;
     }
-    void TearDown() override { ResetNumberFormatState(); }
 };
 
 // Fragments are polymorphic and the base class is instantiated itself, so
@@ -41,12 +34,7 @@ TEST(NumberFormatFragmentLifetimeTest, DestructionThroughTheBaseIsVirtual) {
 }
 
 TEST_F(NumberFormatConformanceTest, ErrorPositionsWhereRunsEndUnusually) {
-    struct Case {
-        std::u16string_view code;
-        const char* message;
-        std::int32_t position;
-    };
-    const Case cases[] = {
+    ExpectParseErrors({
         // A run ended by "b" is measured from after the "b": one later.
         {u"yyyb1", "Invalid date / time placeholder length.", 1},
         // A run ended by the end of the code.
@@ -60,18 +48,7 @@ TEST_F(NumberFormatConformanceTest, ErrorPositionsWhereRunsEndUnusually) {
         {u"\"a\\", "Unexpected end of input.", 3},
         {u"yyyy b", nullptr, 0},  // a "b" at the very end is no error
         {u"0E+0", nullptr, 0},    // the code may end in the exponent digits
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.code));
-        try {
-            ParseNumberFormat(c.code, false);
-            EXPECT_EQ(c.message, nullptr) << "parsed";
-        } catch (const NumberFormatError& e) {
-            ASSERT_NE(c.message, nullptr) << e.what();
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_EQ(NumberFormatParserPosition(), c.position);
-        }
-    }
+    });
 }
 
 TEST_F(NumberFormatConformanceTest, MinuteAndSeparatorPassesRunAcrossSections) {
@@ -95,12 +72,7 @@ TEST_F(NumberFormatConformanceTest, MinuteAndSeparatorPassesRunAcrossSections) {
 }
 
 TEST_F(NumberFormatConformanceTest, NumberSpanScalingAndGrouping) {
-    struct Case {
-        std::u16string_view code;
-        double value;
-        std::u16string_view expected;
-    };
-    const Case cases[] = {
+    ExpectRenders({
         {u"0%0", 0.5, u"50"},             // a percent inside the span scales but is not written
         {u"0\"x\"0", 12, u"12"},          // so is literal text inside the span
         {u"\"(\"0\")\"%", 0.25, u"(25)%"},  // outside the span everything is written
@@ -111,22 +83,13 @@ TEST_F(NumberFormatConformanceTest, NumberSpanScalingAndGrouping) {
         {u",,\"M\"", 5, u"M"},            // no placeholder: the number does not appear
         {u"[$kr-41D]0", 5, u"kr5"},       // the currency symbol without its locale
         {u"[Green]0;[Red]-0", -7, u"-7"}, // the first section for every sign
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.code));
-        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
-    }
+    });
 }
 
 TEST_F(NumberFormatConformanceTest, DateSectionsDecimalPointAndAmPm) {
     constexpr double kNoon = 45292.5;            // 2024-01-01 12:00
     constexpr double kHalfSecond = 0.5 / 86400;  // 500 ms
-    struct Case {
-        std::u16string_view code;
-        double value;
-        std::u16string_view expected;
-    };
-    const Case cases[] = {
+    ExpectRenders({
         // The user's decimal point only directly after seconds.
         {u"ss.0", kNoon + 12 * 2 * kHalfSecond + kHalfSecond, u"12,500"},
         {u"[h]:mm:ss.00", 1.5 + 12 * 2 * kHalfSecond + kHalfSecond, u"36:00:12,500"},
@@ -140,11 +103,7 @@ TEST_F(NumberFormatConformanceTest, DateSectionsDecimalPointAndAmPm) {
         // element is an error, so the value shows in the General form.
         {u"[Red][$-409]d", kNoon, u"1"},
         {u"[$-409][Red]d", kNoon, u"45292.5"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.code));
-        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
-    }
+    });
 }
 
 TEST_F(NumberFormatConformanceTest, HostFormAcrossElements) {

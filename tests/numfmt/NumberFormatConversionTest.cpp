@@ -7,24 +7,12 @@
 #include "numfmt/BuiltinNumberFormats.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
+#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-class NumberFormatConversionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetNumberFormatState();
-        SetUserLocale(ReadLocaleInfo("C"));
-    }
-    void TearDown() override { ResetNumberFormatState(); }
-};
+using NumberFormatConversionTest = NumberFormatStateTest;
 
 TEST_F(NumberFormatConversionTest, HostFormOfTheFirstSection) {
     const std::pair<std::u16string_view, std::u16string_view> cases[] = {

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "numfmt/UserLocale.h"
+#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
-
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
 
 // One line per parse: the kind, then the fragments in format-code syntax
 // separated by "|" and the sections by " ; "; minutes are marked "min:".
@@ -33,15 +28,13 @@ std::string Describe(const ParsedNumberFormat& parsed) {
     return out;
 }
 
-class NumberFormatParserTest : public ::testing::Test {
+class NumberFormatParserTest : public NumberFormatStateTest {
 protected:
-    void SetUp() override {
-        ResetNumberFormatState();
+    UserLocaleInfo Locale() const override {
         UserLocaleInfo info = ReadLocaleInfo("C");
         info.dateSeparator = u'/';
-        SetUserLocale(info);
+        return info;
     }
-    void TearDown() override { ResetNumberFormatState(); }
 };
 
 TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
@@ -137,12 +130,7 @@ TEST_F(NumberFormatParserTest, FragmentFieldsOfTypicalCodes) {
 }
 
 TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
-    struct Case {
-        std::u16string_view code;
-        const char* message;
-        std::int32_t position;
-    };
-    const Case cases[] = {
+    ExpectParseErrors({
         {u"", "Unexpected end of input.", 0},
         {u"\\", "Unexpected end of input.", 1},
         {u"0*", "Unexpected end of input.", 2},
@@ -170,17 +158,7 @@ TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
         {u"mmmmmm", "Invalid date / time placeholder length.", 0},
         {u"ddddd", "Invalid date / time placeholder length.", 0},
         {u"hhh", "Invalid date / time placeholder length.", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.code));
-        try {
-            ParseNumberFormat(c.code, false);
-            ADD_FAILURE() << "parsed";
-        } catch (const NumberFormatError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_EQ(NumberFormatParserPosition(), c.position);
-        }
-    }
+    });
 }
 
 TEST_F(NumberFormatParserTest, LocalizesDateSeparatorsAfterDateParts) {

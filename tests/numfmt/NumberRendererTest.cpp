@@ -8,37 +8,12 @@
 
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
+#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-class NumberRendererTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetNumberFormatState();
-        SetUserLocale(ReadLocaleInfo("C"));
-    }
-    void TearDown() override { ResetNumberFormatState(); }
-};
-
-struct RenderCase {
-    std::u16string_view code;
-    double value;
-    std::u16string_view expected;
-};
-
-void ExpectRenders(std::initializer_list<RenderCase> cases) {
-    for (const RenderCase& c : cases) {
-        SCOPED_TRACE(Narrow(c.code) + " of " + std::to_string(c.value));
-        EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
-    }
-}
+using NumberRendererTest = NumberFormatStateTest;
 
 TEST_F(NumberRendererTest, DigitsAndRounding) {
     ExpectRenders({
