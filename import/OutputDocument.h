@@ -92,16 +92,52 @@ struct QVFontBlock {
 
 [[nodiscard]] QVFontBlock MakeDefaultFontBlock();
 
+// Text that few cells have (a formula, a hyperlink target): one pointer
+// while empty, so that the grid stays small. Reads as a string view.
+class SparseText {
+public:
+    SparseText() = default;
+    SparseText(std::u16string text) { Set(std::move(text)); }
+    SparseText(const char16_t* text) {
+        if (text != nullptr) Set(std::u16string(text));
+    }
+    SparseText(const SparseText& other) { *this = other; }
+    SparseText(SparseText&&) noexcept = default;
+    SparseText& operator=(const SparseText& other) {
+        if (this != &other) Set(other.text_ ? *other.text_ : std::u16string());
+        return *this;
+    }
+    SparseText& operator=(SparseText&&) noexcept = default;
+    ~SparseText() = default;
+
+    [[nodiscard]] bool empty() const { return !text_; }
+    [[nodiscard]] std::size_t size() const { return text_ ? text_->size() : 0; }
+    [[nodiscard]] std::u16string_view view() const { return text_ ? std::u16string_view(*text_) : std::u16string_view(); }
+    operator std::u16string_view() const { return view(); }
+    operator std::u16string() const { return std::u16string(view()); }
+    friend bool operator==(const SparseText& a, std::u16string_view b) { return a.view() == b; }
+
+private:
+    void Set(std::u16string text) {
+        if (text.empty()) {
+            text_.reset();
+        } else {
+            text_ = std::make_unique<std::u16string>(std::move(text));
+        }
+    }
+    std::unique_ptr<std::u16string> text_;  // never an empty string
+};
+
 struct Cell {
     CellRecord record;
     const CellFormat* format = nullptr;  // owned by the import's cell-format table
     std::u16string text;                 // display text; line feeds already 0x0B
-    std::u16string formula;              // R1C1, empty when none
+    SparseText formula;                  // R1C1, empty when none
     std::vector<QVFontBlock> runs;       // in text order, tiling the text
     std::int32_t type = -1;              // CellType, -1 until set
     std::int32_t hyperlinkColumn = -1;
     std::int32_t hyperlinkRow = -1;
-    std::u16string hyperlinkTarget;
+    SparseText hyperlinkTarget;
 
     // No text, no formula and no merge flag: a cell the trim may drop.
     [[nodiscard]] bool IsBlank() const;

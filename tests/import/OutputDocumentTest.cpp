@@ -214,6 +214,45 @@ TEST_F(OutputDocumentTest, FarAwayEmptyCellBuildsNoHugeGrid) {
     EXPECT_EQ(doc.rows[0]->cells.size(), 1u);
 }
 
+TEST_F(OutputDocumentTest, CellsAndRowsOutliveTheDocumentThatMadeThem) {
+    // Cells and rows come in shared chunks: a row longer than a chunk keeps
+    // every cell apart, and a cell held elsewhere stays whole.
+    std::shared_ptr<Cell> kept;
+    std::shared_ptr<Row> keptRow;
+    {
+        OutputDocument local;
+        for (std::int32_t column = 0; column < 700; ++column) {
+            local.currentRowIndex = 2000;
+            local.currentColumnIndex = column;
+            GrowGridToCell(local);
+            AppendCellText(local, std::u16string(std::size_t(column % 9 + 1), u'x'), nullptr);
+        }
+        ASSERT_EQ(local.rows.size(), 2001u);
+        for (std::size_t column = 0; column < 700; ++column)
+            ASSERT_EQ(local.rows[2000]->cells[column]->text.size(), column % 9 + 1);
+        kept = local.rows[2000]->cells[699];
+        keptRow = local.rows[5];
+    }
+    EXPECT_EQ(kept->text, u"xxxxxxx");  // 699 % 9 + 1 units
+    EXPECT_TRUE(keptRow->cells.empty());
+}
+
+TEST_F(OutputDocumentTest, FormulaAndLinkTextsCopyAndCompareAsStrings) {
+    Cell& cell = Goto(0, 0);
+    EXPECT_TRUE(cell.formula.empty());
+    EXPECT_EQ(cell.formula, u"");
+    cell.formula = std::u16string(u"SUM(R1C1)");
+    cell.hyperlinkTarget = u"https://example.com/";
+    Cell copy = cell;
+    cell.formula = std::u16string();
+    EXPECT_TRUE(cell.formula.empty());
+    EXPECT_EQ(copy.formula, u"SUM(R1C1)");
+    EXPECT_EQ(copy.formula.size(), 9u);
+    EXPECT_EQ(std::u16string(copy.hyperlinkTarget), u"https://example.com/");
+    EXPECT_TRUE(cell.IsBlank());
+    EXPECT_FALSE(copy.IsBlank());
+}
+
 TEST_F(OutputDocumentTest, PositionsOutsideTheSheetFail) {
     const std::pair<std::int32_t, std::int32_t> outside[] = {
         {kMaxSheetColumns, 0}, {0, kMaxSheetRows}, {-1, 0}, {0, -1}};
