@@ -9,20 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Utf.h"
+
 namespace Vexlor::Import::Parsers {
 namespace {
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        out.push_back(u'\uFFFD');
-    }
-}
 
 // Multibyte text of the locale's code set to UTF-16; an undecodable byte
 // becomes U+FFFD.
@@ -42,7 +32,7 @@ std::u16string Decode(const char* text, locale_t loc) {
             ++i;
             continue;
         }
-        AppendUtf16(out, static_cast<char32_t>(wc));
+        Platform::AppendUtf16(out, static_cast<char32_t>(wc));
         i += n;
     }
     uselocale(previous);

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Utf.h"
+
 namespace {
 
 constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch over 96 pixels
@@ -84,33 +86,6 @@ std::string LowerAscii(std::string_view s) {
     return out;
 }
 
-std::string ToUtf8(std::u16string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
 FcConfig* Config(Registry& r) {
     if (!r.fontconfigTried) {
         r.fontconfigTried = true;
@@ -159,7 +134,7 @@ std::optional<FontFile> ResolveFace(Registry& r, const std::u16string& face, boo
                                     std::string* familyOut) {
     std::u16string_view name(face);
     if (name.size() > kFaceNameLimit) name = name.substr(0, kFaceNameLimit);
-    std::string family = ToUtf8(name);
+    std::string family = Vexlor::Platform::ToUtf8(name);
     if (family.empty()) return std::nullopt;
     if (auto file = MatchFamily(r, family, bold, italic)) {
         if (familyOut) *familyOut = family;

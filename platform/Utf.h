@@ -1,0 +1,97 @@
+// Conversion between UTF-16 and UTF-8. Header-only, so that the host program,
+// which links only the shared library's exports, uses the same code.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Vexlor::Platform {
+
+// What a surrogate without its partner becomes in UTF-8.
+enum class LoneSurrogate {
+    Replace,  // U+FFFD
+    Encode,   // its own three bytes, as if it were a character
+};
+
+// The code point at text[i], a surrogate pair read as one; i is left on its
+// last unit.
+[[nodiscard]] inline char32_t CodePointAt(std::u16string_view text, std::size_t& i, LoneSurrogate lone) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        return 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (cp >= 0xD800 && cp <= 0xDFFF && lone == LoneSurrogate::Replace) return 0xFFFD;
+    return cp;
+}
+
+// cp is at most U+10FFFF.
+inline void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+[[nodiscard]] inline std::string ToUtf8(std::u16string_view text, LoneSurrogate lone = LoneSurrogate::Replace) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) AppendUtf8(out, CodePointAt(text, i, lone));
+    return out;
+}
+
+// A code point above U+10FFFF becomes U+FFFD.
+inline void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        out.push_back(u'\uFFFD');
+    }
+}
+
+// A lead byte with its continuation bytes decodes when the value is at most
+// U+10FFFF and no surrogate; any other byte becomes one U+FFFD.
+[[nodiscard]] inline std::u16string ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t length = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 || (c >> 4) == 14 || (c >> 3) == 30) {
+            length = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            char32_t v = c & (0x3F >> (length - 1));
+            bool ok = i + length <= text.size();
+            for (std::size_t k = 1; ok && k < length; ++k) {
+                auto d = static_cast<unsigned char>(text[i + k]);
+                if ((d >> 6) != 2) ok = false;
+                v = (v << 6) | (d & 0x3F);
+            }
+            if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+                cp = v;
+            else
+                length = 1;
+        }
+        i += length;
+        AppendUtf16(out, cp);
+    }
+    return out;
+}
+
+}  // namespace Vexlor::Platform
