@@ -201,7 +201,7 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     return blocks;
 }
 
-std::vector<QVFontBlock>& GetCellFontBlocks(OutputDocument& document, Cell& cell) {
+RunList& GetCellFontBlocks(OutputDocument& document, Cell& cell) {
     if (cell.runs.empty()) AddRunFontBlock(document, cell, nullptr);
     return cell.runs;
 }

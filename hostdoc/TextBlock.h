@@ -151,7 +151,7 @@ void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& fon
                   std::uint16_t cellStart);
 [[nodiscard]] std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text);
 // The cell's runs; a cell without one first gets its default run.
-[[nodiscard]] std::vector<QVFontBlock>& GetCellFontBlocks(OutputDocument& document, Cell& cell);
+[[nodiscard]] RunList& GetCellFontBlocks(OutputDocument& document, Cell& cell);
 
 // The host's number-format string of a format code ("" when it has none).
 [[nodiscard]] std::u16string HostNumberFormat(std::u16string_view code);

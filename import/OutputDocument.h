@@ -12,6 +12,7 @@
 // Tested by tests/import/OutputDocumentTest.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -92,6 +93,72 @@ struct QVFontBlock {
 
 [[nodiscard]] QVFontBlock MakeDefaultFontBlock();
 
+// A cell's runs, in order. Nearly every cell has exactly one, which is
+// kept in place; a second moves them all to one array that doubles.
+class RunList {
+public:
+    RunList() = default;
+    RunList(const RunList& other) { *this = other; }
+    RunList(RunList&& other) noexcept { *this = std::move(other); }
+    RunList& operator=(const RunList& other) {
+        if (this != &other) {
+            clear();
+            for (const QVFontBlock& run : other) push_back(run);
+        }
+        return *this;
+    }
+    RunList& operator=(RunList&& other) noexcept {
+        if (this != &other) {
+            first_ = other.first_;
+            more_ = std::move(other.more_);
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            other.more_.reset();
+            other.size_ = 0;
+            other.capacity_ = 1;
+        }
+        return *this;
+    }
+    ~RunList() = default;
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] QVFontBlock* begin() { return Data(); }
+    [[nodiscard]] QVFontBlock* end() { return Data() + size_; }
+    [[nodiscard]] const QVFontBlock* begin() const { return Data(); }
+    [[nodiscard]] const QVFontBlock* end() const { return Data() + size_; }
+    [[nodiscard]] QVFontBlock& operator[](std::size_t i) { return Data()[i]; }
+    [[nodiscard]] const QVFontBlock& operator[](std::size_t i) const { return Data()[i]; }
+    [[nodiscard]] QVFontBlock& back() { return Data()[size_ - 1]; }
+    [[nodiscard]] const QVFontBlock& back() const { return Data()[size_ - 1]; }
+
+    void push_back(const QVFontBlock& run) {
+        const QVFontBlock copy = run;  // run may be one of ours
+        if (size_ == capacity_) {
+            const std::size_t capacity = std::max<std::size_t>(4, 2 * std::size_t(capacity_));
+            auto grown = std::make_unique<QVFontBlock[]>(capacity);
+            std::copy(begin(), end(), grown.get());
+            more_ = std::move(grown);
+            capacity_ = static_cast<std::uint32_t>(capacity);
+        }
+        Data()[size_++] = copy;
+    }
+    void clear() {
+        more_.reset();
+        size_ = 0;
+        capacity_ = 1;
+    }
+
+private:
+    [[nodiscard]] QVFontBlock* Data() { return more_ ? more_.get() : &first_; }
+    [[nodiscard]] const QVFontBlock* Data() const { return more_ ? more_.get() : &first_; }
+
+    QVFontBlock first_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;  // of more_ when it is there, else the one in place
+    std::unique_ptr<QVFontBlock[]> more_;
+};
+
 // Text that few cells have (a formula, a hyperlink target): one pointer
 // while empty, so that the grid stays small. Reads as a string view.
 class SparseText {
@@ -133,7 +200,7 @@ struct Cell {
     const CellFormat* format = nullptr;  // owned by the import's cell-format table
     std::u16string text;                 // display text; line feeds already 0x0B
     SparseText formula;                  // R1C1, empty when none
-    std::vector<QVFontBlock> runs;       // in text order, tiling the text
+    RunList runs;                        // in text order, tiling the text
     std::int32_t type = -1;              // CellType, -1 until set
     std::int32_t hyperlinkColumn = -1;
     std::int32_t hyperlinkRow = -1;

@@ -237,6 +237,34 @@ TEST_F(OutputDocumentTest, CellsAndRowsOutliveTheDocumentThatMadeThem) {
     EXPECT_TRUE(keptRow->cells.empty());
 }
 
+TEST_F(OutputDocumentTest, RunListsKeepTheirRunsThroughGrowthCopyAndMove) {
+    for (std::uint16_t count : {1, 2, 5, 40}) {
+        SCOPED_TRACE(count);
+        RunList runs;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            QVFontBlock run;
+            run.start = i;
+            run.length = 1;
+            runs.push_back(run);
+            runs.push_back(runs.back());  // a run of its own list
+            runs.back().start = static_cast<std::uint16_t>(1000 + i);
+        }
+        RunList copy = runs;
+        RunList moved = std::move(runs);
+        EXPECT_TRUE(runs.empty());
+        for (const RunList* list : {&copy, &moved}) {
+            ASSERT_EQ(list->size(), 2u * count);
+            for (std::uint16_t i = 0; i < count; ++i) {
+                EXPECT_EQ((*list)[2 * i].start, i);
+                EXPECT_EQ((*list)[2 * i + 1].start, 1000 + i);
+            }
+        }
+        copy = moved;
+        copy.push_back(QVFontBlock{});
+        EXPECT_EQ(copy.size(), moved.size() + 1);
+    }
+}
+
 TEST_F(OutputDocumentTest, FormulaAndLinkTextsCopyAndCompareAsStrings) {
     Cell& cell = Goto(0, 0);
     EXPECT_TRUE(cell.formula.empty());
