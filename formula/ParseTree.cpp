@@ -75,6 +75,28 @@ bool IsNodeItselfValid(const ParseTreeNode& node) {
     return true;
 }
 
+// Visits every node below root, each before its children, on a stack of its
+// own rather than the call stack; visit says whether to go below the node.
+template <typename Visit>
+void VisitInDocumentOrder(const ParseTreeNode& root, Visit visit) {
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t index;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({&root, 0});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const auto& children = frame.node->Children();
+        if (frame.index == children.size()) {
+            frames.pop_back();
+            continue;
+        }
+        ParseTreeNode& child = *children[frame.index++];
+        if (visit(child)) frames.push_back({&child, 0});
+    }
+}
+
 }  // namespace
 
 // ---- ParseTreeNode ----------------------------------------------------------
@@ -238,61 +260,31 @@ bool Formula::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
 
 std::vector<CellReference*> Formula::CollectCellReferences() const {
     std::vector<CellReference*> references;
-    struct Frame {
-        const ParseTreeNode* node;
-        std::size_t index;
-    };
-    std::vector<Frame> frames;
-    frames.push_back({this, 0});
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        const auto& children = frame.node->Children();
-        if (frame.index == children.size()) {
-            frames.pop_back();
-            continue;
-        }
-        ParseTreeNode& child = *children[frame.index++];
-        switch (child.Kind()) {
+    VisitInDocumentOrder(*this, [&references](ParseTreeNode& node) {
+        switch (node.Kind()) {
             case NodeKind::Formula:
             case NodeKind::Function:
-                frames.push_back({&child, 0});
-                break;
+                return true;
             case NodeKind::Name:
                 ThrowStatus(StatusNotSupported);
             case NodeKind::CellReference:
-                references.push_back(static_cast<CellReference*>(&child));
-                break;
+                references.push_back(static_cast<CellReference*>(&node));
+                return false;
             case NodeKind::Operator:
             case NodeKind::Constant:
-                break;
+                return false;
         }
-    }
+        return false;
+    });
     return references;
 }
 
 std::vector<Function*> Formula::CollectFunctions() const {
     std::vector<Function*> functions;
-    struct Frame {
-        const ParseTreeNode* node;
-        std::size_t index;
-    };
-    std::vector<Frame> frames;
-    frames.push_back({this, 0});
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        const auto& children = frame.node->Children();
-        if (frame.index == children.size()) {
-            frames.pop_back();
-            continue;
-        }
-        ParseTreeNode& child = *children[frame.index++];
-        if (child.Kind() == NodeKind::Function) {
-            functions.push_back(static_cast<Function*>(&child));
-            frames.push_back({&child, 0});
-        } else if (child.Kind() == NodeKind::Formula) {
-            frames.push_back({&child, 0});
-        }
-    }
+    VisitInDocumentOrder(*this, [&functions](ParseTreeNode& node) {
+        if (node.Kind() == NodeKind::Function) functions.push_back(static_cast<Function*>(&node));
+        return node.Kind() == NodeKind::Function || node.Kind() == NodeKind::Formula;
+    });
     return functions;
 }
 
