@@ -10,6 +10,25 @@ namespace Vexlor::Import::Parsers {
 
 using State = NumberFormatParserState;
 
+namespace {
+
+// Starts a run of the placeholder or lengthens the open run of the same one;
+// false when the open run is of another placeholder, which the character
+// then follows.
+template <typename Run, typename Kind, typename... Extra>
+bool ExtendRun(FragmentPtr& open, Kind kind, Extra... extra) {
+    if (!open) {
+        open = std::make_shared<Run>(kind, 1, extra...);
+        return true;
+    }
+    auto& run = static_cast<Run&>(*open);
+    if (run.kind != kind) return false;
+    ++run.count;
+    return true;
+}
+
+}  // namespace
+
 std::uint64_t NumberFormatKey(std::u16string_view code) noexcept {
     std::uint64_t key = 0;
     for (char16_t c : code) key = key * 31 + static_cast<std::uint16_t>(c);
@@ -299,14 +318,7 @@ void NumberFormatParser::HandleDigitPlaceholderState() {
         state_ = State::Generic;
         return;
     }
-    if (!openFragment_) {
-        openFragment_ = std::make_shared<DigitPlaceholderFragment>(kind, 1);
-        return;
-    }
-    auto& run = static_cast<DigitPlaceholderFragment&>(*openFragment_);
-    if (run.kind == kind) {
-        ++run.count;
-    } else {
+    if (!ExtendRun<DigitPlaceholderFragment>(openFragment_, kind)) {
         UnconsumeChar();
         CommitFragment();
     }
@@ -336,14 +348,7 @@ void NumberFormatParser::HandleDateTimeState() {
         state_ = State::Generic;
         return;
     }
-    if (!openFragment_) {
-        openFragment_ = std::make_shared<TimeFormatFragment>(kind, 1, false);
-        return;
-    }
-    auto& run = static_cast<TimeFormatFragment&>(*openFragment_);
-    if (run.kind == kind) {
-        ++run.count;
-    } else {
+    if (!ExtendRun<TimeFormatFragment>(openFragment_, kind, false)) {
         UnconsumeChar();
         CommitFragment();
     }
