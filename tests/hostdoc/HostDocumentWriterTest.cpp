@@ -210,6 +210,27 @@ TEST(HostDocumentWriter, AllocationFailuresFreeTheOutput) {
     }
 }
 
+TEST(HostDocumentWriter, ALargeReservationThatFailsFallsBackToGrowingTheOutput) {
+    // Large enough that the output's reservation is not all but required.
+    auto fill = [](GridBuilder& grid) {
+        for (std::int32_t row = 0; row < 500; ++row)
+            for (std::int32_t column = 0; column < 100; ++column)
+                grid.Put(column, row, std::u16string(std::size_t(1 + (row + column) % 5), u'a' + char16_t(column % 26)));
+        grid.Finish();
+    };
+    GridBuilder reserved, grown;
+    fill(reserved);
+    fill(grown);
+    const std::vector<std::uint8_t> expected = TakeBytes(WriteHostDocument(reserved.doc));
+    Hooks::FailNextGlobalAlloc();
+    const std::vector<std::uint8_t> bytes = TakeBytes(WriteHostDocument(grown.doc));
+    Hooks::ResetGlobalFailures();
+    EXPECT_GT(expected.size(), 1000000u);
+    EXPECT_TRUE(bytes == expected);
+    const auto decoded = xfdecode::Decode(bytes.data(), bytes.size());
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+}
+
 TEST(HostDocumentWriter, LockFailureOfAGrownBlockIsAFailure) {
     GridBuilder grid;
     grid.Put(0, 0, u"cell");
