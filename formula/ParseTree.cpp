@@ -75,8 +75,12 @@ bool IsNodeItselfValid(const ParseTreeNode& node) {
     return true;
 }
 
+// What a walk does after visiting a node.
+enum class Step { Over, Into, Stop };
+
 // Visits every node below root, each before its children, on a stack of its
-// own rather than the call stack; visit says whether to go below the node.
+// own rather than the call stack: visit(parent, index, child) says whether
+// to go past the child, into it, or to stop.
 template <typename Visit>
 void VisitInDocumentOrder(const ParseTreeNode& root, Visit visit) {
     struct Frame {
@@ -92,8 +96,13 @@ void VisitInDocumentOrder(const ParseTreeNode& root, Visit visit) {
             frames.pop_back();
             continue;
         }
-        ParseTreeNode& child = *children[frame.index++];
-        if (visit(child)) frames.push_back({&child, 0});
+        const std::size_t index = frame.index++;
+        ParseTreeNode& child = *children[index];
+        switch (visit(*frame.node, index, child)) {
+            case Step::Over: break;
+            case Step::Into: frames.push_back({&child, 0}); break;
+            case Step::Stop: return;
+        }
     }
 }
 
@@ -222,68 +231,53 @@ bool Formula::IsValid() const {
 
 bool Formula::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
     errorPosition = 0;
-    struct Frame {
-        const ParseTreeNode* node;
-        std::size_t index;
-    };
-    std::vector<Frame> frames;
-    frames.push_back({this, 0});
     // The root's own kind decides its rule (a Function root checks only its
     // arguments), as for the nested nodes.
-    const auto fail = [&errorPosition](const ParseTreeNode& node) {
-        if (static_cast<std::int32_t>(node.Position()) >= 0) errorPosition = node.Position();
-        return false;
-    };
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        const auto& children = frame.node->Children();
-        if (frame.index == children.size()) {
-            frames.pop_back();
-            continue;
+    const ParseTreeNode* failed = nullptr;
+    VisitInDocumentOrder(*this, [&failed](const ParseTreeNode& parent, std::size_t index, ParseTreeNode& child) {
+        if (parent.Kind() != NodeKind::Function) {
+            const bool operandPlace = index % 2 == 0;
+            const bool isOperator = child.Kind() == NodeKind::Operator;
+            if (operandPlace == isOperator || (!operandPlace && index + 1 == parent.Children().size())) {
+                failed = &child;
+                return Step::Stop;
+            }
         }
-        const std::size_t index = frame.index++;
-        const ParseTreeNode& child = *children[index];
-        const bool nestable =
-            child.Kind() == NodeKind::Formula || child.Kind() == NodeKind::Function;
-        if (frame.node->Kind() == NodeKind::Function) {
-            if (nestable) frames.push_back({&child, 0});
-            continue;
-        }
-        const bool operandPlace = index % 2 == 0;
-        const bool isOperator = child.Kind() == NodeKind::Operator;
-        if (operandPlace == isOperator) return fail(child);
-        if (!operandPlace && index + 1 == children.size()) return fail(child);
-        if (nestable) frames.push_back({&child, 0});
-    }
-    return true;
+        const bool nestable = child.Kind() == NodeKind::Formula || child.Kind() == NodeKind::Function;
+        return nestable ? Step::Into : Step::Over;
+    });
+    if (failed == nullptr) return true;
+    if (static_cast<std::int32_t>(failed->Position()) >= 0) errorPosition = failed->Position();
+    return false;
 }
 
 std::vector<CellReference*> Formula::CollectCellReferences() const {
     std::vector<CellReference*> references;
-    VisitInDocumentOrder(*this, [&references](ParseTreeNode& node) {
+    VisitInDocumentOrder(*this, [&references](const ParseTreeNode&, std::size_t, ParseTreeNode& node) {
         switch (node.Kind()) {
             case NodeKind::Formula:
             case NodeKind::Function:
-                return true;
+                return Step::Into;
             case NodeKind::Name:
                 ThrowStatus(StatusNotSupported);
             case NodeKind::CellReference:
                 references.push_back(static_cast<CellReference*>(&node));
-                return false;
+                return Step::Over;
             case NodeKind::Operator:
             case NodeKind::Constant:
-                return false;
+                return Step::Over;
         }
-        return false;
+        return Step::Over;
     });
     return references;
 }
 
 std::vector<Function*> Formula::CollectFunctions() const {
     std::vector<Function*> functions;
-    VisitInDocumentOrder(*this, [&functions](ParseTreeNode& node) {
+    VisitInDocumentOrder(*this, [&functions](const ParseTreeNode&, std::size_t, ParseTreeNode& node) {
         if (node.Kind() == NodeKind::Function) functions.push_back(static_cast<Function*>(&node));
-        return node.Kind() == NodeKind::Function || node.Kind() == NodeKind::Formula;
+        const bool nestable = node.Kind() == NodeKind::Function || node.Kind() == NodeKind::Formula;
+        return nestable ? Step::Into : Step::Over;
     });
     return functions;
 }
