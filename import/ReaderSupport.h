@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "filter/FilterResult.h"
 #include "package/DomNode.h"
@@ -59,6 +62,25 @@ private:
 // A SpreadsheetML attribute of the given name.
 [[nodiscard]] inline bool IsSpreadsheetAttribute(const DOM::Attribute& attribute, std::int32_t nameId) {
     return attribute.nameId == nameId && IsSpreadsheetNamespace(attribute.namespaceId);
+}
+
+// The SpreadsheetML attribute of that name, or none.
+[[nodiscard]] inline const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element,
+                                                                  std::int32_t nameId) {
+    for (const auto& attribute : element.attributes) {
+        if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
+    }
+    return nullptr;
+}
+
+// The SpreadsheetML children of an element with the given name, in order.
+[[nodiscard]] inline std::vector<std::shared_ptr<DOM::Element>> SpreadsheetChildren(
+    const DOM::Element& element, std::int32_t nameId) {
+    std::vector<std::shared_ptr<DOM::Element>> result;
+    for (auto& child : element.GetChildElementsById(nameId)) {
+        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(std::move(child));
+    }
+    return result;
 }
 
 // The parent of a DOM element when it is an element, else none.

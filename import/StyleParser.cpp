@@ -12,23 +12,6 @@ namespace Vexlor::Import::Parsers {
 
 namespace {
 
-// The SpreadsheetML children of an element with the given name, in order.
-std::vector<std::shared_ptr<DOM::Element>> Children(const DOM::Element& element, std::int32_t nameId) {
-    std::vector<std::shared_ptr<DOM::Element>> result;
-    for (auto& child : element.GetChildElementsById(nameId)) {
-        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(std::move(child));
-    }
-    return result;
-}
-
-// The SpreadsheetML attribute of that name, or none.
-const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element, std::int32_t nameId) {
-    for (const auto& attribute : element.attributes) {
-        if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
-    }
-    return nullptr;
-}
-
 std::int32_t IntAttribute(const DOM::Element& element, std::int32_t nameId, std::int32_t missing) {
     const DOM::Attribute* attribute = FindSpreadsheetAttribute(element, nameId);
     if (attribute == nullptr) return missing;
@@ -144,7 +127,7 @@ void StyleParser::OnFragmentComplete(std::int32_t elementId) {
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
         case El::numFmts:
-            for (const auto& numFmt : Children(root, El::numFmt)) {
+            for (const auto& numFmt : SpreadsheetChildren(root, El::numFmt)) {
                 const DOM::Attribute* code = FindSpreadsheetAttribute(*numFmt, At::formatCode);
                 ReadNumFmt(IntAttribute(*numFmt, At::numFmtId, -1), code ? &Text(*code) : nullptr);
             }
@@ -152,12 +135,12 @@ void StyleParser::OnFragmentComplete(std::int32_t elementId) {
         case El::fonts: ReadFonts(root); break;
         case El::fills: ReadFills(root); break;
         case El::borders:
-            for (const auto& border : Children(root, El::border)) ReadBorders(*border);
+            for (const auto& border : SpreadsheetChildren(root, El::border)) ReadBorders(*border);
             break;
         case El::cellStyleXfs: ReadCellStyleXf(root); break;
         case El::cellXfs: ReadCellXf(root); break;
         case El::cellStyles:
-            for (const auto& cellStyle : Children(root, El::cellStyle)) ReadCellStyles(*cellStyle);
+            for (const auto& cellStyle : SpreadsheetChildren(root, El::cellStyle)) ReadCellStyles(*cellStyle);
             break;
         default: break;
     }
@@ -170,7 +153,7 @@ void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string* code) {
 }
 
 void StyleParser::ReadFonts(const DOM::Element& fonts) {
-    for (const auto& font : Children(fonts, El::font)) {
+    for (const auto& font : SpreadsheetChildren(fonts, El::font)) {
         std::shared_ptr<QVLogFont> record = MakeDefaultLogFont();
         ReadFontElement(*font, *record);
         fonts_.push_back(std::move(record));
@@ -178,8 +161,8 @@ void StyleParser::ReadFonts(const DOM::Element& fonts) {
 }
 
 void StyleParser::ReadFills(const DOM::Element& fills) {
-    for (const auto& fill : Children(fills, El::fill)) {
-        const auto patterns = Children(*fill, El::patternFill);
+    for (const auto& fill : SpreadsheetChildren(fills, El::fill)) {
+        const auto patterns = SpreadsheetChildren(*fill, El::patternFill);
         fills_.push_back(patterns.empty() ? kNoColor : ReadPatternFill(*patterns.back()));
     }
 }
@@ -222,7 +205,7 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
     const BorderStyleRow* width = style ? FindValue(kBorderStyleValues, Text(*style)) : nullptr;
     std::uint32_t color = kNoColor;
     bool hasColor = false;
-    for (const auto& child : Children(side, El::color)) {
+    for (const auto& child : SpreadsheetChildren(side, El::color)) {
         hasColor = XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_);
         break;
     }
@@ -245,14 +228,14 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
 }
 
 void StyleParser::ReadCellStyleXf(const DOM::Element& cellStyleXfs) {
-    for (const auto& xf : Children(cellStyleXfs, El::xf)) {
+    for (const auto& xf : SpreadsheetChildren(cellStyleXfs, El::xf)) {
         cellStyleFormats_.push_back(
             std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customNumberFormats_, nullptr));
     }
 }
 
 void StyleParser::ReadCellXf(const DOM::Element& cellXfs) {
-    for (const auto& xf : Children(cellXfs, El::xf)) {
+    for (const auto& xf : SpreadsheetChildren(cellXfs, El::xf)) {
         cellFormats_.push_back(std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_,
                                                             customNumberFormats_, &cellStyleFormats_));
     }
