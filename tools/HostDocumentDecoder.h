@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../platform/Utf.h"
+
 namespace xfdecode {
 
 struct Run {
@@ -495,18 +497,13 @@ inline Result Decode(const std::uint8_t* data, std::uint64_t size) {
 inline std::string Utf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        const char32_t c = Vexlor::Platform::CodePointAt(text, i, Vexlor::Platform::LoneSurrogate::Encode);
         if (c == '\n') { out += "\\n"; continue; }
         if (c == 0x0B) { out += "\\v"; continue; }
         if (c == '"') { out += "\\\""; continue; }
         if (c == '\\') { out += "\\\\"; continue; }
         if (c < 0x20) { char b[8]; std::snprintf(b, sizeof b, "\\x%02X", unsigned(c)); out += b; continue; }
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
-        else { out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
+        Vexlor::Platform::AppendUtf8(out, c);
     }
     return out;
 }
