@@ -4,6 +4,7 @@
 
 #include "import/ReaderSupport.h"
 #include "import/WorkbookParser.h"
+#include "platform/Utf.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -54,16 +55,6 @@ std::size_t DecodeUtf8(const std::vector<std::uint8_t>& bytes, std::size_t at, c
     return length;
 }
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 }  // namespace
 
 void PercentDecode(std::u16string& out, std::u16string_view in) {
@@ -88,7 +79,7 @@ void PercentDecode(std::u16string& out, std::u16string_view in) {
                     out.append(in.substr(runStart + at * 3, 3));
                     ++at;
                 } else {
-                    AppendCodePoint(out, cp);
+                    Platform::AppendUtf16(out, cp);
                     at += length;
                 }
             }
