@@ -20,39 +20,20 @@ void BM_ParseTypicalCode(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTypicalCode);
 
-void BM_RenderNumberCached(benchmark::State& state) {
-    std::u16string out;
-    double value = 1234567.891;
-    for (auto _ : state) {
-        FormatNumber(out, value, u"#,##0.00", false);
-        benchmark::DoNotOptimize(out.data());
-        value += 1.25;
-    }
-}
-BENCHMARK(BM_RenderNumberCached);
-
-void BM_RenderDateCached(benchmark::State& state) {
+// Renders through the cache under the C locale; the value moves on by step
+// so that no two renders are alike.
+void BM_Render(benchmark::State& state, std::u16string_view code, double value, double step) {
     SetUserLocale(ReadLocaleInfo("C"));
     std::u16string out;
-    double value = 45292.75;
     for (auto _ : state) {
-        FormatNumber(out, value, u"d-mmm-yy h:mm", false);
+        FormatNumber(out, value, code, false);
         benchmark::DoNotOptimize(out.data());
-        value += 0.37;
+        value += step;
     }
 }
-BENCHMARK(BM_RenderDateCached);
-
-void BM_RenderGeneral(benchmark::State& state) {
-    std::u16string out;
-    double value = 1.0 / 3;
-    for (auto _ : state) {
-        FormatNumber(out, value, u"", false);
-        benchmark::DoNotOptimize(out.data());
-        value += 1.5;
-    }
-}
-BENCHMARK(BM_RenderGeneral);
+BENCHMARK_CAPTURE(BM_Render, NumberCached, u"#,##0.00", 1234567.891, 1.25);
+BENCHMARK_CAPTURE(BM_Render, DateCached, u"d-mmm-yy h:mm", 45292.75, 0.37);
+BENCHMARK_CAPTURE(BM_Render, General, u"", 1.0 / 3, 1.5);
 
 }  // namespace
 
