@@ -10,28 +10,11 @@
 
 #include "../platform/Utf.h"
 #include "Command.h"
+#include "ToolSupport.h"
 
 namespace {
 
-std::u16string FromUtf8(const char* text) {
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        char32_t c = *p;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra) c &= 0x3F >> extra;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
+std::u16string FromUtf8(const char* text) { return xftool::ToUtf16(text); }
 
 std::string ToUtf8(const char16_t* text, std::size_t length) {
     return Vexlor::Platform::ToUtf8(std::u16string_view(text, length), Vexlor::Platform::LoneSurrogate::Encode);
