@@ -246,23 +246,16 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
         std::vector<::Expression*> group;  // back to front while collected
     };
     std::vector<Argument> reversed;
-    std::optional<Argument> open;
+    Argument open;  // the group being collected, when group is not empty
     for (std::size_t k = children.size(); k-- > 0;) {
         ::Expression* child = children[k].get();
         if (child->isArgument) {
-            if (open) {
-                reversed.push_back(std::move(*open));
-                open.reset();
-            }
+            if (!open.group.empty()) reversed.push_back(std::exchange(open, Argument{}));
             reversed.push_back(Argument{child, {}});
             continue;
         }
-        if (!open) open.emplace();
-        open->group.push_back(child);
-        if (child->precededByComma || k == 0) {
-            reversed.push_back(std::move(*open));
-            open.reset();
-        }
+        open.group.push_back(child);
+        if (child->precededByComma || k == 0) reversed.push_back(std::exchange(open, Argument{}));
     }
     for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
         if (it->segment) {
