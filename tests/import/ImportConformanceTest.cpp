@@ -177,7 +177,8 @@ TEST_F(ImportConformanceTest, NormalStyleFontIsTheDefaultFromTheNextImportOnForR
 TEST_F(ImportConformanceTest, DateFormatsRetypeNumbersDatesAndFormulaStrings) {
     fixture.styles =
         "<numFmts><numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
-        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"165\"/><xf numFmtId=\"10\"/></cellXfs>";
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"165\"/><xf numFmtId=\"10\"/>"
+        "<xf numFmtId=\"10\" applyNumberFormat=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"false\"/></cellXfs>";
     fixture.sharedStrings = "<si><t>s</t></si>";
     struct Case {
         const char* cell;
@@ -193,6 +194,9 @@ TEST_F(ImportConformanceTest, DateFormatsRetypeNumbersDatesAndFormulaStrings) {
         {"s=\"2\" t=\"b\"><v>1</v>", u"TRUE", 0},
         {"s=\"2\" t=\"e\"><v>#N/A</v>", u"#N/A", 2},
         {"s=\"2\" t=\"s\"><v>0</v>", u"s", 5},
+        // The number format renders and retypes whatever applyNumberFormat says.
+        {"s=\"4\"><v>0.5</v>", u"50.00%", 4},
+        {"s=\"5\"><v>45000</v>", u"03-15-23", 5},
     };
     std::string cells;
     for (const Case& c : cases) cells += std::string("<c ") + c.cell + "</c>";
@@ -203,6 +207,27 @@ TEST_F(ImportConformanceTest, DateFormatsRetypeNumbersDatesAndFormulaStrings) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->text, cases[i].text);
         EXPECT_EQ(cell->type, cases[i].type);
+    }
+}
+
+TEST_F(ImportConformanceTest, SheetFormatAttributesTakeEffectInDocumentOrder) {
+    struct Case {
+        const char* attributes;
+        double characters;
+        std::uint16_t rowHeight;
+    };
+    const Case cases[] = {
+        {"defaultColWidth=\"8.43\" baseColWidth=\"10\"", 10, 0xFFFF},
+        {"baseColWidth=\"10\" defaultColWidth=\"8.43\"", 59 * 8.43 / 64, 0xFFFF},
+        {"baseColWidth=\"0\" defaultColWidth=\"-1\" defaultRowHeight=\"12.5\"", 8.09, 250},
+        {"defaultRowHeight=\"0\"", 8.09, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Vexlor::Import::ResetSheetDefaults();
+        Import(std::string("<sheetFormatPr ") + c.attributes + "/><sheetData/>");
+        EXPECT_DOUBLE_EQ(Vexlor::Import::GetSheetDefaults().defaultWidthInCharacters, c.characters);
+        EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultRowHeight, c.rowHeight);
     }
 }
 
