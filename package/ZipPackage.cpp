@@ -144,8 +144,10 @@ PartDataStatus Part::Inflate(std::uint8_t* buffer, std::uint32_t size) const {
     const int rc = inflate(&stream, Z_NO_FLUSH);
     const uLong produced = stream.total_out;
     inflateEnd(&stream);
-    // A stream that ends short of the declared size would leave bytes unwritten.
-    if (rc != Z_STREAM_END || produced != size) return PartDataDamaged;
+    if (rc != Z_STREAM_END) return PartDataDamaged;
+    // A stream that ends short of the declared size leaves a zero tail; the
+    // CRC over the local size decides whether that is the entry.
+    std::memset(buffer + produced, 0, size - produced);
     return PartDataOk;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "support/ZipWriter.h"
@@ -138,6 +139,44 @@ TEST(ZipConformance, CrcCoversTheLocalSize) {
         EXPECT_EQ(part.GetData(data), c.status);
         // The whole entry comes out, whatever part of it the CRC covered.
         EXPECT_EQ(std::string(data.text()), c.status == 0 ? text : "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZipConformance, DeflateStreamEndingBeforeTheDeclaredSize) {
+    // The stream ends early: the rest of the declared size is zero and the
+    // CRC over the local size decides.
+    const std::string text = "<a>ends early</a>";
+    const std::string padded = text + std::string(6, '\0');
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> localSize;
+        std::uint32_t crc;
+        std::uint32_t status;
+    };
+    const Case cases[] = {
+        {"local size is what the stream gives", std::uint32_t(text.size()), xftest::Crc32(text), 0},
+        {"both sizes larger, crc of the padded bytes", std::nullopt, xftest::Crc32(padded), 0},
+        {"both sizes larger, crc of the stream", std::nullopt, xftest::Crc32(text), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xftest::ZipWriter zip;
+        xftest::ZipEntry& entry = zip.Add("p.xml", text, xftest::kDeflated);
+        entry.uncompressedSize = std::uint32_t(padded.size());
+        entry.localUncompressedSize = c.localSize;
+        entry.crc = c.crc;
+        const std::string bytes = zip.Finish();
+        ZipPackage package;
+        ASSERT_TRUE(package.Open(Bytes(bytes), std::uint32_t(bytes.size())));
+        Part part;
+        ASSERT_TRUE(package.GetPart(std::string_view("p.xml"), part));
+        PartData data;
+        EXPECT_EQ(part.GetData(data), c.status);
+        EXPECT_EQ(std::string(data.text()), c.status == 0 ? padded : "");
     }
 }
 

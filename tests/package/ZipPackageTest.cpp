@@ -128,8 +128,8 @@ TEST(ZipPackage, ExtractionStatuses) {
         {"compressed beyond the input", [](xftest::ZipEntry& e) { e.compressedSize = 1u << 30; }, 5},
         {"garbage deflate", [](xftest::ZipEntry& e) { e.payload = std::string(40, '\xff'); }, 5},
         {"truncated deflate", [](xftest::ZipEntry& e) { e.payload = xftest::Deflate(e.data).substr(0, 10); }, 5},
-        // The stream ends before the declared size: the tail would be unwritten.
-        {"declared larger than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 3000; }, 5},
+        // The stream ends before the declared size: the zero tail fails the CRC.
+        {"declared larger than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 3000; }, 7},
         {"declared smaller than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 100; }, 5},
     };
     for (const Case& c : cases) {
