@@ -92,6 +92,39 @@ TEST_F(ImportConformanceTest, RunColoursFromThemeIndexedRgbAndAutomatic) {
     }
 }
 
+TEST_F(ImportConformanceTest, InlineAndSharedTextsKeepTheirCharacters) {
+    fixture.theme = kTheme;
+    fixture.sharedStrings = "<si><t xml:space=\"preserve\"> a\nb </t></si>";
+    struct Case {
+        const char* cell;
+        const char16_t* text;
+        std::size_t runs;
+        std::uint32_t lastColor;
+    };
+    const Case cases[] = {
+        {"t=\"s\"><v>0</v>", u" a\vb ", 1, 0x40000000u},
+        {"t=\"inlineStr\"><is><r><t>x</t></r><r><rPr><color theme=\"4\"/></rPr><t>y</t></r></is>", u"xy", 2,
+         0xBD814Fu},
+        {"t=\"inlineStr\"><v>7</v>", u"", 0, 0},  // an inline string has no value text
+        {"t=\"str\"><is><t>x</t></is>", u"", 0, 0},   // only an inline string reads its is
+        {"><is><t>x</t></is><v>3</v>", u"3", 1, 0x40000000u},
+        {"t=\"inlineStr\"><is><t>one</t><t>two</t></is>", u"one", 1, 0x40000000u},
+    };
+    std::string cells;
+    for (const Case& c : cases) cells += std::string("<c ") + c.cell + "</c>";
+    Import("<sheetData><row>" + cells + "<c><v>0</v></c></row></sheetData>");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cell);
+        const Cell* cell = run.CellAt(i, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text, cases[i].text);
+        ASSERT_EQ(cell->runs.size(), cases[i].runs);
+        if (cases[i].runs > 0) {
+            EXPECT_EQ(std::uint32_t(cell->runs[cases[i].runs - 1].textColor), cases[i].lastColor);
+        }
+    }
+}
+
 TEST_F(ImportConformanceTest, CellFormatsStartFromTheirCellStyleFormat) {
     fixture.styles =
         "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.000;-0\"/></numFmts>"
