@@ -5,19 +5,6 @@
 
 namespace Vexlor::Import::Parsers {
 
-namespace {
-
-// The direct SpreadsheetML children of the given name.
-std::vector<std::shared_ptr<DOM::Element>> Children(const DOM::Element& element, std::int32_t nameId) {
-    std::vector<std::shared_ptr<DOM::Element>> result;
-    for (const auto& child : element.GetChildElementsById(static_cast<std::uint32_t>(nameId))) {
-        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(child);
-    }
-    return result;
-}
-
-}  // namespace
-
 SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship>& relationships,
                                        std::vector<std::shared_ptr<StringItem>>& items,
                                        const std::vector<std::uint32_t>& themeColors)
@@ -55,10 +42,10 @@ void SharedStringParser::OnTextNode(std::shared_ptr<DOM::TextNode> text) {
 
 void SharedStringParser::BuildStringItem() {
     auto item = std::make_shared<StringItem>();
-    const auto runs = Children(*root_, El::r);
+    const auto runs = SpreadsheetChildren(*root_, El::r);
     if (!runs.empty()) {
         item->runs = ReadRunList(runs, &themeColors_);
-    } else if (const auto texts = Children(*root_, El::t); !texts.empty()) {
+    } else if (const auto texts = SpreadsheetChildren(*root_, El::t); !texts.empty()) {
         item->runs = ReadRichTextRun(texts);
     }
     for (const auto& run : item->runs) textUnits_ += run->text.size();

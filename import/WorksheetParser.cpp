@@ -15,22 +15,6 @@ namespace Vexlor::Import::Parsers {
 
 namespace {
 
-// The SpreadsheetML children of an element with the given name, in order.
-std::vector<std::shared_ptr<DOM::Element>> Children(const DOM::Element& element, std::int32_t nameId) {
-    std::vector<std::shared_ptr<DOM::Element>> result;
-    for (auto& child : element.GetChildElementsById(nameId)) {
-        if (IsSpreadsheetNamespace(child->namespaceId)) result.push_back(std::move(child));
-    }
-    return result;
-}
-
-const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element, std::int32_t nameId) {
-    for (const auto& attribute : element.attributes) {
-        if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
-    }
-    return nullptr;
-}
-
 // A date/time number format: a code that parses as one (through the cache).
 bool IsDateTimeFormat(const std::u16string& code) {
     try {
@@ -208,7 +192,7 @@ void WorksheetParser::ReadPageMargins(const DOM::Element& element) {
 
 // <cols>: one column format per valid `col`.
 void WorksheetParser::ReadColumns(const DOM::Element& cols) {
-    for (const auto& col : Children(cols, El::col)) {
+    for (const auto& col : SpreadsheetChildren(cols, El::col)) {
         std::shared_ptr<ColumnFormat> format = ReadColumnFormat(col->attributes, cellFormats_);
         if (format && format->valid) document_.columnFormats.push_back(std::move(format));
     }
@@ -252,7 +236,7 @@ void WorksheetParser::ReadRow(const DOM::Element& row) {
         existing.height = height;
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
-    for (const auto& c : Children(row, El::c)) ReadCell(*c);
+    for (const auto& c : SpreadsheetChildren(row, El::c)) ReadCell(*c);
     document_.currentCell.reset();
 }
 
@@ -359,11 +343,11 @@ void WorksheetParser::ReadNumericValue(const std::u16string& text) {
 // <is>: the runs of an inline string, else the text of its first `t`.
 void WorksheetParser::ReadInlineString(const DOM::Element& is) {
     if (cellType_ != CellTypeInlineString) return;
-    if (const auto runs = Children(is, El::r); !runs.empty()) {
+    if (const auto runs = SpreadsheetChildren(is, El::r); !runs.empty()) {
         for (const auto& run : ReadRunList(runs, &themeColors_)) {
             AppendCellText(document_, run->text, run->font.get());
         }
-    } else if (const auto texts = Children(is, El::t); !texts.empty()) {
+    } else if (const auto texts = SpreadsheetChildren(is, El::t); !texts.empty()) {
         AppendCellText(document_, texts.front()->GetTextContent(), nullptr);
     }
 }
@@ -374,7 +358,7 @@ void WorksheetParser::ReadInlineString(const DOM::Element& is) {
 // the written rows or columns grows the grid to cover it.
 void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
     std::vector<A1Range> ranges;
-    for (const auto& mergeCell : Children(mergeCells, El::mergeCell)) {
+    for (const auto& mergeCell : SpreadsheetChildren(mergeCells, El::mergeCell)) {
         const DOM::Attribute* ref = FindSpreadsheetAttribute(*mergeCell, At::ref);
         if (ref == nullptr) continue;
         if (const auto range = ParseRangeReference(Text(*ref))) ranges.push_back(*range);
@@ -416,7 +400,7 @@ void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
 
 // <hyperlinks>: each external hyperlink marks the first cell of its range.
 void WorksheetParser::ReadHyperlinks(const DOM::Element& hyperlinks) {
-    for (const auto& hyperlink : Children(hyperlinks, El::hyperlink)) {
+    for (const auto& hyperlink : SpreadsheetChildren(hyperlinks, El::hyperlink)) {
         HyperlinkTarget result;
         if (!ReadHyperlink(*hyperlink, result)) continue;
         if (result.row >= RowCount(document_) || result.column >= ColumnCount(document_)) continue;
