@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,25 @@ static std::string Utf16Bytes(const std::u16string& s) {
     return out;
 }
 
+// make_seeds DIR [SOURCE_DIR]: with the source tree given, the workbooks kept
+// in tests/data and examples seed the package targets too.
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
     const fs::path root = argv[1];
+    if (argc == 3) {
+        for (const char* dir : {"tests/data", "examples"}) {
+            const fs::path folder = fs::path(argv[2]) / dir;
+            if (!fs::exists(folder)) continue;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                if (entry.path().extension() != ".xlsx") continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+                const std::string name = entry.path().stem().string();
+                Write(root / "fuzz_import", name, bytes);
+                Write(root / "fuzz_partnames", name, bytes);
+            }
+        }
+    }
     for (bool transitional : {true, false}) {
         const auto records = xftest::SampleWorkbook(transitional);
         const std::string tag = transitional ? "transitional" : "strict";
