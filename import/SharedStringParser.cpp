@@ -5,10 +5,10 @@
 
 namespace Vexlor::Import::Parsers {
 
-SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship>& relationships,
+SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship>& /*relationships*/,
                                        std::vector<std::shared_ptr<StringItem>>& items,
                                        const std::vector<std::uint32_t>& themeColors)
-    : relationships_(relationships), items_(items), themeColors_(themeColors) {}
+    : items_(items), themeColors_(themeColors) {}
 
 void SharedStringParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId)) return;

@@ -21,6 +21,7 @@ namespace Vexlor::Import::Parsers {
 
 class SharedStringParser : public XmlNodeReceiver {
 public:
+    // The part's relationships are taken like every reader's; shared strings refer to none.
     SharedStringParser(const std::vector<Packaging::Relationship>& relationships,
                        std::vector<std::shared_ptr<StringItem>>& items,
                        const std::vector<std::uint32_t>& themeColors);
@@ -38,7 +39,6 @@ private:
 
     std::shared_ptr<DOM::Element> root_;  // the open `si`, none between items
     DOM::Element* current_ = nullptr;
-    const std::vector<Packaging::Relationship>& relationships_;  // not read
     std::vector<std::shared_ptr<StringItem>>& items_;
     const std::vector<std::uint32_t>& themeColors_;
     FragmentBudget fragmentBudget_;
