@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 #include "numfmt/NumberRenderer.h"
 

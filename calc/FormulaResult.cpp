@@ -6,11 +6,11 @@
 #include "calc/CalculationResult.h"
 #include "calc/CalculationTree.h"
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "numfmt/NumberRenderer.h"
-#include "package/XmlSimpleTypeParser.h"
+#include "base/TextSplit.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {

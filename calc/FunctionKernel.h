@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "calc/CalculationResult.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "package/XmlSimpleTypeParser.h"
+#include "base/StrictNumber.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
 std::optional<double> ParseStrictNumber(const std::u16string& text) {
     double value = 0.0;
-    if (!Vexlor::Import::XmlSimpleTypeParser::ParseDouble(text, &value)) return std::nullopt;
+    if (!Vexlor::ParseStrictDouble(text, &value)) return std::nullopt;
     return value;
 }
 

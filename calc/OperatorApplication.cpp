@@ -1,8 +1,8 @@
 #include "calc/OperatorApplication.h"
 
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/ParseTree.h"
-#include "package/XmlSimpleTypeParser.h"
+#include "base/StrictNumber.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
@@ -16,7 +16,7 @@ bool ReadStringOperand(CalculationResult& value) {
     if (value.IsKind(ResultKind::Error)) return false;
     if (value.IsKind(ResultKind::String)) {
         double number = 0.0;
-        if (Vexlor::Import::XmlSimpleTypeParser::ParseDouble(value.GetString(), &number)) {
+        if (Vexlor::ParseStrictDouble(value.GetString(), &number)) {
             value.SetNumber(number);
         } else {
             value.SetError(kErrorValue);

@@ -5,7 +5,7 @@
 
 #include "calc/NumberReading.h"
 #include "formula/CellReferenceNodes.h"
-#include "import/A1Reference.h"
+#include "base/A1Reference.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {

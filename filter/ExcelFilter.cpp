@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "filter/ListBlock.h"
 #include "hostdoc/HostDocumentWriter.h"
 #include "import/ExcelDocument.h"

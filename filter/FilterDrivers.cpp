@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "filter/GlobalMemoryLock.h"
 #include "platform/ComApartment.h"
 

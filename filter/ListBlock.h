@@ -1,6 +1,6 @@
 // List blocks: a GMEM_FIXED global memory block holding each text with its
 // NUL, one after another, then one more NUL (an empty list is one NUL).
-// The block belongs to the caller. Tested by tests/filter/ListBlockTest.cpp.
+// The block belongs to the caller. Tested by tests/filter/ExcelFilterTest.cpp.
 #pragma once
 
 #include <span>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "filter/ListBlock.h"
 #include "numfmt/BuiltinNumberFormats.h"
 #include "numfmt/NumberFormatConversion.h"

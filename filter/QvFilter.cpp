@@ -1,6 +1,6 @@
 #include "filter/QvFilter.h"
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 
 namespace Vexlor {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "calc/CalculationResult.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
-#include "import/A1Reference.h"
+#include "base/A1Reference.h"
 
 namespace Vexlor::ExcelFormulas {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"

@@ -1,22 +1,6 @@
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {
-namespace {
-
-template <typename Table, typename Key>
-auto FindRow(const Table& table, std::u16string_view text, Key key) noexcept
-    -> decltype(&table[0]) {
-    // u16string_view compares by unsigned code unit, shorter prefix first.
-    auto it = std::ranges::lower_bound(table, text, {}, key);
-    if (it == table.end() || (*it).*key != text) return nullptr;
-    return &*it;
-}
-
-}  // namespace
-
-const OperatorInfo* FindOperator(std::u16string_view symbol) noexcept {
-    return FindRow(OperatorTable, symbol, &OperatorInfo::symbol);
-}
 
 ErrorConstantID FindErrorConstant(std::u16string_view text) noexcept {
     const ErrorConstantInfo* row = FindRow(ErrorConstantTable, text, &ErrorConstantInfo::text);

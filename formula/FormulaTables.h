@@ -1,9 +1,10 @@
-// The formula language's three fixed vocabularies: operators, worksheet
-// error values and worksheet functions. Each is a table in static data sorted
+// The formula language's fixed vocabularies: worksheet error values and
+// worksheet functions, beside the shared operators. Each is a table in static data sorted
 // by its text in UTF-16 code-unit order; a word's id is its row number, and
 // every lookup is an exact, case-sensitive binary search (no folding, no
-// trimming, no locale). The operator table also serves number-format
-// conditions; the function table also drives the kernel factory.
+// trimming, no locale). The operator table (base/OperatorTable.h) is
+// shared with number-format conditions; the function table also drives the
+// kernel factory.
 // Tested by tests/formula/FormulaTablesTest.cpp.
 #pragma once
 
@@ -13,64 +14,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/OperatorTable.h"
+#include "base/SortedTable.h"
+
 namespace Vexlor::ExcelFormulas {
 
-enum class OperatorCategory : std::uint32_t {
-    None = 0,        // not an operator (lookup miss)
-    Reference = 1,   // intersection, union, range
-    Arithmetic = 2,  // % * + - / ^
-    Text = 3,        // &
-    Comparison = 4,  // < <= <> = > >=
-};
-
-// Row numbers of the operator table.
-namespace OperatorID {
-enum : std::uint32_t {
-    Intersection = 0,  // " "
-    Percent = 1,       // the only postfix operator
-    Concatenate = 2,
-    Multiply = 3,
-    Plus = 4,          // also prefix
-    Union = 5,
-    Minus = 6,         // also prefix
-    Divide = 7,
-    Range = 8,
-    Less = 9,
-    LessOrEqual = 10,
-    NotEqual = 11,
-    Equal = 12,
-    Greater = 13,
-    GreaterOrEqual = 14,
-    Power = 15,
-    Count = 16,
-    NotFound = 0xFFFFFFFFu,  // what a caller keeps on a miss
-};
-}  // namespace OperatorID
-
-struct OperatorInfo {
-    std::u16string_view symbol;
-    std::uint32_t id;
-    OperatorCategory category;
-};
-
-inline constexpr std::array OperatorTable{
-    OperatorInfo{u" ", 0, OperatorCategory::Reference},
-    OperatorInfo{u"%", 1, OperatorCategory::Arithmetic},
-    OperatorInfo{u"&", 2, OperatorCategory::Text},
-    OperatorInfo{u"*", 3, OperatorCategory::Arithmetic},
-    OperatorInfo{u"+", 4, OperatorCategory::Arithmetic},
-    OperatorInfo{u",", 5, OperatorCategory::Reference},
-    OperatorInfo{u"-", 6, OperatorCategory::Arithmetic},
-    OperatorInfo{u"/", 7, OperatorCategory::Arithmetic},
-    OperatorInfo{u":", 8, OperatorCategory::Reference},
-    OperatorInfo{u"<", 9, OperatorCategory::Comparison},
-    OperatorInfo{u"<=", 10, OperatorCategory::Comparison},
-    OperatorInfo{u"<>", 11, OperatorCategory::Comparison},
-    OperatorInfo{u"=", 12, OperatorCategory::Comparison},
-    OperatorInfo{u">", 13, OperatorCategory::Comparison},
-    OperatorInfo{u">=", 14, OperatorCategory::Comparison},
-    OperatorInfo{u"^", 15, OperatorCategory::Arithmetic},
-};
 
 // Worksheet error values; the value is the row of ErrorConstantTable.
 enum ErrorConstantID : std::int32_t {
@@ -608,26 +556,11 @@ inline constexpr std::array FunctionTable{
     FunctionInfo{u"ZTEST", 481, FunctionResultType::Number, -1, -1},
 };
 
-namespace detail {
-template <typename Table, typename Key>
-constexpr bool SortedWithRowIds(const Table& table, Key key) {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].id != i) return false;
-        if (i > 0 && !(table[i - 1].*key < table[i].*key)) return false;
-    }
-    return true;
-}
-}  // namespace detail
 
-static_assert(OperatorTable.size() == OperatorID::Count);
-static_assert(detail::SortedWithRowIds(OperatorTable, &OperatorInfo::symbol));
 static_assert(ErrorConstantTable.size() == std::size_t(ErrorCount));
-static_assert(detail::SortedWithRowIds(ErrorConstantTable, &ErrorConstantInfo::text));
+static_assert(SortedWithRowIds(ErrorConstantTable, &ErrorConstantInfo::text));
 static_assert(FunctionTable.size() == 482);
-static_assert(detail::SortedWithRowIds(FunctionTable, &FunctionInfo::name));
-
-// The row of an operator symbol; null when the text is no operator.
-[[nodiscard]] const OperatorInfo* FindOperator(std::u16string_view symbol) noexcept;
+static_assert(SortedWithRowIds(FunctionTable, &FunctionInfo::name));
 
 // The id of an error literal such as "#N/A"; ErrorNone when unknown.
 [[nodiscard]] ErrorConstantID FindErrorConstant(std::u16string_view text) noexcept;

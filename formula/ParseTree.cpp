@@ -7,7 +7,7 @@
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/EvaluationStatus.h"
-#include "import/A1Reference.h"
+#include "base/EvaluationStatus.h"
+#include "base/A1Reference.h"
 
 namespace Vexlor::ExcelFormulas {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/CellFormat.h"
 
 namespace Vexlor::Import {

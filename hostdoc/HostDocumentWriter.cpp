@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
 #include "import/CellFormat.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/CellFormat.h"
 #include "numfmt/NumberFormatConversion.h"
 

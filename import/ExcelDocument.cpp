@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/ExternalRefParser.h"
 #include "import/ImportSteps.h"
 #include "import/WorkbookParser.h"
@@ -67,19 +67,19 @@ std::vector<Relationship> LoadPartRelationships(ExcelDocument& document,
     const std::u16string file = slash == std::u16string::npos ? partName : partName.substr(slash + 1);
     std::vector<Relationship> relationships;
     RelationParser parser(relationships, folder);
-    (void)ParsePart(document, folder + u"_rels/" + file + document.relsSuffix, parser, false, missingOk);
+    (void)ParseDocumentPart(document, folder + u"_rels/" + file + document.relsSuffix, parser, false, missingOk);
     return relationships;
 }
 
 void ReadContentTypes(ExcelDocument& document) {
     ContentTypeParser parser(document.contentTypes);
-    (void)ParsePart(document, u"[Content_Types].xml", parser, true, false);
+    (void)ParseDocumentPart(document, u"[Content_Types].xml", parser, true, false);
 }
 
 void ReadPackageRelationships(ExcelDocument& document) {
     {
         RelationParser parser(document.packageRelationships, u"");
-        if (ParsePart(document, u"_rels/" + document.relsSuffix, parser, false, false)) return;
+        if (ParseDocumentPart(document, u"_rels/" + document.relsSuffix, parser, false, false)) return;
     }
     // Relationships stored under the extension that the content types
     // register for relationships parts.
@@ -87,7 +87,7 @@ void ReadPackageRelationships(ExcelDocument& document) {
     if (row == nullptr) return;
     const std::u16string suffix = u"." + row->name;
     RelationParser parser(document.packageRelationships, u"");
-    if (ParsePart(document, u"_rels/" + suffix, parser, false, false)) document.relsSuffix = suffix;
+    if (ParseDocumentPart(document, u"_rels/" + suffix, parser, false, false)) document.relsSuffix = suffix;
 }
 
 void ReadWorkbook(ExcelDocument& document, bool namesOnly) {
@@ -95,14 +95,14 @@ void ReadWorkbook(ExcelDocument& document, bool namesOnly) {
     const std::vector<Relationship> relationships = LoadPartRelationships(document, main, false);
     Import::Parsers::WorkbookParser parser(relationships, document.sheets,
                                            namesOnly ? nullptr : &document.externalLinkParts);
-    (void)ParsePart(document, main, parser, true, false);
+    (void)ParseDocumentPart(document, main, parser, true, false);
 }
 
 void ReadExternalLinks(ExcelDocument& document) {
     for (const std::u16string& part : document.externalLinkParts) {
         const std::vector<Relationship> relationships = LoadPartRelationships(document, part, false);
         Import::Parsers::ExternalRefParser parser(relationships, document.externalWorkbooks);
-        (void)ParsePart(document, part, parser, true, false);
+        (void)ParseDocumentPart(document, part, parser, true, false);
     }
 }
 
@@ -116,6 +116,11 @@ std::vector<std::u16string> CollectWorksheetNames(ExcelDocument& document) {
     names.reserve(document.sheets.size());
     for (const SheetEntry& sheet : document.sheets) names.push_back(sheet.name);
     return names;
+}
+
+bool ParseDocumentPart(ExcelDocument& document, std::u16string_view partName, Import::Parsers::XmlNodeReceiver& receiver,
+                       bool required, bool missingOk) {
+    return Import::Parsers::ParsePart(document.package, partName, receiver, required, missingOk);
 }
 
 }  // namespace Vexlor::Packaging

@@ -21,6 +21,7 @@
 #include "import/OutputDocument.h"
 #include "import/StyleRecords.h"
 #include "package/ContentTypes.h"
+#include "package/XmlNodeReceiver.h"
 #include "package/ZipPackage.h"
 
 namespace Vexlor::Import {
@@ -102,6 +103,11 @@ void ReadWorksheet(ExcelDocument& document);
 // The workbook part's name from the package relationships (cached); throws 1
 // when the package names no workbook.
 [[nodiscard]] std::u16string GetMainPartPath(ExcelDocument& document);
+
+// Reads one part of the document's package into a part reader (ParsePart on
+// the package).
+[[nodiscard]] bool ParseDocumentPart(ExcelDocument& document, std::u16string_view partName,
+                                     Import::Parsers::XmlNodeReceiver& receiver, bool required, bool missingOk);
 
 // Opens the package and reads just enough to list the sheet names in workbook
 // order; an input that is no zip package gives an empty list.

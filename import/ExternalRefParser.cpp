@@ -4,7 +4,7 @@
 
 #include "import/ReaderSupport.h"
 #include "import/WorkbookParser.h"
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace Vexlor::Import::Parsers {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/SharedStringParser.h"
 #include "import/StyleParser.h"
 #include "import/ThemeParser.h"
@@ -40,7 +40,7 @@ void ReadTheme(ExcelDocument& document) {
         std::u16string part = relationship.target;
         ResolveRelationshipTarget(u"/", part);
         Import::Parsers::ThemeParser parser(document.themeColors);
-        (void)ParsePart(document, part, parser, true, false);
+        (void)ParseDocumentPart(document, part, parser, true, false);
         return;
     }
 }
@@ -52,7 +52,7 @@ void ReadSharedStrings(ExcelDocument& document) {
     const std::vector<Relationship> relationships = LoadPartRelationships(document, part, true);
     Import::Parsers::SharedStringParser parser(relationships, document.sharedStrings,
                                                document.themeColors);
-    (void)ParsePart(document, part, parser, true, false);
+    (void)ParseDocumentPart(document, part, parser, true, false);
 }
 
 void ReadStyles(ExcelDocument& document) {
@@ -62,7 +62,7 @@ void ReadStyles(ExcelDocument& document) {
     const std::vector<Relationship> relationships = LoadPartRelationships(document, part, true);
     Import::Parsers::StyleParser parser(relationships, document.cellFormats, document.cellStyles,
                                         document.themeColors, document.customNumberFormats);
-    (void)ParsePart(document, part, parser, true, false);
+    (void)ParseDocumentPart(document, part, parser, true, false);
 }
 
 
@@ -92,7 +92,7 @@ void ReadWorksheet(ExcelDocument& document) {
         Import::Parsers::WorksheetParser parser(document.output, relationships, document.sharedStrings,
                                                 document.cellFormats, document.themeColors,
                                                 document.externalWorkbooks);
-        (void)ParsePart(document, sheet->partPath, parser, true, false);
+        (void)ParseDocumentPart(document, sheet->partPath, parser, true, false);
     }
     if (document.params != nullptr) {
         const Import::OutputDocument& output = document.output;

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/CellFormat.h"
 #include "import/TextMeasure.h"
 #include "package/DomNode.h"

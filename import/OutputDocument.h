@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "import/A1Reference.h"
+#include "base/A1Reference.h"
 #include "import/StyleRecords.h"
 #include "xlsxfilter.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"

@@ -1,6 +1,6 @@
 #include "import/SharedStringParser.h"
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/ReaderSupport.h"
 
 namespace Vexlor::Import::Parsers {

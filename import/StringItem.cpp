@@ -1,6 +1,6 @@
 #include "import/StringItem.h"
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "import/ReaderSupport.h"
 
 namespace Vexlor::Import {

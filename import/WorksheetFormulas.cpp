@@ -8,7 +8,7 @@
 #include "formula/FormulaParser.h"
 #include "formula/ParseTree.h"
 #include "formula/TreeWalks.h"
-#include "import/A1Reference.h"
+#include "base/A1Reference.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filter/FilterResult.h"
-#include "import/A1Reference.h"
+#include "base/FilterResult.h"
+#include "base/A1Reference.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "formula/FormulaTables.h"
+#include "base/OperatorTable.h"
 
 namespace Vexlor::Import::Parsers {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "formula/FormulaTables.h"
+#include "base/OperatorTable.h"
 #include "numfmt/BuiltinNumberFormats.h"
 #include "numfmt/UserLocale.h"
 

@@ -12,7 +12,8 @@
 
 #include "numfmt/DateTimeRenderer.h"
 #include "numfmt/NumberFormatParser.h"
-#include "package/XmlSimpleTypeParser.h"
+#include "base/StrictNumber.h"
+#include "base/TextSplit.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
@@ -236,7 +237,7 @@ std::u16string FormatNumber(double value, std::u16string_view code, bool rejectN
 
 void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code) {
     double number = 0;
-    if (XmlSimpleTypeParser::ParseDouble(valueText, &number))
+    if (ParseStrictDouble(valueText, &number))
         FormatNumber(out, number, code, false);
     else
         out.assign(valueText);

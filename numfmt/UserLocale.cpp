@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

@@ -1,6 +1,6 @@
 #include "package/XMLParser.h"
 
-#include "import/ExcelDocument.h"
+#include "base/FilterResult.h"
 #include "package/PartName.h"
 
 namespace Vexlor::Import::Parsers {
@@ -11,11 +11,11 @@ void XMLParser::Parse(const std::uint8_t* data, std::size_t size) {
         case SaxResult::Ok:
             return;
         case SaxResult::OutOfMemory:
-            throw 3;
+            ThrowResult(ResultOutOfMemory);
         case SaxResult::NotWellFormed:
-            throw 9;
+            ThrowResult(ResultFailure);
     }
-    throw 9;
+    ThrowResult(ResultFailure);
 }
 
 void ParseXml(std::string_view xml, XmlNodeReceiver& receiver) {
@@ -27,20 +27,15 @@ bool ParsePart(const ZipPackage& package, std::u16string_view partName, XmlNodeR
     Packaging::DocumentPart part;
     if (!Packaging::FindPartTolerant(package, partName, part)) {
         if (missingOk) return true;
-        if (required) throw 9;
+        if (required) ThrowResult(ResultFailure);
         return false;
     }
     PartData data;
     const PartDataStatus status = part.GetData(data);
-    if (status == PartDataNoBuffer) throw 3;
-    if (status != PartDataOk) throw 4;
+    if (status == PartDataNoBuffer) ThrowResult(ResultOutOfMemory);
+    if (status != PartDataOk) ThrowResult(ResultReadError);
     XMLParser(receiver).Parse(data.data(), data.size());
     return true;
-}
-
-bool ParsePart(Packaging::ExcelDocument& document, std::u16string_view partName, XmlNodeReceiver& receiver,
-               bool required, bool missingOk) {
-    return ParsePart(document.package, partName, receiver, required, missingOk);
 }
 
 }  // namespace Vexlor::Import::Parsers

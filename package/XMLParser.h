@@ -18,10 +18,6 @@
 #include "package/XmlNodeReceiver.h"
 #include "package/ZipPackage.h"
 
-namespace Vexlor::Packaging {
-class ExcelDocument;
-}
-
 namespace Vexlor::Import::Parsers {
 
 // The content handler that forwards SAX events to a part reader.
@@ -49,8 +45,6 @@ private:
 void ParseXml(std::string_view xml, XmlNodeReceiver& receiver);
 
 [[nodiscard]] bool ParsePart(const ZipPackage& package, std::u16string_view partName,
-                             XmlNodeReceiver& receiver, bool required, bool missingOk);
-[[nodiscard]] bool ParsePart(Packaging::ExcelDocument& document, std::u16string_view partName,
                              XmlNodeReceiver& receiver, bool required, bool missingOk);
 
 }  // namespace Vexlor::Import::Parsers

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FilterResult.h"
 #include "package/DomNode.h"
 #include "package/SaxReader.h"
 
@@ -135,12 +136,12 @@ public:
             OnFragmentComplete(elementId);
             fragmentRoot_.reset();
             current_ = nullptr;
-            if (stateStack_.empty()) throw 9;
+            if (stateStack_.empty()) ThrowResult(ResultFailure);
             state_ = stateStack_.back();
             stateStack_.pop_back();
             return;
         }
-        if (!current_) throw 9;
+        if (!current_) ThrowResult(ResultFailure);
         current_ = current_->parent;
     }
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#include <locale.h>
 
 #include "package/XmlNames.h"
 
@@ -72,11 +69,6 @@ bool ReadUnsigned(std::u16string_view text, int base, std::uint32_t* value) {
     return true;
 }
 
-locale_t ClassicLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 }  // namespace
 
 std::uint32_t IndexedColor(std::uint32_t index) {
@@ -91,44 +83,6 @@ bool XmlSimpleTypeParser::ParseBool(std::u16string_view text, bool* value) {
     const std::int32_t id = LookupBoolean(text);
     if (id == kNotInTable) return false;
     if (value) *value = id == BooleanID::One || id == BooleanID::True || id == BooleanID::On;
-    return true;
-}
-
-bool XmlSimpleTypeParser::ParseDouble(std::u16string_view text, double* value) {
-    if (value) *value = 0.0;
-    // Check the classic notation first, then let strtod read the checked text.
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && IsDigit(text[i])) ++i, ++digits;
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (i < n && IsDigit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
-        std::size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i])) ++i, ++exponentDigits;
-        if (exponentDigits == 0) return false;
-    }
-    if (i != n) return false;
-
-    char small[128];
-    std::string large;
-    char* narrow = small;
-    if (n >= sizeof small) {
-        large.resize(n + 1);
-        narrow = large.data();
-    }
-    for (std::size_t k = 0; k < n; ++k) narrow[k] = static_cast<char>(text[k]);
-    narrow[n] = '\0';
-    char* end = nullptr;
-    const double v = strtod_l(narrow, &end, ClassicLocale());
-    if (end != narrow + n || std::isinf(v)) return false;
-    if (value) *value = v;
     return true;
 }
 
@@ -264,38 +218,6 @@ bool XmlSimpleTypeParser::ParseHexColor(std::u16string_view text, std::uint32_t*
     if (!TryParseHex(text, &argb)) return false;
     if (colour) *colour = RgbToColor(argb & 0xFFFFFF);
     return true;
-}
-
-void SplitString(StringSplitter& splitter, std::u16string_view text) {
-    if (text.empty()) return;
-    std::size_t i = 0;
-    for (;;) {
-        i = text.find_first_not_of(splitter.delimiters, i);
-        if (i == std::u16string_view::npos) break;
-        std::size_t end = text.find_first_of(splitter.delimiters, i);
-        if (end == std::u16string_view::npos) end = text.size();
-        splitter.pieces.push_back(std::make_shared<std::u16string>(text.substr(i, end - i)));
-        i = end;
-    }
-    splitter.count = static_cast<std::uint32_t>(splitter.pieces.size());
-}
-
-std::vector<const char16_t*> SplitNulSeparatedList(const char16_t* buffer, std::uint32_t length) {
-    std::vector<const char16_t*> out;
-    if (!buffer || length == 0) return out;
-    const char16_t* start = nullptr;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        if (!start) {
-            if (buffer[i] == u'\0')
-                out.push_back(buffer + i);
-            else
-                start = buffer + i;
-        } else if (buffer[i] == u'\0') {
-            out.push_back(start);
-            start = nullptr;
-        }
-    }
-    return out;
 }
 
 }  // namespace Vexlor::Import

@@ -1,6 +1,7 @@
 // Reading XML simple-type values from UTF-16 text in one place, with the
 // rules every reader shares: booleans, the strict number reader, 32-bit
-// integers, hex and indexed/theme/tinted colours; plus two text splitters.
+// integers, hex and indexed/theme/tinted colours. The text splitters are in
+// base/TextSplit.h.
 //
 // Every output is set first (false, 0 or kNoColor) and changes only on
 // success; a NULL output pointer is allowed. ParseDouble reads the whole text
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/StrictNumber.h"
 #include "package/DomNode.h"
 
 namespace Vexlor::Import {
@@ -33,12 +35,8 @@ public:
     // (also "TRUE") is not a boolean.
     static bool ParseBool(std::u16string_view text, bool* value);
 
-    // The whole text as a decimal number: optional sign, digits with an
-    // optional "." and fraction, optional exponent; nothing before or after
-    // (no blanks, no thousands separators, no "%", no "inf" or "nan"). A
-    // value too large for a double is refused; one too small reads as it
-    // rounds.
-    static bool ParseDouble(std::u16string_view text, double* value);
+    // The strict number reader (base/StrictNumber.h).
+    static bool ParseDouble(std::u16string_view text, double* value) { return ParseStrictDouble(text, value); }
 
     // A leading number as the C library's strtol / strtoul read it (leading
     // white space, a sign, and for hex an optional "0x"; trailing characters
@@ -62,22 +60,5 @@ public:
     // "RRGGBB" or "AARRGGBB" (alpha dropped) -> 0x00BBGGRR.
     static bool ParseHexColor(std::u16string_view text, std::uint32_t* colour);
 };
-
-// The state of SplitString: pieces are appended to what it already holds.
-struct StringSplitter {
-    std::vector<std::shared_ptr<std::u16string>> pieces;
-    std::u16string delimiters;  // each character is a delimiter
-    std::uint32_t count = 0;    // the number of pieces after the last call
-};
-
-// Cuts text at the delimiters; runs of delimiters, and delimiters at either
-// end, give no empty pieces. An empty text adds nothing and leaves count.
-void SplitString(StringSplitter& splitter, std::u16string_view text);
-
-// The texts of a buffer of NUL-separated texts: a NUL outside a text is an
-// empty text of its own (a pointer to that NUL); a text not ended by a NUL
-// within length is dropped. NULL or length 0: none. The pointers point into
-// the buffer.
-[[nodiscard]] std::vector<const char16_t*> SplitNulSeparatedList(const char16_t* buffer, std::uint32_t length);
 
 }  // namespace Vexlor::Import

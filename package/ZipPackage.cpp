@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 

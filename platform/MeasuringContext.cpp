@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../platform/Utf.h"
+#include "../base/Utf.h"
 
 namespace xfdecode {
 

@@ -8,7 +8,7 @@
 
 #include <xlsxfilter.h>
 
-#include "../platform/Utf.h"
+#include "../base/Utf.h"
 #include "Command.h"
 #include "ToolSupport.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../platform/Utf.h"
+#include "../base/Utf.h"
 
 namespace xftool {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/TextSplit.h"
 #include "FormulaCase.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Calculation values, the unary operator application and the kernel id
 // table.
+#include "base/TextSplit.h"
 #include "calc/CalculationResult.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"

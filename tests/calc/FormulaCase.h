@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <xlsxfilter.h>
 
+#include "base/TextSplit.h"
 #include "calc/CalculationResult.h"
 #include "calc/CalculationTree.h"
 #include "calc/FormulaResult.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/FilterResult.h"
+#include "base/FilterResult.h"
 #include "platform/ComApartment.h"
 #include "platform/TestHooks.h"
 #include "support/ZipWriter.h"

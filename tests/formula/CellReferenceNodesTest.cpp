@@ -9,7 +9,7 @@
 #include <string>
 
 #include "calc/CalculationResult.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "platform/TestHooks.h"
 
 namespace {

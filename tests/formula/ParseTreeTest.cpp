@@ -11,7 +11,7 @@
 
 #include "calc/CalculationResult.h"
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 

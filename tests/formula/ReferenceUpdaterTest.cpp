@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaService.h"
 
 namespace {

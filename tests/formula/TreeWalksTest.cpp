@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formula/CellReferenceNodes.h"
-#include "formula/EvaluationStatus.h"
+#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "import/OutputDocument.h"
 #include "import/StringItem.h"
 #include "import/WorkbookFixture.h"
+#include "support/ZipWriter.h"
 
 namespace {
 
@@ -129,3 +130,25 @@ TEST_F(ImportStepsTest, NamedPartsThatAreMissingFail) {
 }
 
 }  // namespace
+
+namespace {
+
+class ElementCounter : public Vexlor::Import::Parsers::XmlNodeReceiver {
+public:
+    int starts = 0;
+    void OnElementStart(std::shared_ptr<Vexlor::Import::DOM::Element>) override { ++starts; }
+};
+
+}  // namespace
+
+TEST(ParseDocumentPart, ReadsThroughTheImportContext) {
+    xftest::ZipWriter writer;
+    writer.Add("[Content_Types].xml", "<Types/>");
+    const std::string bytes = writer.Finish();
+    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    ASSERT_TRUE(document.package.Open(document.data, document.size));
+    ElementCounter c;
+    EXPECT_TRUE(ParseDocumentPart(document, u"[Content_Types].xml", c, true, false));
+    EXPECT_EQ(c.starts, 1);
+    EXPECT_FALSE(ParseDocumentPart(document, u"/_rels/.rels", c, false, false));
+}

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "import/ExcelDocument.h"
 #include "package/XmlNames.h"
 #include "support/ZipWriter.h"
 
@@ -83,19 +82,6 @@ TEST(ParsePart, ParserThatCannotBeMadeIsOutOfMemory) {
     EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/workbook.xml", c, true, false); }), 3);
     EXPECT_EQ(c.starts, 0);
     EXPECT_TRUE(ParsePart(p.zip, u"/xl/workbook.xml", c, true, false));  // only the next one failed
-}
-
-TEST(ParsePart, ReadsThroughTheImportContext) {
-    xftest::ZipWriter writer;
-    writer.Add("[Content_Types].xml", "<Types/>");
-    const std::string bytes = writer.Finish();
-    Vexlor::Packaging::ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
-                                              static_cast<std::uint32_t>(bytes.size()));
-    ASSERT_TRUE(document.package.Open(document.data, document.size));
-    Counter c;
-    EXPECT_TRUE(ParsePart(document, u"[Content_Types].xml", c, true, false));
-    EXPECT_EQ(c.starts, 1);
-    EXPECT_FALSE(ParsePart(document, u"/_rels/.rels", c, false, false));
 }
 
 TEST(ParsePart, FindsTolerantNames) {

@@ -1,4 +1,4 @@
-#include "import/A1Reference.h"
+#include "base/A1Reference.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // colon ("B2:D7"). No "$" marks, lower case, sheet names or blanks: formula
 // text has its own reader. Positions are 0-based; -1 marks a missing or
 // invalid part. References beyond the sheet (XFD1048576) are invalid, and no
-// arithmetic wraps on overlong input. Tested by tests/import/A1ReferenceTest.cpp.
+// arithmetic wraps on overlong input. Tested by tests/base/A1ReferenceTest.cpp.
 #pragma once
 
 #include <cstdint>
