@@ -4,28 +4,34 @@
 
 namespace Vexlor::Import::DOM {
 
-Node::~Node() = default;
-
-Element::~Element() {
-    // Children that only this element holds are taken apart level by level
-    // here instead of recursively, so that depth costs heap, not stack.
-    std::vector<std::shared_ptr<Node>> pending;
-    auto release = [&pending](std::vector<std::shared_ptr<Node>>& nodes) {
-        for (std::shared_ptr<Node>& child : nodes) {
-            child->parent = nullptr;
-            child->previous = nullptr;
-            child->next = nullptr;
-            if (child.use_count() == 1 && !child->children.empty()) pending.push_back(std::move(child));
+// Post-order walk that keeps its way back in the nodes it takes apart: a
+// child descended into is held by this subtree alone and about to go, so
+// its previous-sibling link is set to the node it was reached from. A child
+// leaves the back of its parent's list once it has no children or is held
+// elsewhere, so destructors nest one deep, depth costs no stack and nothing
+// is allocated (a release must not fail when memory is short).
+Node::~Node() {
+    Node* node = this;
+    while (true) {
+        if (node->children.empty()) {
+            if (node == this) return;
+            node = node->previous;
+            continue;
         }
-        nodes.clear();
-    };
-    release(children);
-    while (!pending.empty()) {
-        std::shared_ptr<Node> node = std::move(pending.back());
-        pending.pop_back();
-        release(node->children);
+        std::shared_ptr<Node>& last = node->children.back();
+        if (last.use_count() == 1 && !last->children.empty()) {
+            last->previous = node;
+            node = last.get();
+            continue;
+        }
+        last->parent = nullptr;
+        last->previous = nullptr;
+        last->next = nullptr;
+        node->children.pop_back();
     }
 }
+
+Element::~Element() = default;
 
 std::vector<std::shared_ptr<Element>> Element::GetChildElements() const {
     std::vector<std::shared_ptr<Element>> out;

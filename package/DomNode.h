@@ -5,7 +5,8 @@
 //
 // A parent owns its children through shared pointers; parent and sibling
 // links are plain pointers, cleared when the parent goes. Destruction and
-// text collection are iterative, so a deep tree cannot overflow the stack.
+// text collection are iterative, so a deep tree cannot overflow the stack,
+// and releasing a tree allocates nothing.
 // Tested by tests/package/DomNodeTest.cpp.
 #pragma once
 
@@ -26,6 +27,7 @@ class Element;
 class Node {
 public:
     explicit Node(std::uint32_t nodeType) : type(nodeType) {}
+    // Releases the subtree without recursion and without allocating.
     virtual ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
