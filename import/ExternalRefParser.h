@@ -33,6 +33,7 @@ public:
                       std::vector<std::u16string>& workbooks);
 
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
+    [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
     const std::vector<Packaging::Relationship>& relationships_;

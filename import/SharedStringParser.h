@@ -29,6 +29,7 @@ public:
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
     void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
+    [[nodiscard]] bool KeepsText() const override { return current_ != nullptr; }
 
     // Budgets of the whole table (tests lower them).
     std::uint64_t itemBudget = std::uint64_t(1) << 22;

@@ -31,6 +31,7 @@ public:
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
     void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
+    [[nodiscard]] bool KeepsText() const override { return current_ != nullptr; }
 
 private:
     void ReadSheets();

@@ -43,6 +43,7 @@ public:
     explicit ContentTypeParser(std::vector<Packaging::ContentTypeEntry>& entries) : entries_(entries) {}
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+    [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
     void ProcessFragment();
@@ -60,6 +61,7 @@ public:
         : relationships_(relationships), baseFolder_(std::move(baseFolder)) {}
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
+    [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
     void ProcessFragment();

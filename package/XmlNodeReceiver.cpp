@@ -1,5 +1,6 @@
 #include "package/XmlNodeReceiver.h"
 
+#include "base/FilterResult.h"
 #include "package/XmlNames.h"
 
 namespace Vexlor::Import::Parsers {
@@ -162,7 +163,10 @@ void XmlNodeReceiver::EndElement(std::string_view uri, std::string_view localNam
 }
 
 void XmlNodeReceiver::AppendCharacters(std::string_view utf8) {
+    if (!KeepsText()) return;
     if (!pendingText_) pendingText_ = std::make_shared<DOM::TextNode>();
+    // A UTF-8 byte never gives more than one UTF-16 unit.
+    if (utf8.size() > kMaxPendingTextUnits - pendingText_->text.size()) ThrowResult(ResultOutOfMemory);
     AppendUtf8(pendingText_->text, utf8);
 }
 

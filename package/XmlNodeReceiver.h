@@ -8,6 +8,11 @@
 // subtree at once: BeginFragment makes an element the fragment root, the
 // fragment grows with FragmentElementStart, and FragmentElementEnd completes
 // it when the root itself ends (never at an end of the same name inside it).
+//
+// Text is buffered only while the reader keeps it (KeepsText): runs between
+// elements that no reader reads, blanks above all, are dropped as they
+// arrive. One pending text holds at most kMaxPendingTextUnits; more throws 3
+// at once.
 // Tested by tests/package/DomNodeTest.cpp.
 #pragma once
 
@@ -22,6 +27,11 @@
 #include "package/SaxReader.h"
 
 namespace Vexlor::Import::Parsers {
+
+// The longest text between two tags that is kept, in UTF-16 units. Cell
+// values, formulas and string items are far shorter (32,767 characters at
+// most); a longer text answers 3 before it is stored.
+inline constexpr std::size_t kMaxPendingTextUnits = std::size_t(1) << 22;
 
 class XmlNodeReceiver {
 public:
@@ -41,12 +51,17 @@ public:
     virtual ~XmlNodeReceiver();
     // The character data between two tags, merged into one node.
     virtual void OnTextNode(std::shared_ptr<DOM::TextNode> text) { (void)text; }
+    // Whether OnTextNode would keep text that arrives now; asked as the
+    // text arrives, so that text nobody keeps is never buffered.
+    [[nodiscard]] virtual bool KeepsText() const { return true; }
 
     // ---- Called by the XML reader ----
     void StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
                       const SaxAttributes& attributes);
     void EndElement(std::string_view uri, std::string_view localName);
-    // Appends UTF-8 character data to the pending text, made on first use.
+    // Appends UTF-8 character data to the pending text, made on first use;
+    // nothing when the reader does not keep text here. A pending text that
+    // would pass kMaxPendingTextUnits throws 3.
     void AppendCharacters(std::string_view utf8);
     // Passes a pending text to OnTextNode and drops it.
     void FlushText();
@@ -107,6 +122,7 @@ public:
     void OnTextNode(std::shared_ptr<DOM::TextNode> text) override {
         if (current_) DOM::AppendChild(text, current_);
     }
+    [[nodiscard]] bool KeepsText() const override { return current_ != nullptr; }
     // Does this end tag end a fragment root?
     virtual bool IsFragmentRoot(std::int32_t elementId, std::int32_t namespaceId) = 0;
     // The fragment under fragmentRoot_ is complete.

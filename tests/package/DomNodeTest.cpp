@@ -226,6 +226,34 @@ TEST(DomFragmentParser, CompletesOnlyWhenItsRootEnds) {
     EXPECT_EQ(reader.completed[1], u"e");
 }
 
+// Text outside a fragment reaches no reader: it is never buffered, so a
+// run longer than the pending-text budget between rows costs nothing.
+// Inside a fragment the budget holds: one unit more than it answers 3.
+TEST(DomFragmentParser, TextIsBufferedOnlyWhereTheReaderKeepsIt) {
+    const std::string blanks(Parsers::kMaxPendingTextUnits + 1, ' ');
+    {
+        RowCollector reader;
+        Parsers::ParseXml("<d>" + blanks + "<row>a</row>" + blanks + "</d>", reader);
+        ASSERT_EQ(reader.completed.size(), 1u);
+        EXPECT_EQ(reader.completed[0], u"a");
+    }
+    {
+        RowCollector reader;
+        const std::string longest(Parsers::kMaxPendingTextUnits, 'x');
+        Parsers::ParseXml("<d><row>" + longest + "</row></d>", reader);
+        ASSERT_EQ(reader.completed.size(), 1u);
+        EXPECT_EQ(reader.completed[0].size(), Parsers::kMaxPendingTextUnits);
+    }
+    RowCollector reader;
+    try {
+        Parsers::ParseXml("<d><row>" + blanks + "</row></d>", reader);
+        ADD_FAILURE() << "no result thrown";
+    } catch (int code) {
+        EXPECT_EQ(code, 3);
+    }
+    EXPECT_TRUE(reader.completed.empty());
+}
+
 TEST(DomFragmentParser, EndWithoutCurrentElementThrows9) {
     RowCollector reader;
     EXPECT_THROW(
