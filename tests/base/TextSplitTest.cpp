@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/TextHelpers.h"
+
 namespace {
 
 using namespace Vexlor::Import;
 
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+using xftest::Narrow;
 
 TEST(TextSplit, SplitString) {
     struct Case {

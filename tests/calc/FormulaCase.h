@@ -18,6 +18,7 @@
 #include "calc/FormulaResult.h"
 #include "formula/FormulaParser.h"
 #include "package/XmlSimpleTypeParser.h"
+#include "support/TextHelpers.h"
 
 namespace calctest {
 
@@ -61,11 +62,7 @@ inline Outcome Calculate(std::u16string_view formula, const std::vector<std::u16
 }
 
 // ASCII view of a UTF-16 text for comparisons and failure messages.
-inline std::string Narrow(std::u16string_view text) {
-    std::string s;
-    for (char16_t c : text) s.push_back(c < 128 ? static_cast<char>(c) : '?');
-    return s;
-}
+using xftest::Narrow;
 
 // The value of a formula as text ("#NUM!" for an error, {1,2} for an
 // array), or "!n" for a status n.

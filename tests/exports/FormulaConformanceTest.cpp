@@ -8,13 +8,11 @@
 
 #include <xlsxfilter.h>
 
+#include "support/TextHelpers.h"
+
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (const char16_t unit : text) out += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return out;
-}
+using xftest::Narrow;
 
 struct TextResult {
     uint16_t status;

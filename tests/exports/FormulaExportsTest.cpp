@@ -7,11 +7,11 @@
 
 #include <xlsxfilter.h>
 
+#include "support/TextHelpers.h"
+
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 struct TextResult {
     uint16_t status;

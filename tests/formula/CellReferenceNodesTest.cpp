@@ -11,6 +11,7 @@
 #include "calc/CalculationResult.h"
 #include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ using namespace Vexlor::ExcelFormulas;
 using Calculation::CalculationResult;
 using Calculation::ResultKind;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 template <typename F>
 std::uint16_t StatusOf(F&& f) {

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "formula/CellReferenceTokenizer.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
-std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using xftest::Narrow;
 
 struct ReferenceCase {
     const char* text;

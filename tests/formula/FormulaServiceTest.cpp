@@ -9,15 +9,14 @@
 
 #include "base/EvaluationStatus.h"
 #include "platform/TestHooks.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
 namespace ef = Vexlor::ExcelFormulas;
 namespace hooks = Vexlor::Platform::TestHooks;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 struct Validation {
     std::uint16_t status;

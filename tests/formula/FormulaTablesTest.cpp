@@ -5,10 +5,12 @@
 #include <map>
 #include <string>
 
+#include "support/TextHelpers.h"
+
 namespace Vexlor::ExcelFormulas {
 namespace {
 
-std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+using xftest::Narrow;
 
 TEST(FormulaTablesTest, OperatorLookup) {
     struct Case {

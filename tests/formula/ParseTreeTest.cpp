@@ -14,6 +14,7 @@
 #include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ using Vexlor::ExcelFormulas::StringConstant;
 using Calculation::CalculationResult;
 using Calculation::ResultKind;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 std::unique_ptr<Formula> Parse(std::u16string_view text, bool r1c1 = false) {
     auto root = std::make_unique<Formula>(kNoPosition);

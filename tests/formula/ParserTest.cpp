@@ -7,6 +7,7 @@
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTokenizer.h"
+#include "support/TextHelpers.h"
 
 // Inside the namespace, the parse-tree classes hide the token classes of
 // the same names.
@@ -14,13 +15,9 @@ namespace Vexlor::ExcelFormulas {
 
 namespace {
 
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+using xftest::Narrow;
+using xftest::Repeat;
+using xftest::Widen;
 
 std::string Unary(const std::vector<Operator>& ops) {
     std::string s;
@@ -217,14 +214,6 @@ struct ErrorCase {
     const char* message;
     std::uint32_t position;
 };
-
-std::u16string Repeat(std::u16string_view piece, std::size_t count) {
-    std::u16string s;
-    s.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i) s += piece;
-    return s;
-}
-
 }  // namespace
 
 TEST(Parser, ReportsEachMessageWithItsPosition) {

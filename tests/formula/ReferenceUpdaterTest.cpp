@@ -8,6 +8,7 @@
 
 #include "base/EvaluationStatus.h"
 #include "formula/FormulaService.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ using namespace Vexlor::ExcelFormulas;
 
 constexpr std::uint32_t kColumns = 8;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 std::uint32_t CellOf(std::uint32_t column, std::uint32_t row) {
     return row * kColumns + column + 1;

@@ -7,16 +7,13 @@
 
 #include "formula/FormulaTokenizer.h"
 #include "formula/TokenSearch.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-    return out;
-}
-
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+using xftest::Narrow;
+using xftest::RepeatToLength;
+using xftest::Widen;
 
 std::string KindName(TokenType t) {
     switch (t) {
@@ -509,16 +506,6 @@ TEST(ArrayMachine, RecordsTheIndexInFrontOfTheBrace) {
 
 // Long formulas ----------------------------------------------------------
 
-namespace {
-
-std::u16string Repeat(std::u16string_view piece, std::size_t length) {
-    std::u16string s;
-    while (s.size() < length) s += piece;
-    return s;
-}
-
-}  // namespace
-
 TEST(TokenSearch, LongFormulasOfManyShapes) {
     constexpr std::size_t kLength = 100000;
     const struct {
@@ -526,25 +513,25 @@ TEST(TokenSearch, LongFormulasOfManyShapes) {
         bool r1c1;
         bool ok;
     } cases[] = {
-        {Repeat(u"A1+", kLength) + u"A1", false, true},
-        {Repeat(u"R[1]C[-1]*", kLength) + u"RC", true, true},
-        {Repeat(u"-", kLength) + u"1", false, true},
-        {Repeat(u"abc+", kLength) + u"x", false, true},
-        {Repeat(u"Sheet1!A1&", kLength) + u"1", false, true},
-        {Repeat(u"'a b'!A1:B2 ", kLength) + u"C3", false, true},
-        {Repeat(u"Sheet1:Sheet2!A1/", kLength) + u"2", false, true},
-        {Repeat(u"Sheet1!Rate-", kLength) + u"2", false, true},
-        {Repeat(u"A", kLength), false, true},     // one long name
-        {Repeat(u"1", kLength), false, true},     // one long number
-        {Repeat(u"a b ", kLength) + u"c", false, true},
-        {Repeat(u"a$", kLength), false, false},
-        {u"?" + Repeat(u"a+", kLength), false, false},
-        {u"'" + Repeat(u"a+", kLength), false, false},
-        {u"[" + Repeat(u"a+", kLength), false, false},
-        {Repeat(u"A1 ", kLength), false, false},
-        {Repeat(u"#N/A%", kLength), false, true},
-        {Repeat(u"#N/A%", kLength) + u"+", false, false},
-        {Repeat(u"TRUE^", kLength) + u"FALSE", false, true},
+        {RepeatToLength(u"A1+", kLength) + u"A1", false, true},
+        {RepeatToLength(u"R[1]C[-1]*", kLength) + u"RC", true, true},
+        {RepeatToLength(u"-", kLength) + u"1", false, true},
+        {RepeatToLength(u"abc+", kLength) + u"x", false, true},
+        {RepeatToLength(u"Sheet1!A1&", kLength) + u"1", false, true},
+        {RepeatToLength(u"'a b'!A1:B2 ", kLength) + u"C3", false, true},
+        {RepeatToLength(u"Sheet1:Sheet2!A1/", kLength) + u"2", false, true},
+        {RepeatToLength(u"Sheet1!Rate-", kLength) + u"2", false, true},
+        {RepeatToLength(u"A", kLength), false, true},     // one long name
+        {RepeatToLength(u"1", kLength), false, true},     // one long number
+        {RepeatToLength(u"a b ", kLength) + u"c", false, true},
+        {RepeatToLength(u"a$", kLength), false, false},
+        {u"?" + RepeatToLength(u"a+", kLength), false, false},
+        {u"'" + RepeatToLength(u"a+", kLength), false, false},
+        {u"[" + RepeatToLength(u"a+", kLength), false, false},
+        {RepeatToLength(u"A1 ", kLength), false, false},
+        {RepeatToLength(u"#N/A%", kLength), false, true},
+        {RepeatToLength(u"#N/A%", kLength) + u"+", false, false},
+        {RepeatToLength(u"TRUE^", kLength) + u"FALSE", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.text.substr(0, 24)));

@@ -10,15 +10,14 @@
 #include "formula/CellReferenceNodes.h"
 #include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
 using namespace Vexlor::ExcelFormulas;
 using Vexlor::ExcelFormulas::CellReference;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
+using xftest::Narrow;
 
 std::unique_ptr<Formula> Parse(std::u16string_view text, bool r1c1 = false) {
     auto root = std::make_unique<Formula>(kNoPosition);

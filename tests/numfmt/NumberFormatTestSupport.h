@@ -13,15 +13,12 @@
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
+#include "support/TextHelpers.h"
 
 namespace Vexlor::Import::Parsers {
 
 // ASCII for test messages; everything else shows as "?".
-inline std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+using xftest::Narrow;
 
 // The cache and the locale are process-wide: each test starts from an empty
 // cache under the locale Locale() gives, and leaves the cache empty.

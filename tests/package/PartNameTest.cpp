@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/TextHelpers.h"
 #include "support/ZipWriter.h"
 
 namespace {
@@ -13,7 +14,7 @@ using Vexlor::Packaging::FindPartTolerant;
 using Vexlor::Packaging::NormalizePartName;
 using Vexlor::Packaging::ResolveRelationshipTarget;
 
-std::string Narrow(const std::u16string& s) { return ToMultiByte(s); }
+using xftest::Utf8;
 
 TEST(PartName, Normalize) {
     struct Case {
@@ -40,10 +41,10 @@ TEST(PartName, Normalize) {
         {u"/xl/workbook.xml", u"/xl/workbook.xml"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.in));
+        SCOPED_TRACE(Utf8(c.in));
         std::u16string name = c.in;
         NormalizePartName(name);
-        EXPECT_EQ(Narrow(name), Narrow(c.out));
+        EXPECT_EQ(Utf8(name), Utf8(c.out));
     }
 }
 
@@ -54,17 +55,17 @@ TEST(PartName, NormalizeLongNamesInLinearTime) {
     for (int i = 0; i < 200000; ++i) name += u"../";
     name += u"end";
     NormalizePartName(name);
-    EXPECT_EQ(Narrow(name), "/end");
+    EXPECT_EQ(Utf8(name), "/end");
 
     std::u16string flat;
     for (int i = 0; i < 200000; ++i) flat += u"/seg/..";
     NormalizePartName(flat);
-    EXPECT_EQ(Narrow(flat), "/");
+    EXPECT_EQ(Utf8(flat), "/");
 
     std::u16string dots;
     for (int i = 0; i < 300000; ++i) dots += u"/.";
     NormalizePartName(dots);
-    EXPECT_EQ(Narrow(dots), "/");
+    EXPECT_EQ(Utf8(dots), "/");
 }
 
 TEST(PartName, ResolveRelationshipTarget) {
@@ -80,10 +81,10 @@ TEST(PartName, ResolveRelationshipTarget) {
         {u"/", u"xl/workbook.xml", u"/xl/workbook.xml"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.base + u" + " + c.target));
+        SCOPED_TRACE(Utf8(c.base + u" + " + c.target));
         std::u16string target = c.target;
         ResolveRelationshipTarget(c.base, target);
-        EXPECT_EQ(Narrow(target), Narrow(c.out));
+        EXPECT_EQ(Utf8(target), Utf8(c.out));
     }
 }
 
@@ -108,7 +109,7 @@ TEST(PartName, FindPartTolerant) {
         {"xl/\xC3\xBC" "bersicht.xml", u"/xl/\u00DCbersicht.xml", false},  // only ASCII letters toggle
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.stored) + " <- " + Narrow(c.lookup));
+        SCOPED_TRACE(std::string(c.stored) + " <- " + Utf8(c.lookup));
         xftest::ZipWriter zip;
         zip.Add(c.stored, "<x/>");
         const std::string bytes = zip.Finish();

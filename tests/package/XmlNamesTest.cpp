@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "support/TextHelpers.h"
+
 namespace {
 
 using namespace Vexlor::Import;
 
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+using xftest::Widen;
 
 template <typename Table, typename Lookup8, typename Lookup16>
 void ExpectEveryRowFindsItself(const Table& table, Lookup8 lookup8, Lookup16 lookup16) {

@@ -7,17 +7,14 @@
 #include <string>
 
 #include "package/XmlNames.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
 using namespace Vexlor::Import;
 using P = XmlSimpleTypeParser;
 
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+using xftest::Narrow;
 
 TEST(XmlSimpleTypeParser, ParseBool) {
     struct Case {
