@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "base/FilterResult.h"
@@ -82,12 +83,90 @@ private:
     std::uint8_t* data_;
 };
 
+// The document header.
+constexpr std::uint16_t kDocumentSignature = 1800;  // bytes 08 07
+
+// A block opens with its text's length word: the length in UTF-16 units
+// with this flag set.
+constexpr std::uint32_t kTextLengthFlag = 0x20000;
+// Block flags; the string-table flag is set when the block has strings.
+constexpr std::uint16_t kBlockFlags = 0x8C9D;
+constexpr std::uint16_t kHasStringTable = 0x0100;
+constexpr std::uint16_t kFieldTypeText = 1;
+
+// Record sizes. Most records are split in two parts, A and B, written in
+// separate groups at the same index.
+constexpr std::uint64_t kFontBlockRecordSizeA = 20;
+constexpr std::uint64_t kFontBlockRecordSizeB = 18;
+constexpr std::uint64_t kVerticalPositionOffset = 17;  // the last byte of part B
+constexpr std::uint64_t kFontRecordSizeA = 50;
+constexpr std::uint64_t kFontRecordSizeB = 80;
+constexpr std::uint64_t kFontMetricsSize = offsetof(QVLogFont, face);  // height .. pitch and family
+constexpr std::uint64_t kFaceNameSize = sizeof(QVLogFont::face);
+constexpr std::uint64_t kParagraphBlockRecordSizeA = 6;
+constexpr std::uint64_t kParagraphBlockRecordSizeB = 18;
+constexpr std::uint64_t kParagraphFormatRecordSizeA = sizeof(QVParagraph);
+constexpr std::uint64_t kParagraphFormatRecordSizeB = sizeof(BigPar::tail);
+constexpr std::uint64_t kCellFormatRecordSizeA = 28;
+constexpr std::uint64_t kCellFormatRecordSizeB = 52;
+constexpr std::uint64_t kCellRecordSizeA = offsetof(CellRecord, formulaString);
+constexpr std::uint64_t kCellRecordSizeB = sizeof(CellRecord) - kCellRecordSizeA;
+constexpr std::uint64_t kFieldHeaderSize = 14;
+static_assert(kFontMetricsSize == 18 && kFaceNameSize == 64);
+static_assert(kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB == sizeof(BigPar));
+static_assert(kCellFormatRecordSizeA + kCellFormatRecordSizeB == sizeof(CellInfo));
+static_assert(kCellRecordSizeA == 18 && kCellRecordSizeB == 20);
+
+// The text record: three 1s, then the position one past the text.
+constexpr std::uint16_t kTextRecordValue = 1;
+constexpr std::uint64_t kTextRecordSize = 24;
+// The table header: the table count (one), its rows and the cells of its
+// first row; then 8 zero bytes.
+constexpr std::uint16_t kTablesInBlock = 1;
+constexpr std::uint64_t kTableHeaderSize = 14;
+// Between cell records A and B.
+constexpr std::uint16_t kCellRecordSeparator = 1;
+
+// The bytes before the block's size field and after its text: the length
+// word, the text's terminator and the size field itself.
+constexpr std::uint64_t kBlockTextFraming = 4 + 2 + 4;
+// The records of fixed size behind the size field: counts (8), 4 zero
+// bytes, cell-format and field counts (4), flags (2), the text record, the
+// table header and the cell record separator.
+constexpr std::uint64_t kFixedBlockRecords = 8 + 4 + 4 + 2 + kTextRecordSize + kTableHeaderSize + 2;
+static_assert(kFixedBlockRecords == 58);
+
+// The page trailer: 4 zero bytes and the page record's size, the page
+// record, then the section record after its own size.
+constexpr std::uint32_t kPageRecordSize = 48;  // trailer bytes 8..55
+// The host's own page frame, four times 2 cm; the sheet's margins go into
+// the section record.
+constexpr std::uint16_t kPageFrame = 1134;
+constexpr std::uint32_t kPageColor = kAutoForeground;  // the automatic colour marker
+constexpr std::uint16_t kSectionStart = 1;  // before the section record's size
+constexpr std::uint32_t kSectionRecordSize = 122;  // trailer bytes 58..179
+static_assert(kHostTrailerSize == 8 + kPageRecordSize + 2 + kSectionRecordSize);
+// Section values fixed by the host engine, named by their trailer offset.
+constexpr std::uint32_t kSectionValue62 = 50;
+constexpr std::uint16_t kSectionValue66 = 0x4000;
+constexpr std::uint16_t kSectionValue108 = 1;
+constexpr std::uint16_t kSectionValue136 = 44;
+constexpr std::uint32_t kSectionValue170 = 7;
+// Four distances of 1 cm and one of half a centimetre, in twips.
+constexpr std::uint16_t kSectionDistance = 567;
+constexpr std::uint32_t kSectionHalfDistance = 283;
+// The page-setup word: the orientation in the two high bits over the
+// host's fixed setup bits.
+constexpr std::uint32_t kPortraitPage = 0x80000000u;
+constexpr std::uint32_t kLandscapePage = 0x40000000u;
+constexpr std::uint32_t kPageSetupBits = 0x003F0A20u;
+
 std::uint64_t FieldDataLength(const QVFieldData& field) {
-    return field.type == 1 ? 2 * std::uint64_t(field.text.size()) + 2 : field.data.size();
+    return field.type == kFieldTypeText ? 2 * std::uint64_t(field.text.size()) + 2 : field.data.size();
 }
 
 void WriteHeader(SpanWriter& out, std::uint16_t blocks) {
-    out.U16(1800);
+    out.U16(kDocumentSignature);
     out.U16(blocks);
     out.U32(kHostHeaderSize);
     out.Skip(6);
@@ -112,36 +191,220 @@ std::uint64_t BlockSizeBound(const TextBlock& block) {
            118 * cells + extra;
 }
 
+// The counts a block announces and the sizes they give.
+struct BlockLayout {
+    std::uint64_t textUnits = 0;
+    std::uint16_t fontBlocks = 0, fonts = 0, paragraphBlocks = 0, paragraphFormats = 0;
+    std::uint16_t strings = 0, fields = 0, cellFormats = 0, rows = 0, firstRowCells = 0;
+    std::uint64_t cellRecordsA = 0, cellRecordsB = 0;
+    std::uint64_t recordBytes = 0;  // from the end of the size field to the end of the block
+    std::uint64_t blockBytes = 0;
+};
+
+// Throws 9 when a count overflows its 16-bit field or the block its 32-bit
+// size.
+BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& table,
+                         std::uint64_t cellRecordsA, std::uint64_t cellRecordsB) {
+    BlockLayout layout;
+    layout.textUnits = block.text.size();
+    if (layout.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
+    layout.fontBlocks = CheckedU16(block.fontBlocks.size());
+    layout.fonts = CheckedU16(block.fonts.size());
+    layout.paragraphBlocks = CheckedU16(block.paragraphBlocks.size());
+    layout.paragraphFormats = CheckedU16(block.paragraphFormats.size());
+    layout.strings = CheckedU16(block.strings.size());
+    layout.fields = CheckedU16(block.fields.size());
+    layout.cellFormats = CheckedU16(table.size());
+    layout.rows = CheckedU16(block.rows.size());
+    layout.firstRowCells = CheckedU16(block.rows.empty() ? 0 : block.rows.front()->cells.size());
+    layout.cellRecordsA = cellRecordsA;
+    layout.cellRecordsB = cellRecordsB;
+
+    std::uint64_t fieldBytes = 0;
+    for (const auto& field : block.fields) fieldBytes += kFieldHeaderSize + FieldDataLength(field);
+    std::uint64_t stringTableBytes = 0;
+    if (layout.strings != 0) {
+        stringTableBytes = 2;
+        for (const auto& s : block.strings) stringTableBytes += 2 * std::uint64_t(s.text.size()) + 2;
+    }
+    layout.recordBytes = kFixedBlockRecords +
+                         (kFontBlockRecordSizeA + kFontBlockRecordSizeB) * layout.fontBlocks +
+                         (kFontRecordSizeA + kFontRecordSizeB) * layout.fonts +
+                         (kParagraphBlockRecordSizeA + kParagraphBlockRecordSizeB) * layout.paragraphBlocks +
+                         (kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB) * layout.paragraphFormats +
+                         (kCellFormatRecordSizeA + kCellFormatRecordSizeB) * layout.cellFormats + cellRecordsA +
+                         cellRecordsB + fieldBytes + stringTableBytes;
+    layout.blockBytes = 2 * layout.textUnits + kBlockTextFraming + layout.recordBytes;
+    if (layout.recordBytes > kMaxOutputSize) ThrowResult(ResultFailure);
+    return layout;
+}
+
+// The length word, the text and its terminator.
+void WriteBlockText(SpanWriter& out, std::u16string_view text) {
+    out.U32(static_cast<std::uint32_t>(text.size()) | kTextLengthFlag);
+    out.Text(text);
+    out.Skip(2);
+}
+
+// The block's size, its record counts and its flags.
+void WriteBlockCounts(SpanWriter& out, const BlockLayout& layout) {
+    out.U32(static_cast<std::uint32_t>(layout.recordBytes));
+    out.U16(layout.fontBlocks);
+    out.U16(layout.fonts);
+    out.U16(layout.paragraphBlocks);
+    out.U16(layout.paragraphFormats);
+    out.Skip(4);
+    out.U16(layout.cellFormats);
+    out.U16(layout.fields);
+    out.U16(layout.strings != 0 ? kBlockFlags | kHasStringTable : kBlockFlags);
+}
+
+void WriteFontBlockRecordsA(SpanWriter& out, const std::vector<QVFontBlock>& runs) {
+    for (const QVFontBlock& run : runs) {
+        out.U16(run.font);
+        out.U16(run.start);
+        out.U16(run.length);
+        out.U16(run.reserved0);
+        out.U32(run.textColor);
+        out.U16(run.fieldId);
+        out.U8(run.fieldFlags);
+        out.U8(run.inField);
+        out.U32(run.background);
+    }
+}
+
+// The font's metrics; its colour and vertical position go with the runs.
+void WriteFontRecordsA(SpanWriter& out, const std::vector<std::shared_ptr<QVLogFont>>& fonts) {
+    for (const auto& font : fonts) {
+        out.Bytes(font.get(), kFontMetricsSize);
+        out.Skip(kFontRecordSizeA - kFontMetricsSize);
+    }
+}
+
+void WriteParagraphBlockRecordsA(SpanWriter& out, const std::vector<PgBlock>& paragraphs) {
+    for (const PgBlock& paragraph : paragraphs) {
+        out.U16(paragraph.format);
+        out.U16(paragraph.first);
+        out.U16(paragraph.last);
+    }
+}
+
+void WriteParagraphFormatRecordsA(SpanWriter& out, const std::vector<BigPar>& formats) {
+    for (const BigPar& format : formats) out.Bytes(&format.paragraph, kParagraphFormatRecordSizeA);
+}
+
+// In field-id order: a header, then the data (a text field's text ends in a
+// 0 unit).
+void WriteFieldRecords(SpanWriter& out, const std::vector<QVFieldData>& fields) {
+    for (const QVFieldData& field : fields) {
+        out.U16(field.id);
+        out.U8(field.type);
+        out.Skip(3);
+        out.U32(field.reservedValue);
+        out.U32(static_cast<std::uint32_t>(FieldDataLength(field)));
+        if (field.type == kFieldTypeText) {
+            out.Text(field.text);
+            out.Skip(2);
+        } else {
+            out.Bytes(field.data.data(), field.data.size());
+        }
+    }
+}
+
+// The face name, 0-padded, after 16 zero bytes.
+void WriteFontRecordsB(SpanWriter& out, const std::vector<std::shared_ptr<QVLogFont>>& fonts) {
+    for (const auto& font : fonts) {
+        out.Skip(kFontRecordSizeB - kFaceNameSize);
+        out.Bytes(font->face, kFaceNameSize);
+    }
+}
+
+void WriteParagraphFormatRecordsB(SpanWriter& out, const std::vector<BigPar>& formats) {
+    for (const BigPar& format : formats) out.Bytes(format.tail, kParagraphFormatRecordSizeB);
+}
+
+// The two reserved fields and the run's vertical position.
+void WriteFontBlockRecordsB(SpanWriter& out, const std::vector<QVFontBlock>& runs) {
+    for (const QVFontBlock& run : runs) {
+        out.U16(run.reserved1);
+        out.Skip(2);
+        out.U16(run.reserved2);
+        out.Skip(kVerticalPositionOffset - 6);
+        out.U8(run.verticalPosition);
+    }
+}
+
+void WriteParagraphBlockRecordsB(SpanWriter& out, const std::vector<PgBlock>& paragraphs) {
+    for (const PgBlock& paragraph : paragraphs) {
+        out.U16(paragraph.reserved);
+        out.Skip(kParagraphBlockRecordSizeB - 2);
+    }
+}
+
+void WriteTextRecord(SpanWriter& out, std::uint64_t textUnits) {
+    out.U16(kTextRecordValue);
+    out.U16(kTextRecordValue);
+    out.U16(kTextRecordValue);
+    out.U16(static_cast<std::uint16_t>(textUnits + 1));
+    out.Skip(kTextRecordSize - 8);
+}
+
+// Only when the block has strings: their count, then each with a 0 unit.
+void WriteStringTable(SpanWriter& out, const std::vector<HashedString>& strings) {
+    if (strings.empty()) return;
+    out.U16(static_cast<std::uint16_t>(strings.size()));
+    for (const auto& s : strings) {
+        out.Text(s.text);
+        out.Skip(2);
+    }
+}
+
+// The table header, cell records A of every cell row by row, the
+// separator, and cell records B in the same order.
+void WriteTable(SpanWriter& out, const TextBlock& block, const BlockLayout& layout) {
+    out.U16(kTablesInBlock);
+    out.U16(layout.rows);
+    out.U16(layout.firstRowCells);
+    out.Skip(kTableHeaderSize - 6);
+    WriteCellRecordsA(out.Take(layout.cellRecordsA), block);
+    out.U16(kCellRecordSeparator);
+    WriteCellRecordsB(out.Take(layout.cellRecordsB), block);
+}
+
+// The page size (W and H exchanged for a landscape sheet) goes into both
+// records, the sheet's margins into the section record.
 void WriteTrailer(SpanWriter& out, const OutputDocument& document) {
     const bool landscape = document.orientation == 1;
     const std::uint32_t w = landscape ? document.pageHeight : document.pageWidth;
     const std::uint32_t h = landscape ? document.pageWidth : document.pageHeight;
     out.Skip(4);
-    out.U32(48);
-    out.U32(48);
+    out.U32(kPageRecordSize);
+    // The page record.
+    out.U32(kPageRecordSize);
     out.U32(w);
     out.U32(h);
-    for (int i = 0; i < 4; ++i) out.U16(1134);
-    out.U32(0x40000000);
+    for (int i = 0; i < 4; ++i) out.U16(kPageFrame);
+    out.U32(kPageColor);
     out.Skip(24);
-    out.U16(1);     // 56
-    out.U32(122);   // 58
-    out.U32(50);    // 62
-    out.U16(0x4000);  // 66
+    // The section record.
+    out.U16(kSectionStart);
+    out.U32(kSectionRecordSize);
+    out.U32(kSectionValue62);
+    out.U16(kSectionValue66);
     out.Skip(4);
-    for (int i = 0; i < 4; ++i) out.U16(567);  // 72
-    out.U32(w);     // 80
-    out.U32(h);     // 84
-    for (std::uint16_t margin : document.margins) out.U16(margin);  // 88
-    out.U32(landscape ? 0x403F0A20u : 0x803F0A20u);  // 96
+    for (int i = 0; i < 4; ++i) out.U16(kSectionDistance);
+    out.U32(w);
+    out.U32(h);
+    for (std::uint16_t margin : document.margins) out.U16(margin);
+    out.U32((landscape ? kLandscapePage : kPortraitPage) | kPageSetupBits);
     out.Skip(8);
-    out.U16(1);     // 108
+    out.U16(kSectionValue108);
     out.Skip(6);
-    out.U32(283);   // 116
+    out.U32(kSectionHalfDistance);
     out.Skip(16);
-    out.U16(44);    // 136
+    out.U16(kSectionValue136);
     out.Skip(32);
-    out.U32(7);     // 170
+    out.U32(kSectionValue170);
     out.Skip(6);
 }
 
@@ -168,13 +431,15 @@ HGLOBAL HostBuffer::Release() {
 }
 
 std::uint32_t CellRecordA(const Cell& cell, std::uint8_t* destination) {
-    if (destination != nullptr) std::memcpy(destination, &cell.record, 18);
-    return 18;
+    if (destination != nullptr) std::memcpy(destination, &cell.record, kCellRecordSizeA);
+    return kCellRecordSizeA;
 }
 
 std::uint32_t CellRecordB(const Cell& cell, std::uint8_t* destination) {
-    if (destination != nullptr) std::memcpy(destination, reinterpret_cast<const std::uint8_t*>(&cell.record) + 18, 20);
-    return 20;
+    if (destination != nullptr)
+        std::memcpy(destination, reinterpret_cast<const std::uint8_t*>(&cell.record) + kCellRecordSizeA,
+                    kCellRecordSizeB);
+    return kCellRecordSizeB;
 }
 
 std::uint64_t WriteCellRecordsA(std::uint8_t* destination, const TextBlock& block) {
@@ -193,139 +458,52 @@ std::uint64_t WriteCellRecordsB(std::uint8_t* destination, const TextBlock& bloc
 
 std::uint64_t CellFormatRecordsA(std::uint8_t* destination, const std::vector<CellInfo>& table) {
     if (destination != nullptr)
-        for (std::size_t i = 0; i < table.size(); ++i) std::memcpy(destination + 28 * i, &table[i], 28);
-    return 28 * std::uint64_t(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i)
+            std::memcpy(destination + kCellFormatRecordSizeA * i, &table[i], kCellFormatRecordSizeA);
+    return kCellFormatRecordSizeA * table.size();
 }
 
 std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<CellInfo>& table) {
     if (destination != nullptr)
         for (std::size_t i = 0; i < table.size(); ++i)
-            std::memcpy(destination + 52 * i, reinterpret_cast<const std::uint8_t*>(&table[i]) + 28, 52);
-    return 52 * std::uint64_t(table.size());
+            std::memcpy(destination + kCellFormatRecordSizeB * i,
+                        reinterpret_cast<const std::uint8_t*>(&table[i]) + kCellFormatRecordSizeA,
+                        kCellFormatRecordSizeB);
+    return kCellFormatRecordSizeB * table.size();
 }
 
 void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
     std::vector<CellInfo> table;
     BuildCellFormatTable(block, table);
-    const std::uint64_t cellsA = WriteCellRecordsA(nullptr, block);
-    const std::uint64_t cellsB = WriteCellRecordsB(nullptr, block);
+    const std::uint64_t cellRecordsA = WriteCellRecordsA(nullptr, block);
+    const std::uint64_t cellRecordsB = WriteCellRecordsB(nullptr, block);
     BuildParagraphs(block);
+    const BlockLayout layout = MeasureBlock(block, table, cellRecordsA, cellRecordsB);
+    if (size + layout.blockBytes > kMaxOutputSize) ThrowResult(ResultFailure);
 
-    const std::uint64_t L = block.text.size();
-    if (L > kMaxBlockText) ThrowResult(ResultFailure);
-    const std::uint16_t nFB = CheckedU16(block.fontBlocks.size());
-    const std::uint16_t nLF = CheckedU16(block.fonts.size());
-    const std::uint16_t nPg = CheckedU16(block.paragraphBlocks.size());
-    const std::uint16_t nBP = CheckedU16(block.paragraphFormats.size());
-    const std::uint16_t nStr = CheckedU16(block.strings.size());
-    const std::uint16_t nFld = CheckedU16(block.fields.size());
-    const std::uint16_t nCF = CheckedU16(table.size());
-    const std::uint16_t nRows = CheckedU16(block.rows.size());
-    const std::uint16_t nFirstRow = CheckedU16(block.rows.empty() ? 0 : block.rows.front()->cells.size());
-
-    std::uint64_t fieldBytes = 0;
-    for (const auto& field : block.fields) fieldBytes += 14 + FieldDataLength(field);
-    std::uint64_t stringBytes = 0;
-    if (nStr != 0) {
-        stringBytes = 2;
-        for (const auto& s : block.strings) stringBytes += 2 * std::uint64_t(s.text.size()) + 2;
-    }
-    const std::uint64_t S = 58 + 38ull * nFB + 130ull * nLF + 24ull * nPg + 94ull * nBP +
-                            80ull * nCF + cellsA + cellsB + fieldBytes + stringBytes;
-    const std::uint64_t blockSize = 2 * L + 10 + S;
-    if (S > kMaxOutputSize || size + blockSize > kMaxOutputSize) ThrowResult(ResultFailure);
-
-    output.Resize(size + blockSize);
+    output.Resize(size + layout.blockBytes);
     {
         LockedOutput locked(output.Handle(), ResultFailure);
-        SpanWriter out(locked.Data() + size, blockSize);
-        out.U32(static_cast<std::uint32_t>(L) | 0x20000);  // 1
-        out.Text(block.text);                              // 2
-        out.Skip(2);                                       // 3
-        out.U32(static_cast<std::uint32_t>(S));            // 4
-        out.U16(nFB);                                      // 5
-        out.U16(nLF);
-        out.U16(nPg);
-        out.U16(nBP);
-        out.Skip(4);                                       // 6
-        out.U16(nCF);                                      // 7
-        out.U16(nFld);
-        out.U16(nStr != 0 ? 0x8D9D : 0x8C9D);              // 8
-        for (const QVFontBlock& run : block.fontBlocks) {  // 9
-            out.U16(run.font);
-            out.U16(run.start);
-            out.U16(run.length);
-            out.U16(run.reserved0);
-            out.U32(run.textColor);
-            out.U16(run.fieldId);
-            out.U8(run.fieldFlags);
-            out.U8(run.inField);
-            out.U32(run.background);
-        }
-        for (const auto& font : block.fonts) {  // 10
-            out.Bytes(font.get(), 18);
-            out.Skip(32);
-        }
-        for (const PgBlock& paragraph : block.paragraphBlocks) {  // 11
-            out.U16(paragraph.format);
-            out.U16(paragraph.first);
-            out.U16(paragraph.last);
-        }
-        for (const BigPar& format : block.paragraphFormats) out.Bytes(&format, 62);  // 12
-        CellFormatRecordsA(out.Take(28ull * nCF), table);                          // 13
-        for (const QVFieldData& field : block.fields) {                            // 14
-            out.U16(field.id);
-            out.U8(field.type);
-            out.Skip(3);
-            out.U32(field.reservedValue);
-            out.U32(static_cast<std::uint32_t>(FieldDataLength(field)));
-            if (field.type == 1) {
-                out.Text(field.text);
-                out.Skip(2);
-            } else {
-                out.Bytes(field.data.data(), field.data.size());
-            }
-        }
-        for (const auto& font : block.fonts) {  // 15
-            out.Skip(16);
-            out.Bytes(font->face, 64);
-        }
-        for (const BigPar& format : block.paragraphFormats)  // 16
-            out.Bytes(reinterpret_cast<const std::uint8_t*>(&format) + 62, 32);
-        for (const QVFontBlock& run : block.fontBlocks) {  // 17
-            out.U16(run.reserved1);
-            out.Skip(2);
-            out.U16(run.reserved2);
-            out.Skip(11);
-            out.U8(run.verticalPosition);
-        }
-        for (const PgBlock& paragraph : block.paragraphBlocks) {  // 18
-            out.U16(paragraph.reserved);
-            out.Skip(16);
-        }
-        out.U16(1);  // 19
-        out.U16(1);
-        out.U16(1);
-        out.U16(static_cast<std::uint16_t>(L + 1));
-        out.Skip(16);
-        if (nStr != 0) {  // 20
-            out.U16(nStr);
-            for (const auto& s : block.strings) {
-                out.Text(s.text);
-                out.Skip(2);
-            }
-        }
-        CellFormatRecordsB(out.Take(52ull * nCF), table);  // 21
-        out.U16(1);                                         // 22
-        out.U16(nRows);
-        out.U16(nFirstRow);
-        out.Skip(8);
-        WriteCellRecordsA(out.Take(cellsA), block);  // 23
-        out.U16(1);                                   // 24
-        WriteCellRecordsB(out.Take(cellsB), block);  // 25
-        if (out.Position() != blockSize) ThrowResult(ResultFailure);
+        SpanWriter out(locked.Data() + size, layout.blockBytes);
+        WriteBlockText(out, block.text);
+        WriteBlockCounts(out, layout);
+        WriteFontBlockRecordsA(out, block.fontBlocks);
+        WriteFontRecordsA(out, block.fonts);
+        WriteParagraphBlockRecordsA(out, block.paragraphBlocks);
+        WriteParagraphFormatRecordsA(out, block.paragraphFormats);
+        CellFormatRecordsA(out.Take(kCellFormatRecordSizeA * layout.cellFormats), table);
+        WriteFieldRecords(out, block.fields);
+        WriteFontRecordsB(out, block.fonts);
+        WriteParagraphFormatRecordsB(out, block.paragraphFormats);
+        WriteFontBlockRecordsB(out, block.fontBlocks);
+        WriteParagraphBlockRecordsB(out, block.paragraphBlocks);
+        WriteTextRecord(out, layout.textUnits);
+        WriteStringTable(out, block.strings);
+        CellFormatRecordsB(out.Take(kCellFormatRecordSizeB * layout.cellFormats), table);
+        WriteTable(out, block, layout);
+        if (out.Position() != layout.blockBytes) ThrowResult(ResultFailure);
     }
-    size += blockSize;
+    size += layout.blockBytes;
     block.Clear();
 }
 
