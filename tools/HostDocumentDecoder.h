@@ -1,10 +1,15 @@
 // An independent reader of the host engine's document block, written from
 // the format's description and sharing nothing with the library's writer,
-// so that it checks the writer instead of restating it. Decode validates
-// every structural invariant it can (lengths, counts, offsets, index ranges,
-// zero bytes, runs tiling the text, paragraph and cell ranges agreeing) and
-// names the first violation with its byte offset; Render prints a stable,
-// readable view. Header-only: the dump command and the tests include it.
+// so that it checks the writer instead of restating it (it uses the
+// writer's names for records and constants, never its headers). Decode
+// reads a whole document into a plain Document (page setup, then per block
+// its text, runs, fonts, paragraph and cell formats, fields, strings and
+// the table's rows x columns cells with their positions and widths); it
+// validates every structural invariant it can (lengths, counts, offsets,
+// index ranges, zero bytes, runs tiling the text, paragraph and cell ranges
+// agreeing) and names the first violation with its byte offset, leaving
+// the document partly filled. Render prints a stable, readable view.
+// Header-only: the dump command and the tests include it.
 #pragma once
 
 #include <array>
@@ -17,6 +22,102 @@
 #include "../base/Utf.h"
 
 namespace xfdecode {
+
+// The format's constants, under the names the writer gives them.
+inline constexpr std::uint16_t kDocumentSignature = 1800;  // bytes 08 07
+inline constexpr std::uint32_t kHostHeaderSize = 14;
+inline constexpr std::uint32_t kHostTrailerSize = 180;
+inline constexpr std::uint32_t kAutoForeground = 0x40000000u;  // colour markers
+inline constexpr std::uint32_t kAutoBackground = 0x50000000u;
+
+// A block's length word: the text's length in units with this flag set.
+inline constexpr std::uint32_t kTextLengthFlag = 0x20000;
+inline constexpr std::uint32_t kTextLengthWordBits = 0x3FFFF;
+inline constexpr std::uint32_t kMaxBlockText = 65534;
+inline constexpr std::uint16_t kBlockFlags = 0x8C9D;
+inline constexpr std::uint16_t kHasStringTable = 0x0100;
+inline constexpr std::uint8_t kFieldTypeText = 1;
+
+// Record sizes; most records are split in two parts, A and B, written in
+// separate groups at the same index.
+inline constexpr std::uint64_t kFontBlockRecordSizeA = 20;
+inline constexpr std::uint64_t kFontBlockRecordSizeB = 18;
+inline constexpr std::uint64_t kFontRecordSizeA = 50;
+inline constexpr std::uint64_t kFontRecordSizeB = 80;
+inline constexpr std::uint64_t kFontMetricsSize = 18;  // height .. pitch and family
+inline constexpr std::uint64_t kFaceNameSize = 64;     // 32 units, 0-padded
+inline constexpr std::uint64_t kParagraphBlockRecordSizeA = 6;
+inline constexpr std::uint64_t kParagraphBlockRecordSizeB = 18;
+inline constexpr std::uint64_t kParagraphFormatRecordSizeA = 62;
+inline constexpr std::uint64_t kParagraphFormatRecordSizeB = 32;
+inline constexpr std::uint64_t kCellFormatRecordSizeA = 28;
+inline constexpr std::uint64_t kCellFormatRecordSizeB = 52;
+inline constexpr std::uint64_t kCellRecordSizeA = 18;
+inline constexpr std::uint64_t kCellRecordSizeB = 20;
+inline constexpr std::uint64_t kFieldHeaderSize = 14;
+inline constexpr std::uint64_t kTextRecordSize = 24;
+inline constexpr std::uint64_t kTableHeaderSize = 14;
+
+// Font-block (character run) records.
+inline constexpr std::uint64_t kRunFirstAt = 2;
+inline constexpr std::uint64_t kRunLengthAt = 4;
+inline constexpr std::uint64_t kRunFieldIdAt = 12;
+inline constexpr std::uint8_t kRunInField = 0x10;
+inline constexpr std::uint64_t kVerticalPositionOffset = 17;  // in part B
+inline constexpr std::uint8_t kSuperscript = 1;
+inline constexpr std::uint8_t kSubscript = 2;
+// Font records.
+inline constexpr std::uint8_t kFontQuality = 5;
+// Paragraph-block and paragraph-format records.
+inline constexpr std::uint64_t kParagraphFirstAt = 2;
+inline constexpr std::uint16_t kAlignMask = 0xC000;  // 0 left, then right, centred, justified
+inline constexpr int kAlignShift = 14;
+inline constexpr std::uint16_t kRightToLeft = 0x0100;
+inline constexpr std::uint16_t kParagraphFixed100 = 100;
+inline constexpr std::uint16_t kParagraphFixed0200 = 0x0200;
+inline constexpr std::uint8_t kTabKind = 1;
+inline constexpr std::uint8_t kParagraphFormatTail[kParagraphFormatRecordSizeB] = {
+    0x01, 0x00, 0x01, 0x00, 0x09, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x2E, 0x00, 0x00, 0xFF, 0xFF,
+    0x00, 0x00, 0x00, 0x00, 0x22, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50};
+// Cell-format records.
+inline constexpr std::uint16_t kCellSpacing[4] = {15, 0, 15, 0};
+inline constexpr std::uint8_t kCellFormatFlags = 1;
+inline constexpr std::uint8_t kVerticalAlignBottom = 2;  // 0 top, 1 centre
+inline constexpr std::uint16_t kUnsetRowHeight = 0xFFFF;
+// The text record (three of these, then the position one past the text),
+// the table header (one table) and the separator of cell records A and B.
+inline constexpr std::uint16_t kTextRecordValue = 1;
+inline constexpr std::uint16_t kTablesInBlock = 1;
+inline constexpr std::uint16_t kCellRecordSeparator = 1;
+// Cell records.
+inline constexpr std::uint64_t kCellFormatIndexAt = 12;
+inline constexpr std::uint64_t kCellMergeFlagsAt = 14;
+inline constexpr std::uint16_t kMergeRightOfFirst = 1;  // not the range's first column
+inline constexpr std::uint16_t kMergeBelowFirst = 2;    // not the range's first row
+inline constexpr std::uint16_t kMergeLeftOfLast = 4;    // not the range's last column
+
+// The page trailer: 4 zero bytes and the page record's size, the page
+// record (page size, the host's 2 cm frame, colour), then the section
+// record after its own size.
+inline constexpr std::uint32_t kPageRecordSize = 48;
+inline constexpr std::uint16_t kPageFrame = 1134;
+inline constexpr std::uint32_t kPageColor = kAutoForeground;
+inline constexpr std::uint16_t kSectionStart = 1;
+inline constexpr std::uint32_t kSectionRecordSize = 122;
+// Section values fixed by the host engine, named by their trailer offset.
+inline constexpr std::uint32_t kSectionValue62 = 50;
+inline constexpr std::uint16_t kSectionValue66 = 0x4000;
+inline constexpr std::uint16_t kSectionValue108 = 1;
+inline constexpr std::uint16_t kSectionValue136 = 44;
+inline constexpr std::uint32_t kSectionValue170 = 7;
+// Four distances of 1 cm and one of half a centimetre, in twips.
+inline constexpr std::uint16_t kSectionDistance = 567;
+inline constexpr std::uint32_t kSectionHalfDistance = 283;
+// The page-setup word: the orientation in the two high bits over the
+// host's fixed setup bits.
+inline constexpr std::uint32_t kPortraitPage = 0x80000000u;
+inline constexpr std::uint32_t kLandscapePage = 0x40000000u;
+inline constexpr std::uint32_t kPageSetupBits = 0x003F0A20u;
 
 struct Run {
     std::uint16_t font, first, length;
@@ -53,6 +154,11 @@ struct TableCell {
     std::uint32_t x, width;
     std::uint8_t numeric;
 };
+// Covered: merged away (not the first column or row of its range).
+[[nodiscard]] inline bool IsCovered(const TableCell& cell) {
+    return (cell.merge & (kMergeRightOfFirst | kMergeBelowFirst)) != 0;
+}
+
 struct Block {
     std::u16string text;  // line feeds as 10
     std::vector<Run> runs;
@@ -65,6 +171,13 @@ struct Block {
     std::uint16_t rows = 0, columns = 0;
     std::vector<TableCell> cells;
 };
+// A visible cell's text without its closing line feed; empty for a covered
+// cell. The cell comes from this block's decoded cells.
+[[nodiscard]] inline std::u16string_view CellText(const Block& block, const TableCell& cell) {
+    if (IsCovered(cell)) return {};
+    return std::u16string_view(block.text).substr(cell.first - 1, cell.last - cell.first);
+}
+
 struct Document {
     std::vector<Block> blocks;
     std::uint32_t width = 0, height = 0;  // as written (already exchanged for landscape)
@@ -177,38 +290,59 @@ private:
     std::uint64_t size_;
 };
 
-inline const std::uint8_t kParagraphTail[32] = {0x01, 0x00, 0x01, 0x00, 0x09, 0x06, 0x00, 0x01,
-                                                0x00, 0x00, 0x00, 0x2E, 0x00, 0x00, 0xFF, 0xFF,
-                                                0x00, 0x00, 0x00, 0x00, 0x22, 0x20, 0x01, 0x00,
-                                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50};
+// A block's counts and the offsets its cross-record checks report.
+struct BlockLayout {
+    std::uint64_t start = 0;  // the block's first byte
+    std::uint64_t end = 0;    // one past its last byte
+    std::uint32_t textUnits = 0;
+    std::uint16_t fontBlocks = 0, fonts = 0, paragraphBlocks = 0, paragraphFormats = 0;
+    std::uint16_t cellFormats = 0, fields = 0;
+    bool hasStrings = false;
+    std::vector<std::uint64_t> fontBlockOffsets, paragraphBlockOffsets;
+    std::uint64_t cellRecordsAt = 0;
+    std::uint64_t cells = 0;
+};
 
-inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
-    const std::uint64_t start = in.pos;
-    const std::uint32_t lengthField = in.U32();
+// The length word, the text and its terminator.
+inline bool DecodeBlockText(Reader& in, Block& block, BlockLayout& layout) {
+    layout.start = in.pos;
+    const std::uint32_t lengthWord = in.U32();
     if (in.failed) return false;
-    if ((lengthField & ~0x3FFFFu) != 0 || !(lengthField & 0x20000u))
-        return in.Fail(start, "text length field without bit 17 or with high bits");
-    const std::uint32_t L = lengthField & 0x1FFFF;
-    if (L > 65534) return in.Fail(start, "block text longer than 65534 units");
-    block.text = in.Units(L);
+    if ((lengthWord & ~kTextLengthWordBits) != 0 || !(lengthWord & kTextLengthFlag))
+        return in.Fail(layout.start, "text length field without bit 17 or with high bits");
+    layout.textUnits = lengthWord & (kTextLengthWordBits & ~kTextLengthFlag);
+    if (layout.textUnits > kMaxBlockText) return in.Fail(layout.start, "block text longer than 65534 units");
+    block.text = in.Units(layout.textUnits);
     in.Expect16(0, "text terminator");
-    const std::uint64_t sAt = in.pos;
-    const std::uint32_t S = in.U32();
+    return !in.failed;
+}
+
+// The block's size, its record counts and its flags.
+inline bool DecodeBlockCounts(Reader& in, std::uint64_t end, BlockLayout& layout) {
+    const std::uint64_t sizeAt = in.pos;
+    const std::uint32_t recordBytes = in.U32();
     if (in.failed) return false;
-    const std::uint64_t blockEnd = in.pos + S;
-    if (blockEnd > end) return in.Fail(sAt, "block size runs past the trailer");
-    const std::uint16_t nRuns = in.U16(), nFonts = in.U16(), nParagraphs = in.U16(), nFormats = in.U16();
+    layout.end = in.pos + recordBytes;
+    if (layout.end > end) return in.Fail(sizeAt, "block size runs past the trailer");
+    layout.fontBlocks = in.U16();
+    layout.fonts = in.U16();
+    layout.paragraphBlocks = in.U16();
+    layout.paragraphFormats = in.U16();
     in.Zeros(4, "block counts");
-    const std::uint16_t nCellFormats = in.U16(), nFields = in.U16();
+    layout.cellFormats = in.U16();
+    layout.fields = in.U16();
     const std::uint64_t flagsAt = in.pos;
     const std::uint16_t flags = in.U16();
     if (in.failed) return false;
-    if (flags != 0x8C9D && flags != 0x8D9D) return in.Fail(flagsAt, "block flags not 0x8C9D or 0x8D9D");
-    const bool hasStrings = flags == 0x8D9D;
+    if (flags != kBlockFlags && flags != (kBlockFlags | kHasStringTable))
+        return in.Fail(flagsAt, "block flags not 0x8C9D or 0x8D9D");
+    layout.hasStrings = (flags & kHasStringTable) != 0;
+    return true;
+}
 
-    std::vector<std::uint64_t> runOffsets;
-    for (std::uint16_t i = 0; i < nRuns && !in.failed; ++i) {
-        runOffsets.push_back(in.pos);
+inline void DecodeFontBlockRecordsA(Reader& in, Block& block, BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.fontBlocks && !in.failed; ++i) {
+        layout.fontBlockOffsets.push_back(in.pos);
         Run r{};
         r.font = in.U16();
         r.first = in.U16();
@@ -221,7 +355,11 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         r.background = in.U32();
         block.runs.push_back(r);
     }
-    for (std::uint16_t i = 0; i < nFonts && !in.failed; ++i) {
+}
+
+// The font's metrics (its colour and vertical position go with the runs).
+inline void DecodeFontRecordsA(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.fonts && !in.failed; ++i) {
         Font f{};
         f.height = std::int16_t(in.U16());
         in.Zeros(6, "font width, escapement, orientation");
@@ -231,53 +369,64 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         f.strikeOut = in.U8();
         f.charSet = in.U8();
         in.Zeros(2, "font precisions");
-        in.Expect8(5, "font quality");
+        in.Expect8(kFontQuality, "font quality");
         in.Zeros(1, "font pitch");
-        in.Zeros(32, "font record part A");
+        in.Zeros(kFontRecordSizeA - kFontMetricsSize, "font record part A");
         block.fonts.push_back(f);
     }
-    std::vector<std::uint64_t> paragraphOffsets;
-    for (std::uint16_t i = 0; i < nParagraphs && !in.failed; ++i) {
-        paragraphOffsets.push_back(in.pos);
+}
+
+inline void DecodeParagraphBlockRecordsA(Reader& in, Block& block, BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.paragraphBlocks && !in.failed; ++i) {
+        layout.paragraphBlockOffsets.push_back(in.pos);
         Paragraph p{};
         p.format = in.U16();
         p.first = in.U16();
         p.last = in.U16();
         block.paragraphs.push_back(p);
     }
-    for (std::uint16_t i = 0; i < nFormats && !in.failed; ++i) {
+}
+
+inline void DecodeParagraphFormatRecordsA(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.paragraphFormats && !in.failed; ++i) {
         ParagraphFormat f{};
         const std::uint64_t at = in.pos;
         f.flags = in.U16();
-        if ((f.flags & ~0xC100u) != 0) in.Fail(at, "paragraph flags outside alignment and direction");
+        if ((f.flags & ~(kAlignMask | kRightToLeft)) != 0)
+            in.Fail(at, "paragraph flags outside alignment and direction");
         f.indent = in.U16();
         in.Zeros(8, "paragraph format");
-        in.Expect16(100, "paragraph format constant");
-        in.Expect16(0x0200, "paragraph format constant");
+        in.Expect16(kParagraphFixed100, "paragraph format constant");
+        in.Expect16(kParagraphFixed0200, "paragraph format constant");
         in.Zeros(4, "paragraph format");
         for (auto& tab : f.tabs) {
-            in.Expect8(1, "tab kind");
+            in.Expect8(kTabKind, "tab kind");
             tab = in.U16();
         }
         block.paragraphFormats.push_back(f);
     }
-    for (std::uint16_t i = 0; i < nCellFormats && !in.failed; ++i) {
+}
+
+inline void DecodeCellFormatRecordsA(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.cellFormats && !in.failed; ++i) {
         CellFormat c{};
         for (auto& b : c.borders) b = in.U16();
-        in.Expect16(15, "cell spacing");
-        in.Expect16(0, "cell spacing");
-        in.Expect16(15, "cell spacing");
-        in.Expect16(0, "cell spacing");
+        for (std::uint16_t spacing : kCellSpacing) in.Expect16(spacing, "cell spacing");
         c.background = in.U32();
         const std::uint64_t at = in.pos;
         c.verticalAlign = in.U8();
-        if (!in.failed && c.verticalAlign > 2) in.Fail(at, "vertical alignment above 2");
-        in.Expect8(1, "cell format flags");
+        if (!in.failed && c.verticalAlign > kVerticalAlignBottom) in.Fail(at, "vertical alignment above 2");
+        in.Expect8(kCellFormatFlags, "cell format flags");
         c.rowHeight = in.U16();
         in.Zeros(4, "cell format part A");
         block.cellFormats.push_back(c);
     }
-    for (std::uint16_t i = 0; i < nFields && !in.failed; ++i) {
+}
+
+// In field-id order: a header, then the data (a text field's text ends in a
+// 0 unit).
+inline void DecodeFieldRecords(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.fields && !in.failed; ++i) {
         Field f{};
         const std::uint64_t at = in.pos;
         f.id = in.U16();
@@ -288,7 +437,7 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         const std::uint64_t lengthAt = in.pos;
         const std::uint32_t length = in.U32();
         if (in.failed) break;
-        if (f.type == 1) {
+        if (f.type == kFieldTypeText) {
             if (length < 2 || length % 2 != 0) {
                 in.Fail(lengthAt, "text field length not 2n + 2");
                 break;
@@ -300,9 +449,13 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         }
         block.fields.push_back(f);
     }
-    for (std::uint16_t i = 0; i < nFonts && !in.failed; ++i) {
-        in.Zeros(16, "font record part B");
-        std::u16string face = in.Units(32);
+}
+
+// The face name, 0-padded, after 16 zero bytes.
+inline void DecodeFontRecordsB(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.fonts && !in.failed; ++i) {
+        in.Zeros(kFontRecordSizeB - kFaceNameSize, "font record part B");
+        std::u16string face = in.Units(kFaceNameSize / 2);
         std::size_t n = face.find(u'\0');
         if (n == std::u16string::npos) {
             in.Fail(in.pos - 2, "face name without terminator");
@@ -310,49 +463,75 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         }
         for (std::size_t k = n; k < face.size(); ++k)
             if (face[k] != 0) {
-                in.Fail(in.pos - 64 + 2 * k, "face name padding not zero");
+                in.Fail(in.pos - kFaceNameSize + 2 * k, "face name padding not zero");
                 break;
             }
         block.fonts[i].face = face.substr(0, n);
     }
-    for (std::uint16_t i = 0; i < nFormats && !in.failed; ++i)
-        for (std::uint8_t expected : kParagraphTail) in.Expect8(expected, "paragraph format part B");
-    for (std::uint16_t i = 0; i < nRuns && !in.failed; ++i) {
+}
+
+inline void DecodeParagraphFormatRecordsB(Reader& in, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.paragraphFormats && !in.failed; ++i)
+        for (std::uint8_t expected : kParagraphFormatTail) in.Expect8(expected, "paragraph format part B");
+}
+
+// The two reserved fields and the run's vertical position.
+inline void DecodeFontBlockRecordsB(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.fontBlocks && !in.failed; ++i) {
         in.Zeros(2, "run part B");
         in.Zeros(2, "run part B");
         in.Zeros(2, "run part B");
-        in.Zeros(11, "run part B");
+        in.Zeros(kVerticalPositionOffset - 6, "run part B");
         const std::uint64_t at = in.pos;
         block.runs[i].position = in.U8();
-        if (!in.failed && block.runs[i].position > 2) in.Fail(at, "run vertical position above 2");
+        if (!in.failed && block.runs[i].position > kSubscript) in.Fail(at, "run vertical position above 2");
     }
-    for (std::uint16_t i = 0; i < nParagraphs && !in.failed; ++i) in.Zeros(18, "paragraph part B");
-    in.Expect16(1, "text record");
-    in.Expect16(1, "text record");
-    in.Expect16(1, "text record");
-    in.Expect16(std::uint16_t(L + 1), "text record end");
-    in.Zeros(16, "text record");
-    if (hasStrings && !in.failed) {
-        const std::uint64_t at = in.pos;
-        const std::uint16_t nStrings = in.U16();
-        if (nStrings == 0) in.Fail(at, "string table flagged but empty");
-        for (std::uint16_t i = 0; i < nStrings && !in.failed; ++i) block.strings.push_back(in.Terminated(blockEnd));
-    }
-    for (std::uint16_t i = 0; i < nCellFormats && !in.failed; ++i) {
+}
+
+inline void DecodeParagraphBlockRecordsB(Reader& in, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.paragraphBlocks && !in.failed; ++i)
+        in.Zeros(kParagraphBlockRecordSizeB, "paragraph part B");
+}
+
+inline void DecodeTextRecord(Reader& in, const BlockLayout& layout) {
+    in.Expect16(kTextRecordValue, "text record");
+    in.Expect16(kTextRecordValue, "text record");
+    in.Expect16(kTextRecordValue, "text record");
+    in.Expect16(std::uint16_t(layout.textUnits + 1), "text record end");
+    in.Zeros(kTextRecordSize - 8, "text record");
+}
+
+// Only when the flags announce it: the count, then each string to its 0 unit.
+inline void DecodeStringTable(Reader& in, Block& block, const BlockLayout& layout) {
+    if (!layout.hasStrings || in.failed) return;
+    const std::uint64_t at = in.pos;
+    const std::uint16_t count = in.U16();
+    if (count == 0) in.Fail(at, "string table flagged but empty");
+    for (std::uint16_t i = 0; i < count && !in.failed; ++i) block.strings.push_back(in.Terminated(layout.end));
+}
+
+// The border colours between zero bytes.
+inline void DecodeCellFormatRecordsB(Reader& in, Block& block, const BlockLayout& layout) {
+    for (std::uint16_t i = 0; i < layout.cellFormats && !in.failed; ++i) {
         in.Zeros(4, "cell format part B");
         for (auto& c : block.cellFormats[i].borderColors) c = in.U32();
         in.Zeros(32, "cell format part B");
     }
-    in.Expect16(1, "table header");
+}
+
+// The table header, cell records A of every cell row by row, the
+// separator, and cell records B in the same order; they end the block.
+inline bool DecodeTable(Reader& in, Block& block, BlockLayout& layout) {
+    in.Expect16(kTablesInBlock, "table header");
     block.rows = in.U16();
     block.columns = in.U16();
-    in.Zeros(8, "table header");
+    in.Zeros(kTableHeaderSize - 6, "table header");
     if (in.failed) return false;
-    const std::uint64_t cellCount = std::uint64_t(block.rows) * block.columns;
-    if (blockEnd < in.pos || blockEnd - in.pos != 38 * cellCount + 2)
+    layout.cells = std::uint64_t(block.rows) * block.columns;
+    if (layout.end < in.pos || layout.end - in.pos != (kCellRecordSizeA + kCellRecordSizeB) * layout.cells + 2)
         return in.Fail(in.pos, "cell records do not fill the block as rows x columns");
-    const std::uint64_t cellsAt = in.pos;
-    for (std::uint64_t i = 0; i < cellCount && !in.failed; ++i) {
+    layout.cellRecordsAt = in.pos;
+    for (std::uint64_t i = 0; i < layout.cells && !in.failed; ++i) {
         TableCell c{};
         c.first = in.U16();
         c.last = in.U16();
@@ -363,8 +542,8 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         in.Zeros(2, "cell record A");
         block.cells.push_back(c);
     }
-    in.Expect16(1, "cell record separator");
-    for (std::uint64_t i = 0; i < cellCount && !in.failed; ++i) {
+    in.Expect16(kCellRecordSeparator, "cell record separator");
+    for (std::uint64_t i = 0; i < layout.cells && !in.failed; ++i) {
         block.cells[i].formula = in.U16();
         block.cells[i].numberFormat = in.U16();
         const std::uint64_t at = in.pos;
@@ -373,63 +552,152 @@ inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
         in.Zeros(15, "cell record B");
     }
     if (in.failed) return false;
-    if (in.pos != blockEnd) return in.Fail(in.pos, "block size field disagrees with the records");
+    if (in.pos != layout.end) return in.Fail(in.pos, "block size field disagrees with the records");
+    return true;
+}
 
-    // Cross-record invariants.
+// The runs tile the text, each with a font and its field flags agreeing.
+inline bool CheckFontBlocks(Reader& in, const Block& block, const BlockLayout& layout) {
     std::uint32_t expected = 1;
     for (std::size_t i = 0; i < block.runs.size(); ++i) {
         const Run& r = block.runs[i];
-        if (r.font < 1 || r.font > block.fonts.size()) return in.Fail(runOffsets[i], "run font index out of range");
-        if (r.first != expected) return in.Fail(runOffsets[i] + 2, "runs do not tile the text");
-        if (r.length == 0) return in.Fail(runOffsets[i] + 4, "empty run");
-        if (r.fieldId > block.fields.size()) return in.Fail(runOffsets[i] + 12, "run field id out of range");
-        if ((r.fieldId != 0) != (r.inField == 1) || (r.fieldId != 0) != ((r.flags & 0x10) != 0) ||
-            (r.flags & ~0x10u) != 0 || r.inField > 1)
-            return in.Fail(runOffsets[i] + 12, "run field flags disagree with its field id");
+        const std::uint64_t at = layout.fontBlockOffsets[i];
+        if (r.font < 1 || r.font > block.fonts.size()) return in.Fail(at, "run font index out of range");
+        if (r.first != expected) return in.Fail(at + kRunFirstAt, "runs do not tile the text");
+        if (r.length == 0) return in.Fail(at + kRunLengthAt, "empty run");
+        if (r.fieldId > block.fields.size()) return in.Fail(at + kRunFieldIdAt, "run field id out of range");
+        if ((r.fieldId != 0) != (r.inField == 1) || (r.fieldId != 0) != ((r.flags & kRunInField) != 0) ||
+            (r.flags & ~kRunInField) != 0 || r.inField > 1)
+            return in.Fail(at + kRunFieldIdAt, "run field flags disagree with its field id");
         expected += r.length;
     }
-    if (expected != L + 1) return in.Fail(start, "runs do not cover the whole text");
-    if (block.paragraphs.empty()) return in.Fail(start, "block without a closing paragraph");
+    if (expected != layout.textUnits + 1) return in.Fail(layout.start, "runs do not cover the whole text");
+    return true;
+}
+
+// One paragraph per line of the text, then the closing one past its end.
+inline bool CheckParagraphBlocks(Reader& in, const Block& block, const BlockLayout& layout) {
+    const std::uint32_t L = layout.textUnits;
+    if (block.paragraphs.empty()) return in.Fail(layout.start, "block without a closing paragraph");
     std::uint32_t next = 1;
     for (std::size_t i = 0; i + 1 < block.paragraphs.size(); ++i) {
         const Paragraph& p = block.paragraphs[i];
+        const std::uint64_t at = layout.paragraphBlockOffsets[i];
         if (p.format < 1 || p.format > block.paragraphFormats.size())
-            return in.Fail(paragraphOffsets[i], "paragraph format index out of range");
+            return in.Fail(at, "paragraph format index out of range");
         if (p.first != next || p.last < p.first || p.last > L || block.text[p.last - 1] != u'\n')
-            return in.Fail(paragraphOffsets[i] + 2, "paragraph range does not end at its line feed");
+            return in.Fail(at + kParagraphFirstAt, "paragraph range does not end at its line feed");
         for (std::uint32_t k = p.first; k < p.last; ++k)
-            if (block.text[k - 1] == u'\n') return in.Fail(paragraphOffsets[i] + 2, "line feed inside a paragraph");
+            if (block.text[k - 1] == u'\n') return in.Fail(at + kParagraphFirstAt, "line feed inside a paragraph");
         next = p.last + 1u;
     }
     const Paragraph& closing = block.paragraphs.back();
     if (closing.first != L + 1 || closing.last != L + 1 || closing.format < 1 ||
         closing.format > block.paragraphFormats.size())
-        return in.Fail(paragraphOffsets.back(), "closing paragraph not one past the text");
-    if (next != L + 1) return in.Fail(start, "paragraphs do not cover the whole text");
-    if (block.strings.empty()) return in.Fail(start, "block without the default face string");
+        return in.Fail(layout.paragraphBlockOffsets.back(), "closing paragraph not one past the text");
+    if (next != L + 1) return in.Fail(layout.start, "paragraphs do not cover the whole text");
+    return true;
+}
+
+// Every visible cell's range is its paragraph's; a covered cell has an
+// empty range at the current position.
+inline bool CheckCells(Reader& in, const Block& block, const BlockLayout& layout) {
+    if (block.strings.empty()) return in.Fail(layout.start, "block without the default face string");
     std::uint32_t position = 1;
     std::size_t uncovered = 0;
     for (std::size_t i = 0; i < block.cells.size(); ++i) {
         const TableCell& c = block.cells[i];
-        const std::uint64_t at = cellsAt + 18 * i;
-        if (c.format < 1 || c.format > block.cellFormats.size()) return in.Fail(at + 12, "cell format index out of range");
-        if (c.merge > 7) return in.Fail(at + 14, "merge flags above 7");
+        const std::uint64_t at = layout.cellRecordsAt + kCellRecordSizeA * i;
+        if (c.format < 1 || c.format > block.cellFormats.size())
+            return in.Fail(at + kCellFormatIndexAt, "cell format index out of range");
+        if (c.merge > (kMergeRightOfFirst | kMergeBelowFirst | kMergeLeftOfLast))
+            return in.Fail(at + kCellMergeFlagsAt, "merge flags above 7");
         if (c.formula > block.strings.size() || c.numberFormat > block.strings.size())
-            return in.Fail(cellsAt + 18 * cellCount + 2 + 20 * i, "cell string index out of range");
-        if (c.merge & 3) {
+            return in.Fail(layout.cellRecordsAt + kCellRecordSizeA * layout.cells + 2 + kCellRecordSizeB * i,
+                           "cell string index out of range");
+        if (IsCovered(c)) {
             if (c.first != position || c.last + 1 != c.first)
                 return in.Fail(at, "covered cell without an empty range at the current position");
             continue;
         }
-        if (c.first != position || c.last < c.first || c.last > L || block.text[c.last - 1] != u'\n')
+        if (c.first != position || c.last < c.first || c.last > layout.textUnits || block.text[c.last - 1] != u'\n')
             return in.Fail(at, "cell range does not end at its line feed");
         if (uncovered + 1 >= block.paragraphs.size()) return in.Fail(at, "more visible cells than paragraphs");
         const Paragraph& p = block.paragraphs[uncovered++];
         if (p.first != c.first || p.last != c.last) return in.Fail(at, "cell range and its paragraph disagree");
         position = c.last + 1u;
     }
-    if (uncovered + 1 != block.paragraphs.size()) return in.Fail(start, "paragraph count is not visible cells + 1");
+    if (uncovered + 1 != block.paragraphs.size())
+        return in.Fail(layout.start, "paragraph count is not visible cells + 1");
     return true;
+}
+
+// One block, its groups in the order they are written, then the checks
+// across its records. end: where the trailer starts.
+inline bool DecodeBlock(Reader& in, std::uint64_t end, Block& block) {
+    BlockLayout layout;
+    if (!DecodeBlockText(in, block, layout) || !DecodeBlockCounts(in, end, layout)) return false;
+    DecodeFontBlockRecordsA(in, block, layout);
+    DecodeFontRecordsA(in, block, layout);
+    DecodeParagraphBlockRecordsA(in, block, layout);
+    DecodeParagraphFormatRecordsA(in, block, layout);
+    DecodeCellFormatRecordsA(in, block, layout);
+    DecodeFieldRecords(in, block, layout);
+    DecodeFontRecordsB(in, block, layout);
+    DecodeParagraphFormatRecordsB(in, layout);
+    DecodeFontBlockRecordsB(in, block, layout);
+    DecodeParagraphBlockRecordsB(in, layout);
+    DecodeTextRecord(in, layout);
+    DecodeStringTable(in, block, layout);
+    DecodeCellFormatRecordsB(in, block, layout);
+    if (!DecodeTable(in, block, layout)) return false;
+    return CheckFontBlocks(in, block, layout) && CheckParagraphBlocks(in, block, layout) &&
+           CheckCells(in, block, layout);
+}
+
+inline void DecodeHeader(Reader& in, std::uint16_t& blocks) {
+    in.Expect16(kDocumentSignature, "header magic");
+    blocks = in.U16();
+    in.Expect32(kHostHeaderSize, "header size");
+    in.Zeros(6, "header");
+}
+
+// The page size twice (the second time in the section record), the host's
+// page frame and the sheet's margins and orientation.
+inline void DecodeTrailer(Reader& in, Document& doc) {
+    in.Zeros(4, "trailer");
+    in.Expect32(kPageRecordSize, "trailer");
+    // The page record.
+    in.Expect32(kPageRecordSize, "trailer");
+    doc.width = in.U32();
+    doc.height = in.U32();
+    for (int i = 0; i < 4; ++i) in.Expect16(kPageFrame, "trailer margins constant");
+    in.Expect32(kPageColor, "trailer");
+    in.Zeros(24, "trailer");
+    // The section record.
+    in.Expect16(kSectionStart, "trailer");
+    in.Expect32(kSectionRecordSize, "trailer");
+    in.Expect32(kSectionValue62, "trailer");
+    in.Expect16(kSectionValue66, "trailer");
+    in.Zeros(4, "trailer");
+    for (int i = 0; i < 4; ++i) in.Expect16(kSectionDistance, "trailer");
+    in.Expect32(doc.width, "trailer second page width");
+    in.Expect32(doc.height, "trailer second page height");
+    for (auto& m : doc.margins) m = in.U16();
+    const std::uint64_t pageSetupAt = in.pos;
+    const std::uint32_t pageSetup = in.U32();
+    if (!in.failed && pageSetup != (kPortraitPage | kPageSetupBits) && pageSetup != (kLandscapePage | kPageSetupBits))
+        in.Fail(pageSetupAt, "trailer orientation word");
+    doc.landscape = pageSetup == (kLandscapePage | kPageSetupBits);
+    in.Zeros(8, "trailer");
+    in.Expect16(kSectionValue108, "trailer");
+    in.Zeros(6, "trailer");
+    in.Expect32(kSectionHalfDistance, "trailer");
+    in.Zeros(16, "trailer");
+    in.Expect16(kSectionValue136, "trailer");
+    in.Zeros(32, "trailer");
+    in.Expect32(kSectionValue170, "trailer");
+    in.Zeros(6, "trailer");
 }
 
 }  // namespace detail
@@ -444,53 +712,21 @@ inline Result Decode(const std::uint8_t* data, std::uint64_t size) {
         result.error = in.failMessage;
         return result;
     };
-    if (size < 194) {
+    if (size < kHostHeaderSize + kHostTrailerSize) {
         in.Fail(0, "shorter than header and trailer");
         return finish();
     }
-    const std::uint64_t trailerAt = size - 180;
-    in.Expect16(1800, "header magic");
-    const std::uint16_t nBlocks = in.U16();
-    in.Expect32(14, "header size");
-    in.Zeros(6, "header");
-    for (std::uint16_t i = 0; i < nBlocks && !in.failed; ++i) {
+    const std::uint64_t trailerAt = size - kHostTrailerSize;
+    std::uint16_t blocks = 0;
+    detail::DecodeHeader(in, blocks);
+    for (std::uint16_t i = 0; i < blocks && !in.failed; ++i) {
         Block block;
         if (!detail::DecodeBlock(in, trailerAt, block)) break;
         doc.blocks.push_back(std::move(block));
     }
     if (!in.failed && in.pos != trailerAt) in.Fail(in.pos, "bytes between the last block and the trailer");
     if (in.failed) return finish();
-    in.Zeros(4, "trailer");
-    in.Expect32(48, "trailer");
-    in.Expect32(48, "trailer");
-    doc.width = in.U32();
-    doc.height = in.U32();
-    for (int i = 0; i < 4; ++i) in.Expect16(1134, "trailer margins constant");
-    in.Expect32(0x40000000, "trailer");
-    in.Zeros(24, "trailer");
-    in.Expect16(1, "trailer");
-    in.Expect32(122, "trailer");
-    in.Expect32(50, "trailer");
-    in.Expect16(0x4000, "trailer");
-    in.Zeros(4, "trailer");
-    for (int i = 0; i < 4; ++i) in.Expect16(567, "trailer");
-    in.Expect32(doc.width, "trailer second page width");
-    in.Expect32(doc.height, "trailer second page height");
-    for (auto& m : doc.margins) m = in.U16();
-    const std::uint64_t orientationAt = in.pos;
-    const std::uint32_t orientation = in.U32();
-    if (!in.failed && orientation != 0x803F0A20u && orientation != 0x403F0A20u)
-        in.Fail(orientationAt, "trailer orientation word");
-    doc.landscape = orientation == 0x403F0A20u;
-    in.Zeros(8, "trailer");
-    in.Expect16(1, "trailer");
-    in.Zeros(6, "trailer");
-    in.Expect32(283, "trailer");
-    in.Zeros(16, "trailer");
-    in.Expect16(44, "trailer");
-    in.Zeros(32, "trailer");
-    in.Expect32(7, "trailer");
-    in.Zeros(6, "trailer");
+    detail::DecodeTrailer(in, doc);
     return finish();
 }
 
@@ -511,8 +747,8 @@ inline std::string Utf8(std::u16string_view text) {
 inline std::string Hex(std::uint32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "%06X", unsigned(v));
-    if (v == 0x40000000u) return "auto";
-    if (v == 0x50000000u) return "auto";
+    if (v == kAutoForeground) return "auto";
+    if (v == kAutoBackground) return "auto";
     return b;
 }
 
@@ -543,8 +779,8 @@ inline std::string Render(const Document& doc) {
         for (std::size_t i = 0; i < block.paragraphFormats.size(); ++i) {
             const ParagraphFormat& p = block.paragraphFormats[i];
             const char* align[] = {"left", "right", "centre", "justified"};
-            line("  paragraph format " + std::to_string(i + 1) + ": " + align[p.flags >> 14] +
-                 ((p.flags & 0x100) ? " rtl" : "") + " indent " + std::to_string(p.indent) + " tab " +
+            line("  paragraph format " + std::to_string(i + 1) + ": " + align[p.flags >> kAlignShift] +
+                 ((p.flags & kRightToLeft) ? " rtl" : "") + " indent " + std::to_string(p.indent) + " tab " +
                  std::to_string(p.tabs[0]));
         }
         for (std::size_t i = 0; i < block.cellFormats.size(); ++i) {
@@ -558,7 +794,7 @@ inline std::string Render(const Document& doc) {
             }
             const char* valign[] = {"top", "centre", "bottom"};
             s += " fill " + Hex(c.background) + " " + valign[c.verticalAlign] + " height " +
-                 (c.rowHeight == 0xFFFF ? std::string("unset") : std::to_string(c.rowHeight));
+                 (c.rowHeight == kUnsetRowHeight ? std::string("unset") : std::to_string(c.rowHeight));
             line(s);
         }
         for (const Field& f : block.fields)
@@ -570,10 +806,10 @@ inline std::string Render(const Document& doc) {
             for (std::size_t c = 0; c < block.columns; ++c) {
                 const TableCell& cell = block.cells[r * block.columns + c];
                 std::string s = "    " + ColumnName(std::uint32_t(c)) + std::to_string(firstRow + r + 1);
-                if (cell.merge & 3) {
+                if (IsCovered(cell)) {
                     s += " covered";
                 } else {
-                    s += " \"" + Utf8(std::u16string_view(block.text).substr(cell.first - 1, cell.last - cell.first)) + "\"";
+                    s += " \"" + Utf8(CellText(block, cell)) + "\"";
                 }
                 s += " format " + std::to_string(cell.format) + " x " + std::to_string(cell.x) + " width " +
                      std::to_string(cell.width);
@@ -581,7 +817,7 @@ inline std::string Render(const Document& doc) {
                 if (cell.numeric) s += " numeric";
                 if (cell.formula) s += " formula \"" + Utf8(block.strings[cell.formula - 1]) + "\"";
                 if (cell.numberFormat) s += " number-format \"" + Utf8(block.strings[cell.numberFormat - 1]) + "\"";
-                if (!(cell.merge & 3)) {
+                if (!IsCovered(cell)) {
                     for (std::size_t p = 0; p + 1 < block.paragraphs.size(); ++p)
                         if (block.paragraphs[p].first == cell.first) {
                             s += " paragraph " + std::to_string(block.paragraphs[p].format);
@@ -590,11 +826,11 @@ inline std::string Render(const Document& doc) {
                     for (const Run& run : block.runs) {
                         if (run.first < cell.first || run.first > cell.last) continue;
                         s += " [run font " + std::to_string(run.font) + " " + std::to_string(run.length);
-                        if (run.color != 0x40000000u) s += " colour " + Hex(run.color);
-                        if (run.background != 0x50000000u) s += " background " + Hex(run.background);
+                        if (run.color != kAutoForeground) s += " colour " + Hex(run.color);
+                        if (run.background != kAutoBackground) s += " background " + Hex(run.background);
                         if (run.fieldId) s += " field " + std::to_string(run.fieldId);
-                        if (run.position == 1) s += " superscript";
-                        if (run.position == 2) s += " subscript";
+                        if (run.position == kSuperscript) s += " superscript";
+                        if (run.position == kSubscript) s += " subscript";
                         s += "]";
                     }
                 }
