@@ -116,6 +116,12 @@ static_assert(kFontMetricsSize == 18 && kFaceNameSize == 64);
 static_assert(kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB == sizeof(BigPar));
 static_assert(kCellFormatRecordSizeA + kCellFormatRecordSizeB == sizeof(CellInfo));
 static_assert(kCellRecordSizeA == 18 && kCellRecordSizeB == 20);
+constexpr std::uint64_t kFontBlockRecordSize = kFontBlockRecordSizeA + kFontBlockRecordSizeB;
+constexpr std::uint64_t kFontRecordSize = kFontRecordSizeA + kFontRecordSizeB;
+constexpr std::uint64_t kParagraphBlockRecordSize = kParagraphBlockRecordSizeA + kParagraphBlockRecordSizeB;
+constexpr std::uint64_t kParagraphFormatRecordSize = kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB;
+constexpr std::uint64_t kCellFormatRecordSize = kCellFormatRecordSizeA + kCellFormatRecordSizeB;
+constexpr std::uint64_t kCellRecordSize = kCellRecordSizeA + kCellRecordSizeB;
 
 // The text record: three 1s, then the position one past the text.
 constexpr std::uint16_t kTextRecordValue = 1;
@@ -187,8 +193,10 @@ std::uint64_t BlockSizeBound(const TextBlock& block) {
                 extra += 2 + 4 * std::uint64_t(cell->format->numberFormat->code.size());
         }
     const std::uint64_t fonts = std::min<std::uint64_t>(runs, block.document->fonts.size() + visible);
-    return 2 * std::uint64_t(block.textUnits) + 200 + 38 * runs + 130 * fonts + 118 * (visible + 1) +
-           118 * cells + extra;
+    // 200: the fixed records with room to spare.
+    return 2 * std::uint64_t(block.textUnits) + 200 + kFontBlockRecordSize * runs + kFontRecordSize * fonts +
+           (kParagraphBlockRecordSize + kParagraphFormatRecordSize) * (visible + 1) +
+           (kCellRecordSize + kCellFormatRecordSize) * cells + extra;
 }
 
 // The counts a block announces and the sizes they give.
@@ -227,13 +235,11 @@ BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& ta
         stringTableBytes = 2;
         for (const auto& s : block.strings) stringTableBytes += 2 * std::uint64_t(s.text.size()) + 2;
     }
-    layout.recordBytes = kFixedBlockRecords +
-                         (kFontBlockRecordSizeA + kFontBlockRecordSizeB) * layout.fontBlocks +
-                         (kFontRecordSizeA + kFontRecordSizeB) * layout.fonts +
-                         (kParagraphBlockRecordSizeA + kParagraphBlockRecordSizeB) * layout.paragraphBlocks +
-                         (kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB) * layout.paragraphFormats +
-                         (kCellFormatRecordSizeA + kCellFormatRecordSizeB) * layout.cellFormats + cellRecordsA +
-                         cellRecordsB + fieldBytes + stringTableBytes;
+    layout.recordBytes = kFixedBlockRecords + kFontBlockRecordSize * layout.fontBlocks +
+                         kFontRecordSize * layout.fonts + kParagraphBlockRecordSize * layout.paragraphBlocks +
+                         kParagraphFormatRecordSize * layout.paragraphFormats +
+                         kCellFormatRecordSize * layout.cellFormats + cellRecordsA + cellRecordsB + fieldBytes +
+                         stringTableBytes;
     layout.blockBytes = 2 * layout.textUnits + kBlockTextFraming + layout.recordBytes;
     if (layout.recordBytes > kMaxOutputSize) ThrowResult(ResultFailure);
     return layout;
