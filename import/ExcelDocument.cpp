@@ -60,15 +60,18 @@ std::u16string GetMainPartPath(ExcelDocument& document) {
     return document.mainPartName;
 }
 
-std::vector<Relationship> LoadPartRelationships(ExcelDocument& document,
-                                                const std::u16string& partName, bool missingOk) {
+const std::vector<Relationship>& LoadPartRelationships(ExcelDocument& document,
+                                                       const std::u16string& partName, bool missingOk) {
     const std::size_t slash = partName.rfind(u'/');
     const std::u16string folder = slash == std::u16string::npos ? u"" : partName.substr(0, slash + 1);
     const std::u16string file = slash == std::u16string::npos ? partName : partName.substr(slash + 1);
+    std::u16string relsPart = folder + u"_rels/" + file + document.relsSuffix;
+    if (const auto it = document.relationshipsByPart.find(relsPart); it != document.relationshipsByPart.end())
+        return it->second;
     std::vector<Relationship> relationships;
     RelationParser parser(relationships, folder);
-    (void)ParseDocumentPart(document, folder + u"_rels/" + file + document.relsSuffix, parser, false, missingOk);
-    return relationships;
+    (void)ParseDocumentPart(document, relsPart, parser, false, missingOk);
+    return document.relationshipsByPart.emplace(std::move(relsPart), std::move(relationships)).first->second;
 }
 
 void ReadContentTypes(ExcelDocument& document) {
@@ -92,7 +95,7 @@ void ReadPackageRelationships(ExcelDocument& document) {
 
 void ReadWorkbook(ExcelDocument& document, bool namesOnly) {
     const std::u16string main = GetMainPartPath(document);
-    const std::vector<Relationship> relationships = LoadPartRelationships(document, main, false);
+    const std::vector<Relationship>& relationships = LoadPartRelationships(document, main, false);
     Import::Parsers::WorkbookParser parser(relationships, document.sheets,
                                            namesOnly ? nullptr : &document.externalLinkParts);
     (void)ParseDocumentPart(document, main, parser, true, false);
@@ -100,9 +103,22 @@ void ReadWorkbook(ExcelDocument& document, bool namesOnly) {
 
 void ReadExternalLinks(ExcelDocument& document) {
     for (const std::u16string& part : document.externalLinkParts) {
-        const std::vector<Relationship> relationships = LoadPartRelationships(document, part, false);
+        // Links to one part share its reading: the entry gets its name again.
+        DocumentPart entry;
+        const bool found = FindPartTolerant(document.package, part, entry);
+        if (found) {
+            const auto it = document.externalWorkbookOfEntry.find(entry.Name());
+            if (it != document.externalWorkbookOfEntry.end()) {
+                std::u16string name = document.externalWorkbooks[it->second];
+                document.externalWorkbooks.push_back(std::move(name));
+                continue;
+            }
+        }
+        const std::size_t index = document.externalWorkbooks.size();
+        const std::vector<Relationship>& relationships = LoadPartRelationships(document, part, false);
         Import::Parsers::ExternalRefParser parser(relationships, document.externalWorkbooks);
         (void)ParseDocumentPart(document, part, parser, true, false);
+        if (found) document.externalWorkbookOfEntry.emplace(entry.Name(), index);
     }
 }
 

@@ -67,6 +67,11 @@ public:
     std::vector<std::uint32_t> themeColors;            // colour scheme order
     std::vector<Import::NumberFormatEntry> customNumberFormats;  // first sections only
     std::u16string mainPartName;                       // filled by GetMainPartPath
+
+    // Each part is read once per import: relationships by the name of their
+    // part, and the external workbook name by the zip entry of the link part.
+    std::map<std::u16string, std::vector<Relationship>, std::less<>> relationshipsByPart;
+    std::map<std::string, std::size_t, std::less<>> externalWorkbookOfEntry;  // index in externalWorkbooks
 };
 
 // Leaves the COM apartment on scope exit when the caller entered one.
@@ -96,9 +101,10 @@ void ReadExternalLinks(ExcelDocument& document);
 void ReadWorksheet(ExcelDocument& document);
 
 // The relationships of a part; a missing relationships part gives none.
-[[nodiscard]] std::vector<Relationship> LoadPartRelationships(ExcelDocument& document,
-                                                              const std::u16string& partName,
-                                                              bool missingOk);
+// Read once per import: later calls for the same part give the same list.
+[[nodiscard]] const std::vector<Relationship>& LoadPartRelationships(ExcelDocument& document,
+                                                                     const std::u16string& partName,
+                                                                     bool missingOk);
 
 // The workbook part's name from the package relationships (cached); throws 1
 // when the package names no workbook.

@@ -34,7 +34,7 @@ std::u16string_view WantedSheetName(const FilterParams& params) {
 
 void ReadTheme(ExcelDocument& document) {
     const std::u16string main = GetMainPartPath(document);
-    const std::vector<Relationship> relationships = LoadPartRelationships(document, main, false);
+    const std::vector<Relationship>& relationships = LoadPartRelationships(document, main, false);
     for (const Relationship& relationship : relationships) {
         if (relationship.type != RelType::Theme && relationship.type != RelType::ThemeStrict) continue;
         std::u16string part = relationship.target;
@@ -49,7 +49,7 @@ void ReadSharedStrings(ExcelDocument& document) {
     const ContentTypeEntry* row = FindContentType(document, Import::ContentTypeID::SharedStrings);
     if (row == nullptr) return;
     const std::u16string part = row->name;
-    const std::vector<Relationship> relationships = LoadPartRelationships(document, part, true);
+    const std::vector<Relationship>& relationships = LoadPartRelationships(document, part, true);
     Import::Parsers::SharedStringParser parser(relationships, document.sharedStrings,
                                                document.themeColors);
     (void)ParseDocumentPart(document, part, parser, true, false);
@@ -59,7 +59,7 @@ void ReadStyles(ExcelDocument& document) {
     const ContentTypeEntry* row = FindContentType(document, Import::ContentTypeID::Styles);
     if (row == nullptr) return;
     const std::u16string part = row->name;
-    const std::vector<Relationship> relationships = LoadPartRelationships(document, part, true);
+    const std::vector<Relationship>& relationships = LoadPartRelationships(document, part, true);
     Import::Parsers::StyleParser parser(relationships, document.cellFormats, document.cellStyles,
                                         document.themeColors, document.customNumberFormats);
     (void)ParseDocumentPart(document, part, parser, true, false);
@@ -86,7 +86,7 @@ void ReadWorksheet(ExcelDocument& document) {
     defaults.defaultColumnWidth = 0xFFFFFFFF;
     defaults.defaultWidthInCharacters = 8.09;
 
-    const std::vector<Relationship> relationships =
+    const std::vector<Relationship>& relationships =
         LoadPartRelationships(document, sheet->partPath, false);
     {
         Import::Parsers::WorksheetParser parser(document.output, relationships, document.sharedStrings,

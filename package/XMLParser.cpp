@@ -22,7 +22,7 @@ void ParseXml(std::string_view xml, XmlNodeReceiver& receiver) {
     XMLParser(receiver).Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size());
 }
 
-bool ParsePart(const ZipPackage& package, std::u16string_view partName, XmlNodeReceiver& receiver,
+bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceiver& receiver,
                bool required, bool missingOk) {
     Packaging::DocumentPart part;
     if (!Packaging::FindPartTolerant(package, partName, part)) {
@@ -31,7 +31,7 @@ bool ParsePart(const ZipPackage& package, std::u16string_view partName, XmlNodeR
         return false;
     }
     PartData data;
-    const PartDataStatus status = part.GetData(data);
+    const PartDataStatus status = package.Extract(part, data);
     if (status == PartDataNoBuffer) ThrowResult(ResultOutOfMemory);
     if (status != PartDataOk) ThrowResult(ResultReadError);
     XMLParser(receiver).Parse(data.data(), data.size());

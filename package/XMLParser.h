@@ -3,7 +3,8 @@
 // reader (XmlNodeReceiver) through XMLParser.
 //
 // Results: a missing part gives true with missingOk, throws 9 when required,
-// and gives false otherwise; an extraction failure throws 3 (no buffer) or 4;
+// and gives false otherwise; an extraction failure throws 3 (no buffer, or
+// the package's inflate budget spent: ZipPackage::Extract) or 4;
 // XML that is not well formed (including a document type declaration or
 // nesting deeper than SaxReader::kMaxDepth) throws 9; a parser that cannot be
 // made throws 3. An exception thrown by the receiver reaches the caller
@@ -44,7 +45,7 @@ private:
 // Parses XML bytes into the receiver (no package involved).
 void ParseXml(std::string_view xml, XmlNodeReceiver& receiver);
 
-[[nodiscard]] bool ParsePart(const ZipPackage& package, std::u16string_view partName,
+[[nodiscard]] bool ParsePart(ZipPackage& package, std::u16string_view partName,
                              XmlNodeReceiver& receiver, bool required, bool missingOk);
 
 }  // namespace Vexlor::Import::Parsers

@@ -99,7 +99,7 @@ std::uint32_t Part::ReadHeaders(const std::uint8_t* input, std::uint32_t inputSi
     return 0;
 }
 
-PartDataStatus Part::GetData(PartData& out) const {
+PartDataStatus Part::GetData(PartData& out, std::uint64_t* budget) const {
     out = PartData();
     const std::uint16_t method = Method();
     const std::uint16_t version = VersionNeeded();
@@ -118,6 +118,10 @@ PartDataStatus Part::GetData(PartData& out) const {
         if (compressed == 0) return PartDataDamaged;
         if (dataOffset_ > inputSize_ || inputSize_ - dataOffset_ < compressed) return PartDataDamaged;
         if (size > compressed * kMaxDeflateRatio + kDeflateSlack) return PartDataDamaged;
+        if (budget) {
+            if (size > *budget) return PartDataNoBuffer;
+            *budget -= size;
+        }
         std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size ? size : 1]);
         if (!buffer) return PartDataNoBuffer;
         const PartDataStatus status = Inflate(buffer.get(), size);
@@ -136,7 +140,11 @@ PartDataStatus Part::GetData(PartData& out) const {
 
 PartDataStatus Part::Inflate(std::uint8_t* buffer, std::uint32_t size) const {
     z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK) return PartDataInflateInitFailed;
+    switch (inflateInit2(&stream, -15)) {
+        case Z_OK: break;
+        case Z_MEM_ERROR: return PartDataNoBuffer;
+        default: return PartDataInflateInitFailed;
+    }
     stream.next_in = const_cast<Bytef*>(input_ + dataOffset_);
     stream.avail_in = CompressedSize();
     stream.next_out = buffer;  // never NULL, also for an empty entry
@@ -144,6 +152,7 @@ PartDataStatus Part::Inflate(std::uint8_t* buffer, std::uint32_t size) const {
     const int rc = inflate(&stream, Z_NO_FLUSH);
     const uLong produced = stream.total_out;
     inflateEnd(&stream);
+    if (rc == Z_MEM_ERROR) return PartDataNoBuffer;
     if (rc != Z_STREAM_END) return PartDataDamaged;
     // A stream that ends short of the declared size leaves a zero tail; the
     // CRC over the local size decides whether that is the entry.
@@ -228,6 +237,10 @@ bool ZipPackage::GetPart(std::string_view name, Part& out) const {
     if (it == parts_.end()) return false;
     out = it->second;
     return true;
+}
+
+PartDataStatus ZipPackage::Extract(const Part& part, PartData& out) {
+    return part.GetData(out, &inflateBudget_);
 }
 
 bool ZipPackage::GetPart(std::u16string_view name, Part& out) const {

@@ -9,8 +9,11 @@
 // Input is untrusted: every offset and length is checked in 64-bit
 // arithmetic before a pointer is formed, a declared size never drives an
 // allocation the compressed data cannot fill, and the backward search for
-// the end record does bounded work. ZIP64 and multi-disk archives are not
-// supported. Tested by tests/package/ZipPackageTest.cpp.
+// the end record does bounded work, and the entries inflated through
+// `ZipPackage::Extract` share one budget (kMaxInflatedBytes). zlib running
+// out of memory is PartDataNoBuffer, like the buffer itself. ZIP64 and
+// multi-disk archives are not supported. Tested by
+// tests/package/ZipPackageTest.cpp.
 #pragma once
 
 #include <array>
@@ -21,10 +24,17 @@
 #include <string>
 #include <string_view>
 
+// The bytes that the inflated entries of one package may take together,
+// far above a real workbook's parts (the sheet part of ten million cells
+// among them); an extraction beyond it answers PartDataNoBuffer before it
+// allocates. Entries stored without compression are read in place and cost
+// nothing.
+inline constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t(1) << 30;
+
 // The result of `Part::GetData`.
 enum PartDataStatus : std::uint32_t {
     PartDataOk = 0,                // success
-    PartDataNoBuffer = 4,          // the output buffer cannot be created
+    PartDataNoBuffer = 4,          // the output buffer or the inflate state cannot be made
     PartDataDamaged = 5,           // damaged deflate data, or data outside the input
     PartDataUnsupported = 6,       // method other than stored/deflate, or version needed not 10/20
     PartDataCrcMismatch = 7,       // CRC-32 (or the local size) does not match
@@ -64,8 +74,11 @@ public:
     Part& operator=(const Part&) = default;
 
     // Extracts the entry into out (emptied first). Anything but PartDataOk
-    // leaves out empty.
-    [[nodiscard]] PartDataStatus GetData(PartData& out) const;
+    // leaves out empty. budget, when given, holds the bytes that inflated
+    // entries may still take: an inflated entry's size is taken from it
+    // before its buffer is made, and one larger than what is left gives
+    // PartDataNoBuffer.
+    [[nodiscard]] PartDataStatus GetData(PartData& out, std::uint64_t* budget = nullptr) const;
 
     // 0 success, 2 bad signature or a header outside the input. The central
     // header lies at centralOffset of the input.
@@ -118,6 +131,11 @@ public:
     [[nodiscard]] bool GetPart(std::string_view name, Part& out) const;
     [[nodiscard]] bool GetPart(std::u16string_view name, Part& out) const;
 
+    // Part::GetData of one of this package's entries, whose inflated size is
+    // first charged to the package's budget (kMaxInflatedBytes): past it,
+    // PartDataNoBuffer without allocating.
+    [[nodiscard]] PartDataStatus Extract(const Part& part, PartData& out);
+
     [[nodiscard]] const std::map<std::string, Part, std::less<>>& Entries() const { return parts_; }
     [[nodiscard]] const std::uint8_t* Data() const { return data_; }
     [[nodiscard]] std::uint32_t Size() const { return size_; }
@@ -133,6 +151,7 @@ private:
     std::map<std::string, Part, std::less<>> parts_;
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
+    std::uint64_t inflateBudget_ = kMaxInflatedBytes;  // what Extract may still inflate
 };
 
 // The whole text converted to the given code page, without a terminating

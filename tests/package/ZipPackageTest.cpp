@@ -68,6 +68,37 @@ TEST(ZipPackage, ExtractsStoredInPlaceAndDeflated) {
     EXPECT_LT(data.data(), Bytes(z.bytes) + z.bytes.size());
 }
 
+// The inflated entries of one package share a budget: what is taken stays
+// taken, an entry larger than what is left answers NoBuffer before its
+// buffer is made, and stored entries cost nothing.
+TEST(ZipPackage, InflatedEntriesShareOneBudget) {
+    ZipWriter zip;
+    zip.Add("a.xml", std::string(1000, 'a'));
+    zip.Add("b.xml", std::string(3000, 'b'));
+    zip.Add("c.xml", std::string(50000, 'c'), xftest::kStored);
+    Opened z(zip.Finish());
+    ASSERT_TRUE(z.ok);
+    Part a, b, c;
+    ASSERT_TRUE(z.package.GetPart(std::string_view("a.xml"), a));
+    ASSERT_TRUE(z.package.GetPart(std::string_view("b.xml"), b));
+    ASSERT_TRUE(z.package.GetPart(std::string_view("c.xml"), c));
+    PartData data;
+    std::uint64_t budget = 3500;
+    EXPECT_EQ(a.GetData(data, &budget), PartDataOk);
+    EXPECT_EQ(budget, 2500u);
+    EXPECT_EQ(b.GetData(data, &budget), PartDataNoBuffer);
+    EXPECT_EQ(data.size(), 0u);
+    EXPECT_EQ(budget, 2500u);
+    EXPECT_EQ(c.GetData(data, &budget), PartDataOk);
+    EXPECT_EQ(budget, 2500u);
+    EXPECT_EQ(a.GetData(data, &budget), PartDataOk);
+    EXPECT_EQ(b.GetData(data), PartDataOk);  // no budget given: none applies
+
+    // The package's own budget, taken by every extraction through it.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(z.package.Extract(b, data), PartDataOk);
+    EXPECT_EQ(std::string(data.text()), std::string(3000, 'b'));
+}
+
 TEST(ZipPackage, FindsEndRecordBeforeCommentWithFakeRecord) {
     ZipWriter zip;
     zip.Add("a.xml", "<a/>");
