@@ -1,0 +1,159 @@
+// Memory and work stay proportional to the input: a part that inflates past
+// the import's budget answers 3 before it is inflated, and many references
+// to one external-link part cost what one does.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <zlib.h>
+
+#include "FailingAllocator.h"
+#include "import/WorkbookFixture.h"
+#include "package/ZipPackage.h"
+#include "support/SampleWorkbook.h"
+#include "support/ZipWriter.h"
+#include "xlsxfilter.h"
+
+namespace {
+
+std::uint16_t Import(const std::string& bytes) {
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HGLOBAL out = nullptr;
+    const std::uint16_t result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
+    if (out) GlobalFree(out);
+    return result;
+}
+
+// The import's result and peak resident size, measured in a child process
+// so that the test's own allocations stay out of the figure.
+std::pair<int, long> ImportInChild(const std::string& bytes) {
+    const pid_t child = fork();
+    if (child == 0) _exit(Import(bytes));
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return {-1, 0};
+    return {WEXITSTATUS(status), usage.ru_maxrss * 1024L};
+}
+
+// A raw deflate stream of head, `blanks` spaces and tail, made piece by
+// piece so that the blanks never exist in memory; crc gets their CRC-32.
+std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const std::string& tail,
+                          std::uint32_t& crc) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
+    std::string out;
+    std::string buffer(1 << 20, '\0');
+    uLong sum = crc32(0L, Z_NULL, 0);
+    auto feed = [&](const std::string& piece, int flush) {
+        sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        stream.avail_in = static_cast<uInt>(piece.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.data(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    const std::string spaces(std::size_t(1) << 24, ' ');
+    for (std::uint64_t left = blanks; left > 0;) {
+        const std::uint64_t n = left < spaces.size() ? left : spaces.size();
+        feed(n == spaces.size() ? spaces : spaces.substr(0, n), Z_NO_FLUSH);
+        left -= n;
+    }
+    feed(tail, Z_FINISH);
+    deflateEnd(&stream);
+    crc = static_cast<std::uint32_t>(sum);
+    return out;
+}
+
+// A shared-strings part that inflates, within what deflate can do, past the
+// import's inflate budget with blanks between two items: refused at once.
+TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><si><t>a</t></si>";
+    const std::string tail = "<si><t>b</t></si></sst>";
+    const std::uint64_t blanks = kMaxInflatedBytes + (std::uint64_t(64) << 20);
+    std::uint32_t crc = 0;
+    const std::string payload = DeflateBlanks(head, blanks, tail, crc);
+    const std::uint64_t inflated = head.size() + blanks + tail.size();
+    ASSERT_LT(inflated, std::uint64_t(1) << 32);
+    // Within the ratio deflate can reach, so the zip reader cannot call it damaged.
+    ASSERT_LE(inflated, payload.size() * 1032u);
+
+    xftest::ZipWriter zip;
+    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
+        xftest::ZipEntry& entry = zip.Add(name, name == "xl/sharedStrings.xml" ? "" : body);
+        if (name != "xl/sharedStrings.xml") continue;
+        entry.payload = payload;
+        entry.crc = crc;
+        entry.uncompressedSize = static_cast<std::uint32_t>(inflated);
+    }
+    const std::string bytes = zip.Finish();
+    EXPECT_LT(bytes.size(), 3u << 20);
+
+    const auto [result, peak] = ImportInChild(bytes);
+    EXPECT_EQ(result, 3);
+    EXPECT_LT(peak, 100L << 20);
+}
+
+// 200 references to one external-link part of 8 MiB cost no more
+// allocations than a single reference does (the part is read once).
+TEST(BoundedMemory, ReferencesToOnePartReadItOnce) {
+    auto build = [](int references) {
+        xftest::WorkbookFixture fixture;
+        fixture.sheets = {{"Sheet1", "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1</f><v>1</v></c></row>"
+                                     "</sheetData>",
+                           ""}};
+        fixture.workbookExtra = "<externalReferences>";
+        for (int i = 0; i < references; ++i)
+            fixture.workbookExtra += "<externalReference r:id=\"rIdE" + std::to_string(i) + "\"/>";
+        fixture.workbookExtra += "</externalReferences>";
+        for (int i = 0; i < references; ++i) {
+            fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + std::to_string(i) + "\" Type=\"" +
+                                         fixture.RelType("externalLink") +
+                                         "\" Target=\"externalLinks/externalLink1.xml\"/>";
+        }
+        std::string link =
+            "<externalLink xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<externalBook r:id=\"rId1\"><sheetDataSet><sheetData sheetId=\"0\">";
+        for (int row = 1; link.size() < (8u << 20); ++row) {
+            const std::string r = std::to_string(row);
+            link += "<row r=\"" + r + "\"><cell r=\"A" + r + "\"><v>" + r + "</v></cell></row>";
+        }
+        link += "</sheetData></sheetDataSet></externalBook></externalLink>";
+        fixture.extraParts = {
+            {"xl/externalLinks/externalLink1.xml", link},
+            {"xl/externalLinks/_rels/externalLink1.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"" +
+                 fixture.RelType("externalLinkPath") +
+                 "\" TargetMode=\"External\" Target=\"prices.xlsx\"/></Relationships>"},
+        };
+        return fixture.Build();
+    };
+    auto allocations = [](const std::string& bytes) {
+        xftest::alloc::Arm(xftest::alloc::kNever);
+        const std::uint16_t result = Import(bytes);
+        const long count = xftest::alloc::Disarm();
+        EXPECT_EQ(result, 0);
+        return count;
+    };
+    const long one = allocations(build(1));
+    const long many = allocations(build(200));
+    EXPECT_GT(one, 100000);  // the part's elements dominate
+    EXPECT_LT(many, one + one / 2);
+}
+
+}  // namespace
