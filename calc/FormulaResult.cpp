@@ -92,6 +92,8 @@ std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula,
         try {
             std::uint32_t errorPosition = 0;
             ParseFormula(formula, root, true, errorPosition);
+        } catch (const std::bad_alloc&) {
+            throw;  // a failed calculation, not a syntax error
         } catch (...) {
             return StatusSyntaxError;
         }

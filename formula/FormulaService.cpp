@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,14 @@ std::optional<CellPosition> PositionOfCell(std::uint32_t cell, std::uint32_t col
     return CellPosition{(cell - 1) % columns, (cell - 1) / columns};
 }
 
-// Parses into root; false on any parser failure.
+// Parses into root; false on any parser failure. Running out of memory is
+// no parser failure: std::bad_alloc passes.
 bool Parse(const char16_t* formula, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
     try {
         ParseFormula(formula, root, r1c1, errorPosition);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return false;
     }
@@ -57,13 +61,15 @@ std::uint16_t GetFormulaInputCells(std::uint32_t cell, const char16_t* formula,
         if (status != StatusSuccess) return status;
     } catch (std::uint16_t status) {
         return status;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return StatusInvalidArgument;
     }
-    const SIZE_T bytes = (cells.size() + 1) * sizeof(std::uint32_t);
+    cells.push_back(0);  // before the block is made, so that nothing can fail after it
+    const SIZE_T bytes = cells.size() * sizeof(std::uint32_t);
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
-    if (block == nullptr) return StatusInvalidArgument;
-    cells.push_back(0);
+    if (block == nullptr) return StatusCalculationFailed;
     std::memcpy(block, cells.data(), bytes);
     *out = block;
     return StatusSuccess;
@@ -87,10 +93,12 @@ std::uint16_t ConvertFormula(const char16_t* formula, std::uint32_t cell, std::u
         text = root.ToString(*current, style, false);
     } catch (std::uint16_t status) {
         return status;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return StatusInvalidArgument;
     }
-    if (!text.empty() && !StoreText(text, out)) return StatusInvalidArgument;
+    if (!text.empty() && !StoreText(text, out)) return StatusCalculationFailed;
     return StatusSuccess;
 }
 
@@ -127,11 +135,13 @@ std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell,
     } catch (std::uint16_t thrown) {
         status = thrown;
         text.clear();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return StatusInvalidArgument;
     }
     if (status == StatusInvalidArgument) return status;
-    if (!text.empty() && !StoreText(text, out)) return StatusInvalidArgument;
+    if (!text.empty() && !StoreText(text, out)) return StatusCalculationFailed;
     return status;
 }
 
@@ -158,6 +168,8 @@ std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosit
         }
     } catch (std::uint16_t status) {
         return status;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return StatusInvalidArgument;
     }

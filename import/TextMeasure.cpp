@@ -1,15 +1,41 @@
 #include "import/TextMeasure.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "import/OutputDocument.h"
 #include "import/StyleRecords.h"
+#include "platform/MeasuringContext.h"
 #include "xlsxfilter.h"
 
 namespace Vexlor::Import {
 
 namespace {
+
+// A measuring call that failed for want of memory ends the import with 3;
+// any other failure only means "no measurement".
+void ThrowIfOutOfMemory() {
+    if (Platform::LastMeasuringCallRanOutOfMemory()) throw std::bad_alloc();
+}
+
+// Puts the previous font back into the context and deletes the font, on
+// every way out of the measurement.
+class SelectedFont {
+public:
+    SelectedFont(HDC dc, HFONT font, HGDIOBJ previous) : dc_(dc), font_(font), previous_(previous) {}
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
+    ~SelectedFont() {
+        if (previous_) SelectObject(dc_, previous_);
+        DeleteObject(font_);
+    }
+
+private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ previous_;
+};
 
 // Runs measure with a font of the face and size selected into the measuring
 // context, and puts everything back on the way out.
@@ -23,16 +49,17 @@ std::optional<int> WithSelectedFont(std::u16string_view face, double points, Mea
     HFONT font = CreateFontW(-static_cast<int>(twips), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
-    if (font == nullptr) return std::nullopt;
-    HGDIOBJ previous = SelectObject(dc, font);
-    if (previous == nullptr) {
-        DeleteObject(font);
+    if (font == nullptr) {
+        ThrowIfOutOfMemory();
         return std::nullopt;
     }
-    std::optional<int> result = measure(dc);
-    SelectObject(dc, previous);
-    DeleteObject(font);
-    return result;
+    const HGDIOBJ previous = SelectObject(dc, font);
+    const SelectedFont selected(dc, font, previous);
+    if (previous == nullptr) {
+        ThrowIfOutOfMemory();
+        return std::nullopt;
+    }
+    return measure(dc);
 }
 
 }  // namespace
@@ -40,8 +67,10 @@ std::optional<int> WithSelectedFont(std::u16string_view face, double points, Mea
 std::optional<int> MeasureTextWidth(std::u16string_view face, double points, std::u16string_view text) {
     return WithSelectedFont(face, points, [&](HDC dc) -> std::optional<int> {
         SIZE size{0, 0};
-        if (!GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size))
+        if (!GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size)) {
+            ThrowIfOutOfMemory();
             return std::nullopt;
+        }
         return size.cx;
     });
 }
@@ -51,7 +80,10 @@ std::optional<int> MeasureMaxDigitWidth(std::u16string_view face, double points)
         int widest = 0;
         for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
             SIZE size{0, 0};
-            if (!GetTextExtentPoint32W(dc, &digit, 1, &size)) return std::nullopt;
+            if (!GetTextExtentPoint32W(dc, &digit, 1, &size)) {
+                ThrowIfOutOfMemory();
+                return std::nullopt;
+            }
             if (size.cx > widest) widest = size.cx;
         }
         return widest;

@@ -4,6 +4,7 @@
 #include "import/WorksheetParser.h"
 
 #include <exception>
+#include <new>
 
 #include "formula/FormulaParser.h"
 #include "formula/ParseTree.h"
@@ -50,6 +51,8 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
             if (EF::InferResultType(root, inferred)) cell.type = static_cast<std::int32_t>(inferred);
         }
         converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
+    } catch (const std::bad_alloc&) {
+        throw;  // memory running out ends the import; it is no unreadable formula
     } catch (...) {
         // A formula that cannot be read or written leaves the cell without one.
         return;

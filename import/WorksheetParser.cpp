@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/FilterResult.h"
 #include "base/A1Reference.h"
@@ -19,6 +20,8 @@ namespace {
 bool IsDateTimeFormat(const std::u16string& code) {
     try {
         return ParseNumberFormat(code, true).kind == FormatKind::DateTime;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return false;  // a code that does not parse changes nothing
     }

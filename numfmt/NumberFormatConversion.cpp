@@ -1,6 +1,7 @@
 #include "numfmt/NumberFormatConversion.h"
 
 #include <exception>
+#include <new>
 
 #include "numfmt/NumberFormatParser.h"
 
@@ -10,6 +11,8 @@ std::u16string ConvertNumberFormat(std::u16string_view code) {
     const ParsedNumberFormat* parsed = nullptr;
     try {
         parsed = &ParseNumberFormat(code, true);
+    } catch (const std::bad_alloc&) {
+        throw;  // only a format error means "no host format"
     } catch (const std::exception&) {
         return {};
     }
@@ -24,6 +27,8 @@ bool CheckNumberFormat(std::u16string_view code, std::uint32_t* errorPosition) {
     if (code.empty()) return true;
     try {
         ParseNumberFormat(code, false);
+    } catch (const std::bad_alloc&) {
+        throw;  // memory running out is no format error
     } catch (const std::exception&) {
         std::int32_t position = NumberFormatParserPosition();
         if (errorPosition) *errorPosition = position < 0 ? 0u : static_cast<std::uint32_t>(position);

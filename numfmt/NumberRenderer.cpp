@@ -8,6 +8,7 @@
 #include <cstring>
 #include <locale.h>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "numfmt/DateTimeRenderer.h"
@@ -223,6 +224,8 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
             case FormatKind::Undetermined:
                 break;
             }
+        } catch (const std::bad_alloc&) {
+            throw;  // only a format error falls back to the General form
         } catch (const std::exception&) {
         }
     }

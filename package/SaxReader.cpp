@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include <expat.h>
 
@@ -13,6 +14,40 @@ namespace {
 constexpr char kSeparator = '\x01';
 
 bool failNextCreation = false;
+
+// expat allocates through operator new, like the rest of the library, and
+// notes a failure: expat reports some failed allocations under other error
+// codes (an unbound prefix among them), so the note decides. Each block
+// carries its size for realloc. One parse runs at a time.
+bool allocationFailed = false;
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* XmlMalloc(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(::operator new(size + kHeader, std::nothrow));
+    if (!block) {
+        allocationFailed = true;
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + kHeader;
+}
+
+void XmlFree(void* p) {
+    if (p) ::operator delete(static_cast<unsigned char*>(p) - kHeader);
+}
+
+void* XmlRealloc(void* p, std::size_t size) {
+    if (!p) return XmlMalloc(size);
+    std::size_t old = 0;
+    std::memcpy(&old, static_cast<unsigned char*>(p) - kHeader, sizeof old);
+    void* grown = XmlMalloc(size);
+    if (!grown) return nullptr;  // p stays expat's
+    std::memcpy(grown, p, std::min(old, size));
+    XmlFree(p);
+    return grown;
+}
+
+const XML_Memory_Handling_Suite kMemorySuite = {XmlMalloc, XmlRealloc, XmlFree};
 
 struct ParseState {
     XML_Parser parser = nullptr;
@@ -117,7 +152,8 @@ std::string_view SaxAttributes::getValue(int i) const {
 SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler) {
     const XML_Char separator[] = {kSeparator, 0};
     ParseState state;
-    state.parser = failNextCreation ? nullptr : XML_ParserCreateNS(nullptr, separator[0]);
+    allocationFailed = false;
+    state.parser = failNextCreation ? nullptr : XML_ParserCreate_MM(nullptr, &kMemorySuite, separator);
     failNextCreation = false;
     if (!state.parser) return SaxResult::OutOfMemory;
     state.handler = &handler;
@@ -129,8 +165,9 @@ SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxConten
     XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // expat takes an int length: feed large parts in pieces.
-    constexpr std::size_t kChunk = std::size_t(1) << 30;
+    // expat copies what it is given into a buffer of its own: pieces keep
+    // that buffer small whatever the part's size.
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
     XML_Status status = XML_STATUS_OK;
     std::size_t at = 0;
     do {
@@ -146,5 +183,6 @@ SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxConten
     if (state.error) std::rethrow_exception(state.error);
     if (state.refused) return SaxResult::NotWellFormed;
     if (status == XML_STATUS_OK) return SaxResult::Ok;
-    return code == XML_ERROR_NO_MEMORY ? SaxResult::OutOfMemory : SaxResult::NotWellFormed;
+    return code == XML_ERROR_NO_MEMORY || allocationFailed ? SaxResult::OutOfMemory
+                                                          : SaxResult::NotWellFormed;
 }

@@ -32,6 +32,12 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// zlib allocates through operator new, like the rest of the library.
+voidpf InflateAlloc(voidpf, uInt items, uInt size) {
+    return ::operator new(static_cast<std::size_t>(items) * size, std::nothrow);
+}
+void InflateFree(voidpf, voidpf block) { ::operator delete(block); }
+
 // A bounds-checked little-endian read: false when [at, at + width) leaves the input.
 bool ReadU32(const std::uint8_t* data, std::uint64_t size, std::uint64_t at, std::uint32_t& v) {
     if (at > size || size - at < 4) return false;
@@ -140,6 +146,8 @@ PartDataStatus Part::GetData(PartData& out, std::uint64_t* budget) const {
 
 PartDataStatus Part::Inflate(std::uint8_t* buffer, std::uint32_t size) const {
     z_stream stream{};
+    stream.zalloc = InflateAlloc;
+    stream.zfree = InflateFree;
     switch (inflateInit2(&stream, -15)) {
         case Z_OK: break;
         case Z_MEM_ERROR: return PartDataNoBuffer;

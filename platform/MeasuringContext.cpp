@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -69,6 +70,28 @@ struct Registry {
     std::map<FT_Face, std::uint32_t> faceNumbers;
 };
 
+bool lastCallOutOfMemory = false;
+
+// Runs one exported call: its failure value when memory runs out (noted
+// for LastMeasuringCallRanOutOfMemory) or anything else is thrown.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body body) noexcept {
+    lastCallOutOfMemory = false;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        lastCallOutOfMemory = true;
+    } catch (...) {
+    }
+    return failure;
+}
+
+// Owns a fontconfig pattern.
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
 Registry& TheRegistry() {
     static Registry* registry = [] {
         auto* r = new Registry;
@@ -102,7 +125,8 @@ std::optional<FontFile> MatchFamily(Registry& r, const std::string& family, bool
     if (auto it = r.matches.find(key); it != r.matches.end()) return it->second;
     std::optional<FontFile> found;
     if (FcConfig* config = Config(r)) {
-        FcPattern* pattern = FcPatternCreate();
+        const PatternPtr owned(FcPatternCreate());
+        FcPattern* pattern = owned.get();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -110,8 +134,8 @@ std::optional<FontFile> MatchFamily(Registry& r, const std::string& family, bool
         FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
+        const PatternPtr matched(FcFontMatch(config, pattern, &result));
+        if (FcPattern* match = matched.get()) {
             bool same = false;
             FcChar8* name = nullptr;
             for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
@@ -122,9 +146,7 @@ std::optional<FontFile> MatchFamily(Registry& r, const std::string& family, bool
                 FcPatternGetInteger(match, FC_INDEX, 0, &index);
                 found = FontFile{reinterpret_cast<const char*>(file), index};
             }
-            FcPatternDestroy(match);
         }
-        FcPatternDestroy(pattern);
     }
     r.matches.emplace(key, found);
     return found;
@@ -163,8 +185,19 @@ FT_Face OpenFace(Registry& r, const FontFile& file) {
         FT_Done_Face(face);
         face = nullptr;
     }
-    r.faces.emplace(key, face);
-    if (face) r.faceNumbers.emplace(face, static_cast<std::uint32_t>(r.faceNumbers.size()));
+    // Both tables take the face, or neither does.
+    try {
+        if (face) r.faceNumbers.emplace(face, static_cast<std::uint32_t>(r.faceNumbers.size()));
+        try {
+            r.faces.emplace(key, face);
+        } catch (...) {
+            if (face) r.faceNumbers.erase(face);
+            throw;
+        }
+    } catch (...) {
+        if (face) FT_Done_Face(face);
+        throw;
+    }
     return face;
 }
 
@@ -190,6 +223,8 @@ int PixelsPerEm(FT_Face face, int height) {
 
 namespace Vexlor::Platform {
 
+bool LastMeasuringCallRanOutOfMemory() { return lastCallOutOfMemory; }
+
 std::optional<std::string> ResolveFontFamily(const std::u16string& face) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
@@ -202,111 +237,113 @@ std::optional<std::string> ResolveFontFamily(const std::u16string& face) {
 
 XF_API HFONT CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD,
                          DWORD, DWORD, DWORD, DWORD, const WCHAR* face) {
-    if (!face || !*face) return nullptr;
-    std::u16string name;
-    for (std::size_t i = 0; face[i] != 0 && i < kFaceNameLimit; ++i) name.push_back(face[i]);
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto file = ResolveFace(r, name, weight >= 600, italic != 0, nullptr);
-    if (!file) return nullptr;
-    auto* font = new (std::nothrow) FontObject;
-    if (!font) return nullptr;
-    font->height = height;
-    font->file = *file;
-    try {
-        r.fonts.insert(font);
-    } catch (...) {
-        delete font;
-        return nullptr;
-    }
-    return font;
+    return Guarded<HFONT>(nullptr, [&]() -> HFONT {
+        if (!face || !*face) return nullptr;
+        std::u16string name;
+        for (std::size_t i = 0; face[i] != 0 && i < kFaceNameLimit; ++i) name.push_back(face[i]);
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto file = ResolveFace(r, name, weight >= 600, italic != 0, nullptr);
+        if (!file) return nullptr;
+        auto font = std::make_unique<FontObject>();
+        font->height = height;
+        font->file = std::move(*file);
+        r.fonts.insert(font.get());
+        return font.release();
+    });
 }
 
 XF_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto* context = static_cast<DeviceContext*>(dc);
-    auto* font = static_cast<FontObject*>(object);
-    if (!r.contexts.count(context) || !r.fonts.count(font)) return nullptr;
-    FontObject* previous = context->selected;
-    --previous->selections;
-    ++font->selections;
-    context->selected = font;
-    return previous;
+    return Guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto* context = static_cast<DeviceContext*>(dc);
+        auto* font = static_cast<FontObject*>(object);
+        if (!r.contexts.count(context) || !r.fonts.count(font)) return nullptr;
+        FontObject* previous = context->selected;
+        --previous->selections;
+        ++font->selections;
+        context->selected = font;
+        return previous;
+    });
 }
 
 XF_API BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto* context = static_cast<DeviceContext*>(dc);
-    if (!size || length < 0 || (!text && length > 0) || !r.contexts.count(context)) return FALSE;
-    const FontObject* font = context->selected;
-    if (font->stock) return FALSE;
-    FT_Face face = OpenFace(r, font->file);
-    if (!face) return FALSE;
-    int ppem = PixelsPerEm(face, font->height);
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) return FALSE;
-    std::uint64_t faceNumber = r.faceNumbers[face];
-    long long pixels = 0;
-    for (int i = 0; i < length; ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        FT_UInt glyph = FT_Get_Char_Index(face, cp);  // 0: the missing-glyph box
-        std::uint64_t key = (faceNumber << 44) | (std::uint64_t(ppem) << 30) | glyph;
-        auto it = r.advances.find(key);
-        if (it == r.advances.end()) {
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return FALSE;
-            int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-            it = r.advances.emplace(key, advance).first;
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto* context = static_cast<DeviceContext*>(dc);
+        if (!size || length < 0 || (!text && length > 0) || !r.contexts.count(context)) return FALSE;
+        const FontObject* font = context->selected;
+        if (font->stock) return FALSE;
+        FT_Face face = OpenFace(r, font->file);
+        if (!face) return FALSE;
+        int ppem = PixelsPerEm(face, font->height);
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) return FALSE;
+        const auto number = r.faceNumbers.find(face);
+        if (number == r.faceNumbers.end()) return FALSE;
+        const std::uint64_t faceNumber = number->second;
+        long long pixels = 0;
+        for (int i = 0; i < length; ++i) {
+            char32_t cp = text[i];
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+            FT_UInt glyph = FT_Get_Char_Index(face, cp);  // 0: the missing-glyph box
+            std::uint64_t key = (faceNumber << 44) | (std::uint64_t(ppem) << 30) | glyph;
+            auto it = r.advances.find(key);
+            if (it == r.advances.end()) {
+                if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return FALSE;
+                int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+                it = r.advances.emplace(key, advance).first;
+            }
+            pixels += it->second;
         }
-        pixels += it->second;
-    }
-    long long lineHeight = (face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6;
-    long long cx = pixels * kTwipsPerPixel;
-    if (cx > 0x7FFFFFFF) cx = 0x7FFFFFFF;
-    size->cx = static_cast<LONG>(cx);
-    size->cy = static_cast<LONG>(lineHeight * kTwipsPerPixel);
-    return TRUE;
+        long long lineHeight = (face->size->metrics.ascender - face->size->metrics.descender + 32) >> 6;
+        long long cx = pixels * kTwipsPerPixel;
+        if (cx > 0x7FFFFFFF) cx = 0x7FFFFFFF;
+        size->cx = static_cast<LONG>(cx);
+        size->cy = static_cast<LONG>(lineHeight * kTwipsPerPixel);
+        return TRUE;
+    });
 }
 
 XF_API BOOL DeleteObject(HGDIOBJ object) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto* font = static_cast<FontObject*>(object);
-    if (!r.fonts.count(font)) return FALSE;
-    if (font->stock) return TRUE;  // stock objects are never deleted
-    if (font->selections > 0) return FALSE;
-    r.fonts.erase(font);
-    delete font;
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto* font = static_cast<FontObject*>(object);
+        if (!r.fonts.count(font)) return FALSE;
+        if (font->stock) return TRUE;  // stock objects are never deleted
+        if (font->selections > 0) return FALSE;
+        r.fonts.erase(font);
+        delete font;
+        return TRUE;
+    });
 }
 
 XF_API HDC CreateMeasuringDC(void) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto* context = new (std::nothrow) DeviceContext;
-    if (!context) return nullptr;
-    context->selected = &r.stockFont;
-    ++r.stockFont.selections;
-    try {
-        r.contexts.insert(context);
-    } catch (...) {
-        delete context;
-        return nullptr;
-    }
-    return context;
+    return Guarded<HDC>(nullptr, [&]() -> HDC {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto context = std::make_unique<DeviceContext>();
+        r.contexts.insert(context.get());
+        context->selected = &r.stockFont;
+        ++r.stockFont.selections;
+        return context.release();
+    });
 }
 
 XF_API BOOL DeleteDC(HDC dc) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto* context = static_cast<DeviceContext*>(dc);
-    if (!r.contexts.count(context)) return FALSE;
-    --context->selected->selections;
-    r.contexts.erase(context);
-    delete context;
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto* context = static_cast<DeviceContext*>(dc);
+        if (!r.contexts.count(context)) return FALSE;
+        --context->selected->selections;
+        r.contexts.erase(context);
+        delete context;
+        return TRUE;
+    });
 }
 
 #if defined(XF_SANITIZE)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,14 @@ int RunImport(int argc, char** argv) {
                            &document, &params);
         close(fd);
     } else {
-        auto bytes = xftool::ReadWholeFile(path);
+        decltype(xftool::ReadWholeFile(path)) bytes;
+        try {
+            bytes = xftool::ReadWholeFile(path);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "xlsxfilter: not enough memory to read %s\n", path.c_str());
+            if (dc) DeleteDC(dc);
+            return 1;
+        }
         if (!bytes) {
             std::fprintf(stderr, "xlsxfilter: cannot read %s\n", path.c_str());
             if (dc) DeleteDC(dc);
@@ -82,6 +90,11 @@ int RunImport(int argc, char** argv) {
         } else {
             // The filter owns (and frees) a non-empty memory handle.
             HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes->size());
+            if (!handle && !bytes->empty()) {
+                std::fprintf(stderr, "xlsxfilter: not enough memory for %s\n", path.c_str());
+                if (dc) DeleteDC(dc);
+                return 1;
+            }
             if (handle && !bytes->empty()) {
                 std::memcpy(GlobalLock(handle), bytes->data(), bytes->size());
                 GlobalUnlock(handle);

@@ -1,9 +1,9 @@
-// Fails one chosen allocation of a call: the global allocation functions
-// (every form of operator new) and, outside sanitizer builds, the C
-// allocations made by zlib and expat are counted while armed, and the Nth
-// one fails (std::bad_alloc, or NULL from the nothrow forms and malloc).
-// Allocations of the font stack (fontconfig, FreeType) are never failed:
-// they keep process-wide caches that are not ours to harden.
+// Fails one chosen allocation of a call: every form of operator new is
+// counted while armed, and the Nth one fails (std::bad_alloc, or NULL from
+// the nothrow forms). zlib and expat allocate through the library's
+// operator new, so their allocations fail here too. The font stack
+// (fontconfig, FreeType) allocates with malloc and is never failed: its
+// process-wide caches are not ours to harden.
 // Used by the tests of this folder only; the executable replaces the
 // allocation functions of the whole process.
 #pragma once
@@ -20,7 +20,5 @@ void Arm(long failAt);
 long Disarm();
 // True once the armed allocation has failed.
 [[nodiscard]] bool Failed();
-// Whether C allocations of zlib and expat are counted in this build.
-[[nodiscard]] bool CountsCAllocations();
 
 }  // namespace xftest::alloc

@@ -125,7 +125,8 @@ TEST(GetFormulaInputCells, BlockThatCannotBeAllocatedIsAFailure) {
     hooks::ResetGlobalFailures();
     hooks::FailNextGlobalAlloc();
     HGLOBAL out = nullptr;
-    EXPECT_EQ(ef::GetFormulaInputCells(10, u"R1C1", 4, 0, &out), ef::StatusInvalidArgument);
+    // Memory running out is a failed calculation, never a bad argument.
+    EXPECT_EQ(ef::GetFormulaInputCells(10, u"R1C1", 4, 0, &out), ef::StatusCalculationFailed);
     EXPECT_EQ(out, nullptr);
     hooks::ResetGlobalFailures();
     EXPECT_EQ(ef::GetFormulaInputCells(10, u"R1C1", 4, 0, nullptr), ef::StatusInvalidArgument);
