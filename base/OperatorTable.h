@@ -50,22 +50,22 @@ struct OperatorInfo {
 };
 
 inline constexpr std::array OperatorTable{
-    OperatorInfo{u" ", 0, OperatorCategory::Reference},
-    OperatorInfo{u"%", 1, OperatorCategory::Arithmetic},
-    OperatorInfo{u"&", 2, OperatorCategory::Text},
-    OperatorInfo{u"*", 3, OperatorCategory::Arithmetic},
-    OperatorInfo{u"+", 4, OperatorCategory::Arithmetic},
-    OperatorInfo{u",", 5, OperatorCategory::Reference},
-    OperatorInfo{u"-", 6, OperatorCategory::Arithmetic},
-    OperatorInfo{u"/", 7, OperatorCategory::Arithmetic},
-    OperatorInfo{u":", 8, OperatorCategory::Reference},
-    OperatorInfo{u"<", 9, OperatorCategory::Comparison},
-    OperatorInfo{u"<=", 10, OperatorCategory::Comparison},
-    OperatorInfo{u"<>", 11, OperatorCategory::Comparison},
-    OperatorInfo{u"=", 12, OperatorCategory::Comparison},
-    OperatorInfo{u">", 13, OperatorCategory::Comparison},
-    OperatorInfo{u">=", 14, OperatorCategory::Comparison},
-    OperatorInfo{u"^", 15, OperatorCategory::Arithmetic},
+    OperatorInfo{u" ", OperatorID::Intersection, OperatorCategory::Reference},
+    OperatorInfo{u"%", OperatorID::Percent, OperatorCategory::Arithmetic},
+    OperatorInfo{u"&", OperatorID::Concatenate, OperatorCategory::Text},
+    OperatorInfo{u"*", OperatorID::Multiply, OperatorCategory::Arithmetic},
+    OperatorInfo{u"+", OperatorID::Plus, OperatorCategory::Arithmetic},
+    OperatorInfo{u",", OperatorID::Union, OperatorCategory::Reference},
+    OperatorInfo{u"-", OperatorID::Minus, OperatorCategory::Arithmetic},
+    OperatorInfo{u"/", OperatorID::Divide, OperatorCategory::Arithmetic},
+    OperatorInfo{u":", OperatorID::Range, OperatorCategory::Reference},
+    OperatorInfo{u"<", OperatorID::Less, OperatorCategory::Comparison},
+    OperatorInfo{u"<=", OperatorID::LessOrEqual, OperatorCategory::Comparison},
+    OperatorInfo{u"<>", OperatorID::NotEqual, OperatorCategory::Comparison},
+    OperatorInfo{u"=", OperatorID::Equal, OperatorCategory::Comparison},
+    OperatorInfo{u">", OperatorID::Greater, OperatorCategory::Comparison},
+    OperatorInfo{u">=", OperatorID::GreaterOrEqual, OperatorCategory::Comparison},
+    OperatorInfo{u"^", OperatorID::Power, OperatorCategory::Arithmetic},
 };
 
 static_assert(OperatorTable.size() == OperatorID::Count);

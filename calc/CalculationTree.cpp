@@ -8,6 +8,7 @@
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
 #include "base/EvaluationStatus.h"
+#include "base/SortedTable.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
@@ -32,11 +33,7 @@ inline constexpr std::array OperatorPrecedence{
     SplitRow{OperatorID::GreaterOrEqual, 5}, SplitRow{OperatorID::Power, 10},
 };
 static_assert(OperatorPrecedence.size() == OperatorID::Count);
-static_assert([] {
-    for (std::size_t i = 0; i < OperatorPrecedence.size(); ++i)
-        if (OperatorPrecedence[i].id != i) return false;
-    return true;
-}());
+static_assert(RowIdsAreRowNumbers(OperatorPrecedence));
 
 int SplitLevel(const ParseTreeNode& node) {
     if (node.Kind() != NodeKind::Operator) return 0;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/SortedTable.h"
+
 namespace Vexlor::ExcelFormulas::Calculation {
 
 struct KernelRow {
@@ -50,14 +52,12 @@ inline constexpr std::array kKernelTable{
 };
 
 static_assert(kKernelTable.size() == 85);
-static_assert(std::ranges::is_sorted(kKernelTable, {}, &KernelRow::functionId));
-static_assert(std::ranges::is_sorted(kKernelTable, {}, &KernelRow::name));
-static_assert(std::ranges::adjacent_find(kKernelTable, {}, &KernelRow::functionId) ==
-              kKernelTable.end());
+static_assert(KeysRise(kKernelTable, &KernelRow::functionId));
+static_assert(KeysRise(kKernelTable, &KernelRow::name));
 
 // Whether the function-table row has a kernel.
 [[nodiscard]] constexpr bool HasKernel(std::uint32_t functionId) {
-    return std::ranges::binary_search(kKernelTable, functionId, {}, &KernelRow::functionId);
+    return FindRowNumber(kKernelTable, functionId, &KernelRow::functionId) < kKernelTable.size();
 }
 
 }  // namespace Vexlor::ExcelFormulas::Calculation

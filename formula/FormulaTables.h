@@ -8,7 +8,6 @@
 // Tested by tests/formula/FormulaTablesTest.cpp.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include "base/SortedTable.h"
 
 namespace Vexlor::ExcelFormulas {
-
 
 // Worksheet error values; the value is the row of ErrorConstantTable.
 enum ErrorConstantID : std::int32_t {
@@ -40,14 +38,14 @@ struct ErrorConstantInfo {
 };
 
 inline constexpr std::array ErrorConstantTable{
-    ErrorConstantInfo{u"#DIV/0!", 0},
-    ErrorConstantInfo{u"#GETTING_DATA", 1},
-    ErrorConstantInfo{u"#N/A", 2},
-    ErrorConstantInfo{u"#NAME?", 3},
-    ErrorConstantInfo{u"#NULL!", 4},
-    ErrorConstantInfo{u"#NUM!", 5},
-    ErrorConstantInfo{u"#REF!", 6},
-    ErrorConstantInfo{u"#VALUE!", 7},
+    ErrorConstantInfo{u"#DIV/0!", ErrorDivideByZero},
+    ErrorConstantInfo{u"#GETTING_DATA", ErrorGettingData},
+    ErrorConstantInfo{u"#N/A", ErrorNotAvailable},
+    ErrorConstantInfo{u"#NAME?", ErrorName},
+    ErrorConstantInfo{u"#NULL!", ErrorNull},
+    ErrorConstantInfo{u"#NUM!", ErrorNum},
+    ErrorConstantInfo{u"#REF!", ErrorRef},
+    ErrorConstantInfo{u"#VALUE!", ErrorValue},
 };
 
 enum class FunctionResultType : std::uint32_t {
@@ -556,7 +554,6 @@ inline constexpr std::array FunctionTable{
     FunctionInfo{u"ZTEST", 481, FunctionResultType::Number, -1, -1},
 };
 
-
 static_assert(ErrorConstantTable.size() == std::size_t(ErrorCount));
 static_assert(SortedWithRowIds(ErrorConstantTable, &ErrorConstantInfo::text));
 static_assert(FunctionTable.size() == 482);
@@ -574,9 +571,9 @@ static_assert(SortedWithRowIds(FunctionTable, &FunctionInfo::name));
 // A function's id at compile time: FunctionIdOf(u"SUM") == 415. A name not in
 // the table does not compile.
 consteval std::uint32_t FunctionIdOf(std::u16string_view name) {
-    auto it = std::ranges::lower_bound(FunctionTable, name, {}, &FunctionInfo::name);
-    if (it == FunctionTable.end() || it->name != name) throw "unknown function name";
-    return it->id;
+    const std::size_t row = FindRowNumber(FunctionTable, name, &FunctionInfo::name);
+    if (row == FunctionTable.size()) throw "unknown function name";
+    return FunctionTable[row].id;
 }
 
 }  // namespace Vexlor::ExcelFormulas

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/SortedTable.h"
 #include "numfmt/BuiltinNumberFormats.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
@@ -33,17 +34,12 @@ inline constexpr std::array<AlignmentRow, 8> kHorizontalValues{{
     {u"left", HorizontalAlignment::Left},
     {u"right", HorizontalAlignment::Right},
 }};
-static_assert(std::ranges::is_sorted(kHorizontalValues, {}, &AlignmentRow::name));
-static_assert([] {
-    for (std::size_t i = 0; i < kHorizontalValues.size(); ++i)
-        if (static_cast<std::size_t>(kHorizontalValues[i].id) != i) return false;
-    return true;
-}());
+static_assert(SortedWithRowIds(kHorizontalValues, &AlignmentRow::name));
 
 std::optional<HorizontalAlignment> LookupHorizontal(std::u16string_view text) {
-    auto it = std::ranges::lower_bound(kHorizontalValues, text, {}, &AlignmentRow::name);
-    if (it == kHorizontalValues.end() || it->name != text) return std::nullopt;
-    return it->id;
+    const AlignmentRow* row = FindRow(kHorizontalValues, text, &AlignmentRow::name);
+    if (row == nullptr) return std::nullopt;
+    return row->id;
 }
 
 std::optional<NumberFormatEntry> BuiltinNumberFormat(std::int32_t id) {

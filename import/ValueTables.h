@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/SortedTable.h"
+
 namespace Vexlor::Import {
 
 // ---- Cell types -----------------------------------------------------------
@@ -117,27 +119,15 @@ inline constexpr std::array<BorderStyleRow, 14> kBorderStyleValues{{
 
 // ---- Lookup ---------------------------------------------------------------
 
-namespace detail {
-template <class Row, std::size_t N>
-constexpr bool IsSortedWithRowIds(const std::array<Row, N>& table) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (table[i].id != static_cast<std::int32_t>(i)) return false;
-        if (i > 0 && !(table[i - 1].name < table[i].name)) return false;
-    }
-    return true;
-}
-}  // namespace detail
-
-static_assert(detail::IsSortedWithRowIds(kCellTypeValues));
-static_assert(detail::IsSortedWithRowIds(kFormulaTypeValues));
-static_assert(detail::IsSortedWithRowIds(kPatternTypeValues));
-static_assert(detail::IsSortedWithRowIds(kBorderStyleValues));
+static_assert(SortedWithRowIds(kCellTypeValues, &CellTypeRow::name));
+static_assert(SortedWithRowIds(kFormulaTypeValues, &FormulaTypeRow::name));
+static_assert(SortedWithRowIds(kPatternTypeValues, &PatternRow::name));
+static_assert(SortedWithRowIds(kBorderStyleValues, &BorderStyleRow::name));
 
 // The row whose name equals text exactly (case-sensitive), or none.
 template <class Row, std::size_t N>
 [[nodiscard]] constexpr const Row* FindValue(const std::array<Row, N>& table, std::u16string_view text) {
-    const auto it = std::ranges::lower_bound(table, text, {}, &Row::name);
-    return it != table.end() && it->name == text ? &*it : nullptr;
+    return FindRow(table, text, &Row::name);
 }
 
 static_assert(FindValue(kCellTypeValues, u"inlineStr")->id == 3);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/SortedTable.h"
+
 namespace Vexlor::Import::Parsers {
 
 struct BuiltinNumberFormat {
@@ -49,7 +51,7 @@ inline constexpr std::array BuiltinNumberFormats{
     BuiltinNumberFormat{49, u"@"},
 };
 static_assert(BuiltinNumberFormats.size() == 27);
-static_assert(std::ranges::is_sorted(BuiltinNumberFormats, std::ranges::less{}, &BuiltinNumberFormat::numFmtId));
+static_assert(KeysRise(BuiltinNumberFormats, &BuiltinNumberFormat::numFmtId));
 
 // The row of a built-in id; null when the id has no built-in code.
 [[nodiscard]] const BuiltinNumberFormat* FindBuiltinNumberFormat(std::int32_t numFmtId) noexcept;
@@ -75,7 +77,7 @@ inline constexpr std::array NumberFormatColors{
     NumberFormatColor{u"Magenta", 0xFF00FF}, NumberFormatColor{u"Red", 0x0000FF},
     NumberFormatColor{u"White", 0xFFFFFF},   NumberFormatColor{u"Yellow", 0x00FFFF},
 };
-static_assert(std::ranges::is_sorted(NumberFormatColors, std::ranges::less{}, &NumberFormatColor::name));
+static_assert(KeysRise(NumberFormatColors, &NumberFormatColor::name));
 
 // The colour of an exact, case-sensitive name ("Red", not "red").
 [[nodiscard]] std::optional<std::uint32_t> FindNumberFormatColor(std::u16string_view name) noexcept;

@@ -7,9 +7,10 @@
 //
 // The tables are sorted by name in UTF-16 code-unit order (all names are
 // ASCII, so a UTF-8 text compares the same way), except the element table,
-// whose rows qvProtect and qvVer keep their ids between trPr and txbx; every
-// lookup therefore searches a sorted index built at compile time. Lookups are
-// exact and case-sensitive. Tested by tests/package/XmlNamesTest.cpp.
+// whose rows qvProtect and qvVer keep their ids between trPr and txbx, so
+// element names are searched through an index of its rows in name order,
+// built at compile time. Lookups are exact and case-sensitive.
+// Tested by tests/package/XmlNamesTest.cpp.
 #pragma once
 
 #include <array>

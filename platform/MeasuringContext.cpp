@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/SortedTable.h"
 #include "base/Utf.h"
 
 namespace {
@@ -37,7 +38,7 @@ inline constexpr std::array<Substitute, 5> kSubstitutes = {{
     {"courier new", "Liberation Mono"},
     {"times new roman", "Liberation Serif"},
 }};
-static_assert(std::ranges::is_sorted(kSubstitutes, {}, &Substitute::face));
+static_assert(Vexlor::KeysRise(kSubstitutes, &Substitute::face));
 
 struct FontFile {
     std::string path;
@@ -163,9 +164,9 @@ std::optional<FontFile> ResolveFace(Registry& r, const std::u16string& face, boo
         return file;
     }
     std::string lower = LowerAscii(family);
-    auto it = std::ranges::lower_bound(kSubstitutes, std::string_view(lower), {}, &Substitute::face);
-    if (it == kSubstitutes.end() || it->face != lower) return std::nullopt;
-    std::string substitute(it->family);
+    const Substitute* row = Vexlor::FindRow(kSubstitutes, std::string_view(lower), &Substitute::face);
+    if (row == nullptr) return std::nullopt;
+    std::string substitute(row->family);
     auto file = MatchFamily(r, substitute, bold, italic);
     if (file && familyOut) *familyOut = substitute;
     return file;
