@@ -54,15 +54,19 @@ bool IsR1C1Unit(char16_t unit) {
            unit == u'-';
 }
 
-// A sheet name reads back without quotes when it is made of letters,
-// digits, "_", "." and "/" (or units beyond ASCII) and starts with no digit.
+// A sheet name reads back without quotes only when the unquoted reader takes
+// every unit of it: the name scan starts at an ASCII letter or "_" and goes
+// on over letters, digits, "_", "." and units beyond ASCII. Anything else
+// ("/", blanks, operators, a first unit beyond ASCII) is quoted.
 bool NeedsQuotes(std::u16string_view sheet) {
     if (sheet.empty()) return true;
-    if ((sheet.front() >= u'0' && sheet.front() <= u'9') || sheet.front() == u'.') return true;
+    const auto isLetter = [](char16_t unit) {
+        return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_';
+    };
+    if (!isLetter(sheet.front())) return true;
     for (const char16_t unit : sheet) {
-        const bool plain = (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
-                           (unit >= u'0' && unit <= u'9') || unit == u'_' || unit == u'.' ||
-                           unit == u'/' || unit >= 0x80;
+        const bool plain = isLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' ||
+                           unit >= 0x80;
         if (!plain) return true;
     }
     return false;

@@ -2,11 +2,14 @@
 // calls them: statuses, positions, cell blocks and BSTR results.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <xlsxfilter.h>
 
+#include "import/WorkbookFixture.h"
+#include "tools/HostDocumentDecoder.h"
 #include "support/TextHelpers.h"
 
 namespace {
@@ -131,6 +134,85 @@ TEST(FormulaExports, ConversionsRoundTripAtSeveralCells) {
     BSTR out = nullptr;
     EXPECT_EQ(ConvertFormula(u"A1", 1, 4, 2, nullptr), XF_EVAL_INVALID_ARGUMENT);
     EXPECT_EQ(ConvertFormula(nullptr, 1, 4, 2, &out), XF_EVAL_INVALID_ARGUMENT);
+}
+
+// Sheet names outside ASCII, as the host's own formulas and imported ones
+// carry them: every written text reads back.
+TEST(FormulaExports, SheetNamesOfAnyScriptReadBack) {
+    struct Case {
+        std::u16string_view a1;
+        std::u16string_view r1c1;
+    };
+    const Case cases[] = {
+        {u"'Лист1'!A1", u"'Лист1'!R[0]C[0]"},
+        {u"'Σύνοψη'!B2*2", u"'Σύνοψη'!R[1]C[1]*2"},
+        {u"SUM('表1'!A1:B3)", u"SUM('表1'!R[0]C[0]:R[2]C[1])"},
+        {u"'Übersicht'!$A$1", u"'Übersicht'!R1C1"},
+        {u"'Лист1:Лист3'!A1", u"'Лист1:Лист3'!R[0]C[0]"},
+        // A letter beyond ASCII inside a name reads unquoted.
+        {u"Café!A1", u"Café!R[0]C[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(xftest::Utf8(c.r1c1));
+        const TextResult r1c1 = Convert(c.a1, 1, 4, 2);
+        EXPECT_EQ(r1c1.status, XF_EVAL_SUCCESS);
+        EXPECT_EQ(r1c1.text, c.r1c1);
+        DWORD position = 777;
+        EXPECT_EQ(ValidateFormula(r1c1.text.c_str(), &position, 1), XF_EVAL_SUCCESS);
+        const TextResult back = Convert(r1c1.text, 1, 4, 1);
+        EXPECT_EQ(back.status, XF_EVAL_SUCCESS);
+        EXPECT_EQ(back.text, c.a1);
+        EXPECT_EQ(Update(r1c1.text, 1, 4, 5, 8, true).status, XF_EVAL_SUCCESS);
+    }
+}
+
+// The formula text an import stores for a cell, read from the host document.
+std::vector<std::u16string> ImportedFormulas(const std::string& package) {
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(package.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HGLOBAL document = nullptr;
+    const uint16_t result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()),
+                                      &document, &params);
+    EXPECT_EQ(result, XF_RESULT_OK);
+    if (result != XF_RESULT_OK || document == nullptr) return {};
+    std::vector<std::uint8_t> bytes(GlobalSize(document));
+    std::memcpy(bytes.data(), GlobalLock(document), bytes.size());
+    GlobalUnlock(document);
+    GlobalFree(document);
+    const xfdecode::Result decoded = xfdecode::Decode(bytes.data(), bytes.size());
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::u16string> formulas;
+    for (const auto& block : decoded.document.blocks)
+        for (const auto& cell : block.cells)
+            if (cell.formula != 0) formulas.push_back(block.strings.at(cell.formula - 1));
+    return formulas;
+}
+
+TEST(FormulaExports, ImportedFormulasOnOtherSheetsReadBack) {
+    xftest::WorkbookFixture book;
+    book.sheets.push_back(
+        {"Daten",
+         "<sheetData><row r=\"1\">"
+         "<c r=\"A1\"><f>'Übersicht'!A1</f><v>1</v></c>"
+         "<c r=\"B1\"><f>SUM('Лист1'!A1:A2)</f><v>2</v></c>"
+         "<c r=\"C1\"><f>Café!B2+1</f><v>3</v></c>"
+         "</row></sheetData>",
+         ""});
+    book.sheets.push_back({"Übersicht", "<sheetData/>", ""});
+    book.sheets.push_back({"Лист1", "<sheetData/>", ""});
+    book.sheets.push_back({"Café", "<sheetData/>", ""});
+    const std::vector<std::u16string> formulas = ImportedFormulas(book.Build());
+    const std::u16string_view expected[] = {u"'Übersicht'!R[0]C[0]",
+                                            u"SUM('Лист1'!R[0]C[-1]:R[1]C[-1])",
+                                            u"Café!R[1]C[-1]+1"};
+    ASSERT_EQ(formulas.size(), std::size(expected));
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        SCOPED_TRACE(xftest::Utf8(expected[i]));
+        EXPECT_EQ(formulas[i], expected[i]);
+        DWORD position = 777;
+        EXPECT_EQ(ValidateFormula(formulas[i].c_str(), &position, 1), XF_EVAL_SUCCESS);
+    }
 }
 
 TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {

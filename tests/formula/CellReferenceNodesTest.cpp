@@ -178,6 +178,12 @@ TEST(CellReference, PrefixIsWrittenSoThatItReadsBack) {
         {u"", u"Q1 (old)", u"", u"'Q1 (old)'!A1"},
         {u"", u"A 1", u"B 2", u"'A 1:B 2'!A1"},
         {u"", u"Sales_2024.v2", u"", u"Sales_2024.v2!A1"},
+        // The unquoted reader starts a name only at an ASCII letter or "_",
+        // and stops at "/".
+        {u"", u"Лист1", u"", u"'Лист1'!A1"},
+        {u"", u"Café", u"", u"Café!A1"},
+        {u"", u"Лист1", u"Лист2", u"'Лист1:Лист2'!A1"},
+        {u"", u"a/b", u"", u"'a/b'!A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.expected));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,19 +124,65 @@ TEST(FormulaText, ReferencesThatCannotBeWritten) {
     EXPECT_EQ(Write(*Parse(u"A1"), {}, ReferenceStyle(0)), u"status 9");
 }
 
+// The one reference of a formula text, or null when the text does not parse
+// as exactly one reference.
+const CellReference* OnlyReference(const Formula& root) {
+    const auto refs = root.CollectCellReferences();
+    return refs.size() == 1 && root.Children().size() == 1 ? refs[0] : nullptr;
+}
+
 TEST(FormulaText, NamesOfAnySheetReadBack) {
-    // Every sheet name, quoted where needed, parses back to the same name.
-    const std::u16string_view sheets[] = {u"Sheet 1", u"a-b", u"Q1 (old)", u"2020", u"x+y",
-                                          u"Data_1"};
+    // Every sheet name, quoted where needed, parses back to the same name,
+    // in both notations.
+    const std::u16string_view sheets[] = {
+        u"Sheet 1", u"a-b", u"Q1 (old)", u"2020", u"x+y", u"Data_1", u"_x", u"a.b",
+        // Names that start beyond ASCII need quotes; inside a name such a
+        // letter reads unquoted.
+        u"Лист1", u"Σύνοψη", u"表1", u"Übersicht", u"Café", u"Δ 2",
+    };
     for (const auto sheet : sheets) {
-        SCOPED_TRACE(Narrow(sheet));
-        SingleCellRef ref(u"A", u"1", ReferenceStyleA1, 0);
-        ref.SetPrefix(u"", sheet, u"");
-        const std::u16string text = ref.ToString({}, ReferenceStyleA1, false);
-        const auto root = Parse(text);
-        const auto refs = root->CollectCellReferences();
-        ASSERT_EQ(refs.size(), 1u) << Narrow(text);
-        EXPECT_EQ(refs[0]->Sheet(), sheet);
+        for (const ReferenceStyle style : {ReferenceStyleA1, ReferenceStyleR1C1}) {
+            SCOPED_TRACE(std::string(style == ReferenceStyleA1 ? "A1 " : "R1C1 ") + Narrow(sheet));
+            SingleCellRef ref(u"A", u"1", ReferenceStyleA1, 0);
+            ref.SetPrefix(u"", sheet, u"");
+            const std::u16string text = ref.ToString({}, style, false);
+            const auto root = Parse(text, style == ReferenceStyleR1C1);
+            const CellReference* back = OnlyReference(*root);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->Sheet(), sheet);
+        }
+    }
+}
+
+TEST(FormulaText, WrittenPrefixesNeverReadAsAnotherFormula) {
+    // Every name of one to three units from characters that matter to the
+    // reader: the written text either gives the same sheet back or does not
+    // parse at all (a name holding "/", "!" or a lone quote has no text that
+    // reads back), never another formula such as a division.
+    const std::u16string_view units = u"aZ_9.$#@ '/!-+,()\"{};&Лé\u00a0R";
+    std::vector<std::u16string> names;
+    for (const char16_t a : units) {
+        names.emplace_back(1, a);
+        for (const char16_t b : units) {
+            names.push_back(std::u16string{a, b});
+            for (const char16_t c : units) names.push_back(std::u16string{a, b, c});
+        }
+    }
+    for (const std::u16string& sheet : names) {
+        for (const ReferenceStyle style : {ReferenceStyleA1, ReferenceStyleR1C1}) {
+            SingleCellRef ref(u"A", u"1", ReferenceStyleA1, 0);
+            ref.SetPrefix(u"", sheet, u"");
+            const std::u16string text = ref.ToString({}, style, false);
+            Formula root(kNoPosition);
+            std::uint32_t position = 0;
+            try {
+                ParseFormula(text.c_str(), root, style == ReferenceStyleR1C1, position);
+            } catch (const std::invalid_argument&) {
+                continue;
+            }
+            const CellReference* back = OnlyReference(root);
+            EXPECT_TRUE(back != nullptr && back->Sheet() == sheet) << Narrow(text);
+        }
     }
 }
 
