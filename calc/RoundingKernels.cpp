@@ -33,9 +33,12 @@ std::optional<NumberPair> ReadPair(const ArgumentList& arguments,
 enum class Direction { Nearest, TowardZero, AwayFromZero };
 
 // x rounded to d digits (negative d: to tens, hundreds, ...), all in double.
+// A power of ten beyond the range of a double has no multiple but 0 that a
+// double can hold: rounding there gives 0 in every direction.
 CalculationResult RoundToDigits(double x, double digits, Direction direction) {
-    std::optional<std::int64_t> d = TruncateClamped(digits, -kMaxDigits, kMaxDigits);
+    std::optional<std::int64_t> d = TruncateClamped(digits, -kMaxDigits - 1, kMaxDigits);
     if (!d) return ErrorValue(kErrorNum);
+    if (*d < -kMaxDigits) return NumberValue(0.0);
     double p = std::pow(10.0, static_cast<double>(*d));
     double scaled = x * p;
     if (!std::isfinite(scaled)) return NumberValue(x);  // nothing left to round
@@ -94,32 +97,35 @@ std::uint64_t GreatestCommonDivisor(std::uint64_t a, std::uint64_t b) {
     return a;
 }
 
-// n! / (a! b!) for whole n, a, b with a + b = n or n - 1, as a running
-// product over the larger of a and b. Each step multiplies by at least 1.5
-// once past the first, so an infinite product is reached in a few thousand
-// steps at most and ends the loop.
-double FactorialRatio(double n, double a, double b) {
+// (a + b + extra)! / (a! b!) for whole a, b >= 0 and extra 0 or 1, as a
+// running product over the smaller of a and b (times a + b + 1 for the
+// extra factor). The count of steps comes from the smaller value itself,
+// never from a difference of large ones, which a double cannot hold beyond
+// 2^53. Each factor is at least 2, so an infinite product is reached in
+// about a thousand steps at most and ends the loop.
+double FactorialRatio(double a, double b, bool extra) {
     double large = std::fmax(a, b);
     double small = std::fmin(a, b);
     double r = 1.0;
-    for (double j = 1.0; j <= n - large && std::isfinite(r); j += 1.0) {
+    for (double j = 1.0; j <= small && std::isfinite(r); j += 1.0) {
         double factor = large + j;
-        if (j <= small) {
-            // Multiply first while exact; divide first when it would overflow.
-            r = r <= std::numeric_limits<double>::max() / factor ? r * factor / j
-                                                                  : r * (factor / j);
-        } else {
-            r *= factor;
-        }
+        // Multiply first while exact; divide first when it would overflow.
+        r = r <= std::numeric_limits<double>::max() / factor ? r * factor / j : r * (factor / j);
     }
+    if (extra) r *= large + small + 1.0;
     return r;
 }
 
 // n! / ((n - k)! k!) with the factorials taken of the values as they are.
+// From 171 on, n - k and k are whole after flooring and add up to n or
+// n - 1; beyond 2^53 the difference n - k may round up to n, and then the
+// two are taken to add up to n.
 double Binomial(double n, double k) {
     double fn = std::floor(n);
     if (fn < 171.0) return Factorial(n) / (Factorial(n - k) * Factorial(k));
-    return FactorialRatio(fn, std::floor(n - k), std::floor(k));
+    double a = std::floor(n - k);
+    double b = std::floor(k);
+    return FactorialRatio(a, b, fn - std::fmax(a, b) - std::fmin(a, b) >= 1.0);
 }
 
 }  // namespace
@@ -285,9 +291,9 @@ CalculationResult Multinomial::Calculate(const ArgumentList& arguments,
     double result = 1.0;
     double sum = 0.0;
     for (double k : parts) {
-        sum += k;
-        result *= FactorialRatio(sum, sum - k, k);
+        result *= FactorialRatio(sum, k, false);
         if (!std::isfinite(result)) break;
+        sum += k;
     }
     return NumberValue(result);
 }

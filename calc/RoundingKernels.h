@@ -2,11 +2,14 @@
 // ROUND, ROUNDDOWN, ROUNDUP, TRUNC, CEILING, FLOOR, ECMA.CEILING,
 // ISO.CEILING, MROUND, MOD, QUOTIENT, GCD, LCM, COMBIN and MULTINOMIAL.
 //
-// Rounding works on the raw double (ROUND(1.005,2) is 1). The digits are
-// clamped to the range a double can scale by, and a scaling that overflows
-// leaves the number as it is. GCD and LCM work in 64-bit integers on values
+// Rounding works on the raw double (ROUND(1.005,2) is 1). Rounding to a
+// power of ten beyond the range of a double (digits below -308) gives 0;
+// digits above 308 are taken as 308, and a scaling that overflows leaves the
+// number as it is. GCD and LCM work in 64-bit integers on values
 // below 2^53. COMBIN and MULTINOMIAL give the finite answer whenever there
-// is one, through a running product when the factorials overflow.
+// is one, through a running product when the factorials overflow, also for
+// counts beyond 2^53 (COMBIN(1E16,1) is 1E16); a result too large for a
+// double is infinite, which the result service reports as a failure.
 // Tested by tests/calc/RoundingKernelsTest.cpp.
 #pragma once
 

@@ -26,6 +26,14 @@ TEST(RoundingKernelsTest, RoundingToDigits) {
         {u"ROUND(1E300,400)=1E300", {}, "TRUE"},
         {u"ROUND(123,-400)", {}, "0"},
         {u"ROUND(5,-1E20)", {}, "0"},
+        // A power of ten no double holds has no multiple but 0, whatever the
+        // direction; 10^308 still is one.
+        {u"ROUNDUP(7,-400)", {}, "0", "spreadsheet agrees"},
+        {u"ROUNDUP(-7,-309)", {}, "0"},
+        {u"ROUNDDOWN(7,-309)", {}, "0"},
+        {u"ROUND(7,-309)", {}, "0"},
+        {u"ROUNDUP(7,-308)", {}, "1e+308"},
+        {u"TRUNC(7,-400)", {}, "0"},
         {u"ROUND(\"x\",1)", {}, "#VALUE!"},
         {u"ROUND(1)", {}, "!9"},
         {u"TRUNC(1,2,3)", {}, "!9"},
@@ -104,6 +112,12 @@ TEST(RoundingKernelsTest, CombinationsStayFiniteWhereTheyAre) {
         {u"COMBIN(2000,1000)", {}, "!19", "infinite"},
         {u"COMBIN(1E300,5E299)", {}, "!19", "infinite, at once"},
         {u"COMBIN(TRUE,1)", {}, "1"},
+        // Counts beyond 2^53, where n - k rounds to n.
+        {u"COMBIN(1E16,1)", {}, "1e+16"},
+        {u"COMBIN(1E300,1)", {}, "1e+300"},
+        {u"COMBIN(1E300,0)", {}, "1"},
+        {u"COMBIN(1E16,2)", {}, "5e+31"},
+        {u"COMBIN(1E300,2)", {}, "!19", "infinite"},
         {u"MULTINOMIAL(2,3,4)", {}, "1260"},
         {u"MULTINOMIAL(2.9,1)", {}, "3"},
         {u"MULTINOMIAL(\"2\",1)", {}, "#VALUE!"},
@@ -112,6 +126,9 @@ TEST(RoundingKernelsTest, CombinationsStayFiniteWhereTheyAre) {
         {u"MULTINOMIAL(100,100)", {}, "9.054851466e+58"},
         {u"MULTINOMIAL(-1)", {}, "#NUM!"},
         {u"MULTINOMIAL(1E300,1E300)", {}, "!19"},
+        {u"MULTINOMIAL(1E16,1)", {}, "1e+16"},
+        {u"MULTINOMIAL(1,1E16)", {}, "1e+16"},
+        {u"MULTINOMIAL(1E16,1,1)", {}, "1e+32"},
     });
 }
 
