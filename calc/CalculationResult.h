@@ -93,6 +93,12 @@ public:
     // Set for elements of a range, of an array constant and of CHOOSE's picks.
     [[nodiscard]] bool IsRangeElement() const { return rangeElement_ != 0; }
     void SetRangeElement(bool value) { rangeElement_ = value ? 1 : 0; }
+    // Set on a call's argument that is a bare single-cell reference in the
+    // tree (no operators of its own): the value is that cell's own, which N
+    // and TYPE read again from the cell's text. Every argument is marked
+    // anew, so a value computed from the cell never counts as its own.
+    [[nodiscard]] bool IsOwnCellValue() const { return ownCellValue_ != 0; }
+    void SetOwnCellValue(bool value) { ownCellValue_ = value ? 1 : 0; }
 
     // Text of the value. Numbers go through the number-format code (empty:
     // General); a non-finite number throws 19, a Blank or a String without
@@ -132,6 +138,7 @@ private:
     Rows rows_;
     const CellReference* source_ = nullptr;
     std::uint8_t rangeElement_ = 0;
+    std::uint8_t ownCellValue_ = 0;
 };
 
 void AddAccumulator(CalculationResult& left, double right);

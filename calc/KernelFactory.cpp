@@ -39,6 +39,22 @@ std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& c
     ThrowStatus(StatusInvalidArgument);
 }
 
+// A single-cell reference with no operators of its own, perhaps inside
+// parentheses that add nothing.
+bool IsBareCellReference(const ParseTreeNode& child) {
+    const ParseTreeNode* node = &child;
+    while (node->Kind() == NodeKind::Formula && node->Children().size() == 1) {
+        const auto& formula = static_cast<const Formula&>(*node);
+        if (!formula.PrefixOperators().empty() || !formula.PostfixOperators().empty()) return false;
+        node = formula.Children().front().get();
+        if (!node) return false;
+    }
+    if (node->Kind() != NodeKind::CellReference) return false;
+    const auto& reference = static_cast<const CellReference&>(*node);
+    return reference.Type() == ReferenceType::Single && reference.PrefixOperators().empty() &&
+           reference.PostfixOperators().empty();
+}
+
 }  // namespace
 
 namespace {
@@ -184,10 +200,12 @@ std::int32_t EvaluateArguments(const Function& node, const CellPosition& current
         CalculationResult value;
         if (std::uint16_t status = EvaluateArgument(*child, current, value)) throw status;
         if (value.IsKind(ResultKind::Error)) return value.GetError();
-        if (value.IsKind(ResultKind::Blank))
+        if (value.IsKind(ResultKind::Blank)) {
             out.emplace_back();
-        else
-            out.push_back(std::make_shared<CalculationResult>(std::move(value)));
+            continue;
+        }
+        value.SetOwnCellValue(IsBareCellReference(*child));
+        out.push_back(std::make_shared<CalculationResult>(std::move(value)));
     }
     return -2;
 }

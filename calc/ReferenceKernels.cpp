@@ -52,13 +52,24 @@ CalculationResult PositionKernel(const ArgumentList& arguments, const CellPositi
 }
 
 // The rectangle of the range a value came from; none when it has no bound
-// the kernel can know.
+// the kernel can know. BELOW and RIGHT run to the table's edge: their size
+// is that of the cells bound to them (one column or one row).
 std::optional<CellRectangle> MeasuredRectangle(const ValuePtr& value,
                                                const CellPosition& current) {
     const CellReference* source = value->Source();
-    if (source->Type() == ReferenceType::Range &&
-        static_cast<const RangeCellRef*>(source)->Direction() == RangeDirection::Right)
-        return std::nullopt;
+    if (source->Type() == ReferenceType::Range) {
+        const auto& range = *static_cast<const RangeCellRef*>(source);
+        const RangeDirection direction = range.Direction();
+        if (direction == RangeDirection::Below || direction == RangeDirection::Right) {
+            const auto& bound = range.BoundValues();
+            if (bound.empty() || bound.front().empty()) return std::nullopt;
+            const auto height = static_cast<std::int64_t>(bound.size());
+            const auto width = static_cast<std::int64_t>(bound.front().size());
+            if (height > kMaxCoordinate || width > kMaxCoordinate) return std::nullopt;
+            return CellRectangle{0, 0, static_cast<std::int32_t>(width - 1),
+                                 static_cast<std::int32_t>(height - 1)};
+        }
+    }
     CellRectangle rectangle;
     if (source->GetRectangle(rectangle, current, kNoColumnBound, 0) != StatusSuccess)
         return std::nullopt;
@@ -81,17 +92,9 @@ CalculationResult SizeKernel(const ArgumentList& arguments, const CellPosition& 
 
 const char16_t* OwnCellText(const CalculationResult& value) {
     const CellReference* source = value.Source();
-    if (!source || source->Type() != ReferenceType::Single) return nullptr;
-    // The cell's value as it stands, without the reference's own signs and
-    // percents: a value that differs was computed from the cell.
-    SingleCellRef plain = *static_cast<const SingleCellRef*>(source);
-    plain.PrefixOperators().clear();
-    plain.PostfixOperators().clear();
-    CalculationResult own;
-    if (plain.Evaluate(own) != StatusSuccess) return nullptr;
-    if (own.Kind() != value.Kind()) return nullptr;
-    if (own.Kind() == ResultKind::Number && own.Number() != value.Number()) return nullptr;
-    const char16_t* text = plain.BoundText();
+    if (!source || source->Type() != ReferenceType::Single || !value.IsOwnCellValue())
+        return nullptr;
+    const char16_t* text = static_cast<const SingleCellRef*>(source)->BoundText();
     return text ? text : u"";
 }
 

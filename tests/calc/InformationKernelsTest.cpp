@@ -48,6 +48,12 @@ TEST(InformationKernelsTest, NAndType) {
         {u"N(R1C1*2)", {u"50%"}, "1"},
         {u"N(-R1C1)", {u"7"}, "-7", "the reference's own sign makes a computed value"},
         {u"N(R1C1%)", {u"50"}, "0.5"},
+        // Only the bare reference is the cell's own value, also where the
+        // computed value equals the cell's.
+        {u"N(R1C1*1)", {u"50%"}, "0.5"},
+        {u"N(R1C1+0)", {u"50%"}, "0.5"},
+        {u"N((R1C1))", {u"50%"}, "0", "parentheses add nothing"},
+        {u"N(IF(TRUE,R1C1))", {u"50%"}, "0.5", "a call's value is computed"},
         {u"TYPE(1)", {}, "1"},
         {u"TYPE(\"a\")", {}, "2"},
         {u"TYPE(TRUE)", {}, "4"},
@@ -56,6 +62,9 @@ TEST(InformationKernelsTest, NAndType) {
         {u"TYPE(R1C1)", {u"12abc"}, "2", "own rule: a leniently read number"},
         {u"TYPE(R1C1)", {u"12"}, "1"},
         {u"TYPE(R1C1+1)", {u"12abc"}, "1", "a number computed from the cell is a number"},
+        {u"TYPE(R1C1*1)", {u"12abc"}, "1"},
+        {u"TYPE(+R1C1)", {u"12abc"}, "1"},
+        {u"TYPE((R1C1))", {u"12abc"}, "2"},
     });
 }
 

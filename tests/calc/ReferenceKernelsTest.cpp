@@ -58,10 +58,13 @@ TEST(ReferenceKernelsTest, RowColumnAndSizes) {
             {u"COLUMNS(ABOVE)", {u"", u"", u"", u""}, "1"},
             {u"COLUMNS(LEFT)", {u"", u""}, "2"},
             {u"ROWS(LEFT)", {u"", u""}, "1"},
-            // A direction that runs to the table's edge has no bound the
-            // kernel knows.
-            {u"ROWS(BELOW)", {u"", u"", u""}, "#REF!"},
-            {u"COLUMNS(RIGHT)", {u"", u"", u"", u"", u""}, "#REF!"},
+            // A direction that runs to the table's edge is as large as the
+            // cells bound to it, from the table's row and column counts.
+            {u"ROWS(BELOW)", {u"", u"", u""}, "3"},
+            {u"COLUMNS(BELOW)", {u"", u"", u""}, "1"},
+            {u"COLUMNS(RIGHT)", {u"", u"", u"", u"", u""}, "5"},
+            {u"ROWS(RIGHT)", {u"", u"", u"", u"", u""}, "1"},
+            {u"ROWS(BELOW)+COLUMNS(RIGHT)", std::vector<std::u16string>(8), "8"},
         },
         table);
 }

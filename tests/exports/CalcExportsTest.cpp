@@ -56,6 +56,46 @@ TEST(CalcExportsTest, FormulaResultThroughTheLibrary) {
     EXPECT_EQ(Calculate(nullptr, {u"7.5", u"x"}, u"0.00").text, u"7.50");
 }
 
+TEST(CalcExportsTest, ResultsAtTheEdgesOfNumbersAndTables) {
+    struct Case {
+        const char16_t* formula;
+        std::vector<std::u16string> texts;
+        uint32_t rows;
+        uint16_t status;
+        std::u16string_view text;
+    };
+    // The formula's cell is the first of a 4 x 4 table.
+    const Case cases[] = {
+        // Counts beyond 2^53; a result too large for a double fails.
+        {u"COMBIN(1E16,1)", {}, 4, 0, u"1e+16"},
+        {u"COMBIN(1E300,1)", {}, 4, 0, u"1e+300"},
+        {u"MULTINOMIAL(1E16,1)", {}, 4, 0, u"1e+16"},
+        {u"COMBIN(1E300,2)", {}, 4, XF_EVAL_CALCULATION_FAILED, u""},
+        // Rounding at a power of ten no double holds.
+        {u"ROUNDUP(7,-400)", {}, 4, 0, u"0"},
+        {u"ROUNDDOWN(-7,-309)", {}, 4, 0, u"0"},
+        {u"ROUND(7,-400)", {}, 4, 0, u"0"},
+        // Only the bare reference is the cell's own value.
+        {u"TYPE(R1C1*1)", {u"12abc"}, 4, 0, u"1"},
+        {u"TYPE(R1C1)", {u"12abc"}, 4, 0, u"2"},
+        {u"N(R1C1*1)", {u"50%"}, 4, 0, u"0.5"},
+        {u"N(R1C1)", {u"50%"}, 4, 0, u"0"},
+        // BELOW and RIGHT are as large as the table's counts make them.
+        {u"ROWS(BELOW)", {u"", u"", u""}, 4, 0, u"3"},
+        {u"COLUMNS(BELOW)", {u"", u"", u""}, 4, 0, u"1"},
+        {u"COLUMNS(RIGHT)", {u"", u"", u""}, 4, 0, u"3"},
+        {u"ROWS(RIGHT)", {u"", u"", u""}, 4, 0, u"1"},
+        {u"ROWS(BELOW)", {u"", u"", u""}, 0, XF_EVAL_ROW_COUNT_NEEDED, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula, c.formula + std::char_traits<char16_t>::length(c.formula)));
+        const Result r = Calculate(c.formula, c.texts, nullptr, 1, 4, c.rows);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.hasText, c.status == 0);
+    }
+}
+
 TEST(CalcExportsTest, SupportedFunctionsAreAListBlock) {
     WCHAR* block = GetSupportedFormulaFunctions();
     ASSERT_NE(block, nullptr);
