@@ -4,10 +4,15 @@
 // are marked deleted (written "#REF!"). References to other sheets or
 // workbooks keep naming the same cells: the change is in this table only.
 //
-// Each end of a reference is resolved once against the formula's cell
-// before the change, moved by its own kind (relative or absolute), and
-// written back against the formula's position after the change; a range
-// whose ends differ in kind therefore moves correctly. Tested by
+// current is the formula's cell as the host numbers it while the block's
+// cells exist: after an insertion, before a deletion; its text is still the
+// one written at its place before the change. Each end of a reference is
+// resolved once against current, moved by its own kind (relative or
+// absolute), and written back against current moved past the block (when
+// the block lies before the formula). For a deletion that is the formula's
+// new place; for an insertion, resolving and writing are both off by the
+// block's size, which cancels. A range whose ends differ in kind therefore
+// moves correctly. Tested by
 // tests/formula/ReferenceUpdaterTest.cpp.
 #pragma once
 
@@ -28,8 +33,9 @@ enum ShiftMode : std::uint32_t {
 // neither, a last cell before the first, another mode, or the formula's
 // cell inside the block. Throws 8 for a defined name, 18 for a reference
 // that does not resolve and 21 for a BELOW range. When moved is given and
-// the change is accepted, it receives the formula's own cell after the
-// change: the rewritten tree is written against that cell.
+// the change is accepted, it receives the cell the rewritten tree is to be
+// written against (current moved past the block when the block lies
+// before it).
 std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
                                   const CellRectangle& selection, std::uint32_t columns,
                                   std::uint32_t mode, CellPosition* moved = nullptr);

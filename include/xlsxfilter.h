@@ -202,6 +202,20 @@ XF_API uint16_t GetFormulaResult(uint32_t cell, const WCHAR* formula, const WCHA
                                  uint32_t inputsLength, BSTR* out);
 XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t columns,
                                uint16_t direction, BSTR* out);
+/* Rewrites an R1C1 formula of a table whose whole rows (firstCell..lastCell
+ * span every column) or whole columns (firstCell in row 0) were inserted
+ * (insert != 0) or are being deleted. cell, columns, firstCell and lastCell
+ * number the table as it stands when the selected cells exist: after an
+ * insertion, before a deletion (cell number = row * columns + column + 1,
+ * both 0-based). The formula's text is still the one written at its old
+ * place.
+ *   Insert: rows 2-3 were inserted into a 5-column table, which moved the
+ *   formula from row 5 to row 7: cell = 36, firstCell = 11, lastCell = 20;
+ *   R[-3]C (row 2, now row 4) gives R[-3]C[0].
+ *   Delete: rows 2-3 of that table are deleted, the formula in row 5:
+ *   cell = 26, firstCell = 11, lastCell = 20; R[-4]C+R[-3]C (rows 1 and 2)
+ *   gives R[-2]C[0]+#REF! with status 18.
+ * The formula's own cell inside the selected block is 9. */
 XF_API uint16_t UpdateCellReferences(const WCHAR* formula, uint32_t cell, uint32_t columns,
                                      uint32_t firstCell, uint32_t lastCell, int32_t insert,
                                      BSTR* out);

@@ -246,6 +246,18 @@ TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {
         {"insert columns after", u"RC[1]+RC[2]", 4, 5, 5, true, 0, u"R[0]C[2]+R[0]C[3]"},
         {"delete columns before", u"RC[-3]+RC[-1]", 4, 2, 3, false, XF_EVAL_INVALID_REFERENCE,
          u"R[0]C[-1]+#REF!"},
+        // The cells are numbered while the block exists: the header's
+        // examples. Inserting rows 2-3 moved the formula from row 5 to row 7,
+        // and its R[-3]C (row 2) now names row 4.
+        {"the formula's cell after an insertion", u"R[-3]C+R[-5]C", rowCell(7, 0), rowCell(2, 0),
+         rowCell(3, 4), true, 0, u"R[-3]C[0]+R[-7]C[0]"},
+        {"the formula's cell before a deletion", u"R[-4]C+R[-3]C", rowCell(5, 0), rowCell(2, 0),
+         rowCell(3, 4), false, XF_EVAL_INVALID_REFERENCE, u"R[-2]C[0]+#REF!"},
+        // A formula in row 2 before rows 2-3 are inserted is in row 4 after.
+        {"a formula at the insertion row", u"R[-1]C", rowCell(4, 0), rowCell(2, 0), rowCell(3, 4),
+         true, 0, u"R[-3]C[0]"},
+        {"columns: counted after an insertion", u"RC[-2]+RC[-1]+RC[-3]", 5, 2, 2, true, 0,
+         u"R[0]C[-2]+R[0]C[-1]+R[0]C[-4]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + Narrow(c.formula));
