@@ -115,6 +115,8 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
                     } else {
                         auto custom = std::ranges::find(customFormats, n, &NumberFormatEntry::numFmtId);
                         if (custom != customFormats.end()) numberFormat = *custom;
+                        // General has no code of its own, yet it replaces its cell style's format.
+                        else if (n == 0) numberFormat.reset();
                     }
                 }
                 break;

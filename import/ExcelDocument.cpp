@@ -30,6 +30,10 @@ ExcelDocument::ExcelDocument(const BYTE* data, std::uint32_t size, FilterParams&
     HDC context = nullptr;
     std::memcpy(&context, params.bytes + XF_PARAM_DEVICE_CONTEXT, sizeof context);
     Import::SetMeasuringDeviceContext(context);
+    // What an earlier import left (its Normal font, sheet defaults, measured
+    // widths) must not shape this one.
+    Import::ResetSheetDefaults();
+    Import::ResetIndentWidthCache();
 }
 
 ExcelDocument::ExcelDocument(const BYTE* data, std::uint32_t size)

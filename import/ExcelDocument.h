@@ -39,7 +39,8 @@ struct SheetEntry {
 class ExcelDocument {
 public:
     // Context of an import: the device context at byte 0xEE of the block
-    // becomes the process-wide measuring context.
+    // becomes the process-wide measuring context, and the sheet defaults and
+    // measured widths are back to their load-time values.
     ExcelDocument(const BYTE* data, std::uint32_t size, FilterParams& params);
     // Context of a sheet-names query: no parameter block.
     ExcelDocument(const BYTE* data, std::uint32_t size);

@@ -321,7 +321,7 @@ struct SheetDefaults {
 };
 // The process-wide defaults; they survive between imports.
 [[nodiscard]] SheetDefaults& GetSheetDefaults();
-// Back to the load-time values (tests, and nothing else).
+// Back to the load-time values; every import starts with them.
 void ResetSheetDefaults();
 // The width of a column without its own width, measured once and cached.
 [[nodiscard]] std::uint32_t DefaultColumnWidth();

@@ -108,7 +108,8 @@ std::uint32_t Part::ReadHeaders(const std::uint8_t* input, std::uint32_t inputSi
 PartDataStatus Part::GetData(PartData& out, std::uint64_t* budget) const {
     out = PartData();
     const std::uint16_t method = Method();
-    const std::uint16_t version = VersionNeeded();
+    // The high byte names the writer's host system; only the low byte is a version.
+    const std::uint8_t version = VersionNeeded() & 0xFF;
     if ((method & 0xFFF7) != 0 || (version != 10 && version != 20)) return PartDataUnsupported;
     if (!input_) return PartDataDamaged;
 

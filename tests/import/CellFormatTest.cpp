@@ -176,6 +176,11 @@ TEST_F(CellFormatTest, StartsFromItsCellStyleFormat) {
 
     CellFormat outside = styles.Build({{AttributeID::xfId, u"1"}}, &base);
     EXPECT_EQ(outside.applyFlags, kApplyAll);
+
+    // Its own General replaces the style's format.
+    CellFormat general = styles.Build({{AttributeID::xfId, u"0"}, {AttributeID::numFmtId, u"0"},
+                                       {AttributeID::applyNumberFormat, u"1"}}, &base);
+    EXPECT_FALSE(general.numberFormat);
 }
 
 TEST_F(CellFormatTest, AlignmentAndIndent) {

@@ -174,7 +174,7 @@ TEST_F(ImportConformanceTest, CellFormatsStartFromTheirCellStyleFormat) {
     }
 }
 
-TEST_F(ImportConformanceTest, NormalStyleFontIsTheDefaultFromTheNextImportOnForRuns) {
+TEST_F(ImportConformanceTest, RunsStartFromCalibriInEveryImportWhateverTheLastNormalFont) {
     fixture.styles =
         "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
         "<cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs><cellXfs><xf xfId=\"0\" applyFont=\"0\"/></cellXfs>"
@@ -187,9 +187,9 @@ TEST_F(ImportConformanceTest, NormalStyleFontIsTheDefaultFromTheNextImportOnForR
         std::int16_t runHeight;
         const char16_t* runFace;
     };
-    // Shared strings are read before the styles: the first import's runs
-    // still start from Calibri 11, the second's from the Normal font.
-    const Case cases[] = {{"first import", -220, u"Calibri"}, {"second import", -200, u"Arial"}};
+    // Shared strings are read before the styles, so runs start from Calibri
+    // 11; the Normal font an import leaves does not reach the next import.
+    const Case cases[] = {{"first import", -220, u"Calibri"}, {"second import", -220, u"Calibri"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Import(sheet);

@@ -155,6 +155,9 @@ TEST(ZipPackage, ExtractionStatuses) {
         {"method 9 (deflate64)", [](xftest::ZipEntry& e) { e.method = 9; }, 6},
         {"version 45", [](xftest::ZipEntry& e) { e.versionNeeded = 45; }, 6},
         {"version 10", [](xftest::ZipEntry& e) { e.versionNeeded = 10; }, 0},
+        // The high byte is the writer's host system (3: Unix), not part of the version.
+        {"version 20 from a Unix writer", [](xftest::ZipEntry& e) { e.versionNeeded = 0x0314; }, 0},
+        {"version 45 from a Unix writer", [](xftest::ZipEntry& e) { e.versionNeeded = 0x032D; }, 6},
         {"stored beyond the input", [](xftest::ZipEntry& e) { e.method = 0; e.uncompressedSize = 1u << 30; }, 5},
         {"compressed beyond the input", [](xftest::ZipEntry& e) { e.compressedSize = 1u << 30; }, 5},
         {"garbage deflate", [](xftest::ZipEntry& e) { e.payload = std::string(40, '\xff'); }, 5},

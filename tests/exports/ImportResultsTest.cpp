@@ -1,0 +1,131 @@
+// Small workbooks imported through QV_Import whose display texts, formulas
+// and layout once came out wrong: each case shows what the file means.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <xlsxfilter.h>
+
+#include "import/WorkbookFixture.h"
+#include "tools/HostDocumentDecoder.h"
+
+namespace {
+
+struct Imported {
+    std::uint16_t result = 0xFFFF;
+    std::string bytes;
+    xfdecode::Result decoded;
+
+    [[nodiscard]] const xfdecode::Block& Block() const { return decoded.document.blocks.at(0); }
+    [[nodiscard]] const xfdecode::TableCell& Cell(std::size_t column, std::size_t row) const {
+        const xfdecode::Block& block = Block();
+        return block.cells.at(row * block.columns + column);
+    }
+    // The cell's display text (its closing line feed excluded).
+    [[nodiscard]] std::u16string Text(std::size_t column, std::size_t row) const {
+        const xfdecode::TableCell& cell = Cell(column, row);
+        return Block().text.substr(cell.first - 1, cell.last - cell.first);
+    }
+    // The cell's formula as R1C1 text; empty when it has none.
+    [[nodiscard]] std::u16string Formula(std::size_t column, std::size_t row) const {
+        const xfdecode::TableCell& cell = Cell(column, row);
+        return cell.formula == 0 ? std::u16string() : Block().strings.at(cell.formula - 1);
+    }
+};
+
+Imported Import(const std::string& package, bool measure = false, const std::u16string& sheet = u"") {
+    Imported out;
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(package.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HDC dc = measure ? CreateMeasuringDC() : nullptr;
+    std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
+    const char16_t* name = sheet.empty() ? nullptr : sheet.c_str();
+    std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &name, sizeof name);
+    HGLOBAL document = nullptr;
+    out.result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
+    if (dc != nullptr) DeleteDC(dc);
+    if (out.result != 0 || document == nullptr) return out;
+    out.bytes.assign(static_cast<const char*>(GlobalLock(document)), GlobalSize(document));
+    GlobalUnlock(document);
+    GlobalFree(document);
+    out.decoded = xfdecode::Decode(reinterpret_cast<const std::uint8_t*>(out.bytes.data()), out.bytes.size());
+    EXPECT_TRUE(out.decoded.ok) << "byte " << out.decoded.offset << ": " << out.decoded.error;
+    return out;
+}
+
+// One sheet "S" with the given children of <worksheet>.
+xftest::WorkbookFixture OneSheet(const std::string& children) {
+    xftest::WorkbookFixture book;
+    book.sheets.push_back({"S", children, ""});
+    return book;
+}
+
+// An import leaves nothing behind that shapes the next one: a workbook in
+// Arial 10 with tall default rows and an indent, imported between two
+// imports of a plain workbook, changes none of the plain one's bytes.
+TEST(ImportResults, EachImportDependsOnlyOnItsInput) {
+    xftest::WorkbookFixture arial = OneSheet(
+        "<sheetFormatPr defaultRowHeight=\"30\" baseColWidth=\"12\"/>"
+        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row></sheetData>");
+    arial.styles =
+        "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
+        "<cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs>"
+        "<cellXfs><xf xfId=\"0\"/><xf xfId=\"0\"><alignment indent=\"2\"/></xf></cellXfs>"
+        "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+    xftest::WorkbookFixture plain = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>bold</t></r></is></c></row></sheetData>");
+    plain.styles = "<cellXfs><xf/><xf><alignment indent=\"1\"/></xf></cellXfs>";
+    const std::string plainPackage = plain.Build();
+    for (bool measure : {false, true}) {
+        SCOPED_TRACE(measure ? "measured" : "not measured");
+        const Imported first = Import(plainPackage, measure);
+        ASSERT_EQ(first.result, 0);
+        ASSERT_EQ(Import(arial.Build(), measure).result, 0);
+        const Imported again = Import(plainPackage, measure);
+        ASSERT_EQ(again.result, 0);
+        EXPECT_TRUE(again.bytes == first.bytes) << "the earlier import changed the bytes";
+        for (const auto& font : again.Block().fonts) EXPECT_EQ(font.face, u"Calibri");
+        for (const auto& format : again.Block().cellFormats) EXPECT_EQ(format.rowHeight, 0xFFFF);
+    }
+}
+
+// A cell format's own General replaces the format of its cell style.
+TEST(ImportResults, GeneralOfTheCellFormatWinsOverItsStyle) {
+    xftest::WorkbookFixture book = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>5196483.33</v></c><c r=\"B1\" s=\"2\"><v>5196483.33</v></c>"
+        "<c r=\"C1\" s=\"3\"><v>5196483.33</v></c></row></sheetData>");
+    book.styles =
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"#,##0.00,\"/></numFmts>"
+        "<cellStyleXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellStyleXfs>"
+        "<cellXfs><xf xfId=\"0\"/><xf xfId=\"1\" numFmtId=\"0\" applyNumberFormat=\"1\"/>"
+        "<xf xfId=\"1\" numFmtId=\"0\"/><xf xfId=\"1\"/></cellXfs>";
+    const Imported imported = Import(book.Build());
+    ASSERT_EQ(imported.result, 0);
+    EXPECT_EQ(imported.Text(0, 0), u"5196483.33");
+    EXPECT_EQ(imported.Text(1, 0), u"5196483.33");
+    EXPECT_EQ(imported.Text(2, 0), u"5,196.48");  // no numFmtId of its own: the style's
+}
+
+// Zip writers on Unix put their host system into the high byte of the
+// version needed to extract.
+TEST(ImportResults, VersionNeededIsItsLowByte) {
+    xftest::WorkbookFixture book =
+        OneSheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>unix</t></is></c></row></sheetData>");
+    const std::string sound = book.Build();
+    // Rewrite every header's version field: local headers at +4, central ones at +6.
+    std::string unix = sound;
+    for (std::size_t at = 0; (at = unix.find("PK", at)) != std::string::npos; at += 2) {
+        if (unix.compare(at, 4, "PK\x03\x04") == 0) unix.replace(at + 4, 2, "\x14\x03", 2);
+        if (unix.compare(at, 4, "PK\x01\x02") == 0) unix.replace(at + 6, 2, "\x14\x03", 2);
+    }
+    ASSERT_NE(unix, sound);
+    const Imported imported = Import(unix);
+    ASSERT_EQ(imported.result, 0);
+    EXPECT_EQ(imported.Text(0, 0), u"unix");
+}
+
+}  // namespace
