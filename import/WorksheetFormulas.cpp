@@ -21,9 +21,12 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
     std::u16string text = f.GetTextContent();
     std::optional<A1Range> range;
     std::int32_t type = FormulaTypeNormal;
+    std::optional<std::int32_t> group;
     for (const auto& attribute : f.attributes) {
         if (IsSpreadsheetAttribute(*attribute, At::ref)) {
             range = ParseRangeReference(Text(*attribute));
+        } else if (IsSpreadsheetAttribute(*attribute, At::si)) {
+            group = ReadInt(Text(*attribute));
         } else if (IsSpreadsheetAttribute(*attribute, At::t)) {
             const FormulaTypeRow* row = FindValue(kFormulaTypeValues, Text(*attribute));
             type = row ? row->id : FormulaTypeNormal;
@@ -32,10 +35,10 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
     Cell& cell = *document_.currentCell;
     if (text.empty()) {
         if (type != FormulaTypeShared) return;
-        text = FindSharedFormula();
-        // A cell whose range has no usable first formula.
-        if (text.empty()) text = u"NA()";
-        cell.formula = std::move(text);
+        // A group whose first formula could not be read leaves its followers
+        // without one, like the first cell.
+        text = FindSharedFormula(group);
+        if (!text.empty()) cell.formula = std::move(text);
         return;
     }
     const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
@@ -60,13 +63,13 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
     // R1C1 text is the same in every cell of a range, absolute parts or not.
     if (range && range->firstColumn >= 0 && range->firstRow >= 0 && range->lastColumn >= 0 &&
         range->lastRow >= 0 && !converted.empty()) {
-        sharedFormulas_.push_back({converted, range->firstColumn, range->firstRow, range->lastColumn,
-                                   range->lastRow});
+        sharedFormulas_.push_back({converted, type == FormulaTypeShared ? group : std::nullopt,
+                                   range->firstColumn, range->firstRow, range->lastColumn, range->lastRow});
     }
     if (!converted.empty()) cell.formula = std::move(converted);
 }
 
-std::u16string WorksheetParser::FindSharedFormula() {
+std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {
     // Rows only move down, so a range that ended above this row can never
     // hold a later cell either: dropping it keeps the search short.
     if (referenceRow_ != prunedRow_) {
@@ -74,6 +77,7 @@ std::u16string WorksheetParser::FindSharedFormula() {
         prunedRow_ = referenceRow_;
     }
     for (const SharedFormula& shared : sharedFormulas_) {
+        if (group && shared.group != group) continue;
         if (shared.firstColumn <= referenceColumn_ && referenceColumn_ <= shared.lastColumn &&
             shared.firstRow <= referenceRow_ && referenceRow_ <= shared.lastRow) {
             return shared.text;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,11 @@ enum class WorksheetParserState : std::uint32_t {
     Done = 7,        // after `worksheet`
 };
 
-// A formula written once for a range of cells, kept as R1C1 text.
+// A formula written once for a range of cells, kept as R1C1 text. Followers
+// name their group by si; ranges of different groups may overlap.
 struct SharedFormula {
     std::u16string text;
+    std::optional<std::int32_t> group;  // si of the first cell; none for other formulas with a range
     std::int32_t firstColumn = -1;
     std::int32_t firstRow = -1;
     std::int32_t lastColumn = -1;
@@ -82,9 +85,9 @@ private:
     void ReadHyperlinks(const DOM::Element& hyperlinks);
     [[nodiscard]] bool ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const;
     void ReadFormula(const DOM::Element& f);
-    // The text of the first shared formula whose range holds the current
-    // cell, or none.
-    [[nodiscard]] std::u16string FindSharedFormula();
+    // The text of the first shared formula of the group (any group when
+    // none is named) whose range holds the current cell, or none.
+    [[nodiscard]] std::u16string FindSharedFormula(std::optional<std::int32_t> group);
 
     OutputDocument& document_;
     const std::vector<Packaging::Relationship>& relationships_;

@@ -128,4 +128,21 @@ TEST(ImportResults, VersionNeededIsItsLowByte) {
     EXPECT_EQ(imported.Text(0, 0), u"unix");
 }
 
+// Overlapping shared ranges: followers take their own group's formula; a
+// group whose first formula cannot be read leaves its followers without one.
+TEST(ImportResults, SharedFormulaFollowersKeepTheirGroup) {
+    const Imported imported = Import(OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A10\" si=\"0\">2-1</f><v>1</v></c>"
+        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B2\" si=\"1\">SUM(A:A)</f><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\"><f t=\"shared\" ref=\"A6:A8\" si=\"2\">3+3</f><v>6</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"2\"/><v>6</v></c></row>"
+        "<row r=\"8\"><c r=\"A8\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row></sheetData>").Build());
+    ASSERT_EQ(imported.result, 0);
+    EXPECT_EQ(imported.Formula(0, 6), u"3+3");
+    EXPECT_EQ(imported.Formula(0, 7), u"2-1");
+    EXPECT_EQ(imported.Formula(1, 0), u"");
+    EXPECT_EQ(imported.Formula(1, 1), u"");
+}
+
 }  // namespace

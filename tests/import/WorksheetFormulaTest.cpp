@@ -51,7 +51,7 @@ TEST_F(WorksheetFormulaTest, SharedFormulasGiveEveryCellOfTheRangeTheText) {
         "<c r=\"D2\"><f t=\"shared\" si=\"2\"/></c><c r=\"E2\"><f t=\"shared\" si=\"3\"/></c></row>"
         "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c><c r=\"C3\"><f t=\"shared\" si=\"1\"/></c>"
         "<c r=\"E3\"><f t=\"shared\" ref=\"E2:E3\" si=\"3\">A1</f></c></row>"
-        "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"/></c></row>");
+        "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>");
     for (std::size_t row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(FormulaAt(1, row), u"R[0]C[-1]*2");
@@ -59,10 +59,36 @@ TEST_F(WorksheetFormulaTest, SharedFormulasGiveEveryCellOfTheRangeTheText) {
         EXPECT_EQ(FormulaAt(2, row), u"R1C1+R[0]C[-1]");
     }
     // No registered range holds the cell: the range's ref did not parse, the
-    // first cell comes later, or the cell is past the range.
-    EXPECT_EQ(FormulaAt(3, 1), u"NA()");
-    EXPECT_EQ(FormulaAt(4, 1), u"NA()");
-    EXPECT_EQ(FormulaAt(1, 3), u"NA()");
+    // first cell comes later, or the cell is past the range. Such cells keep
+    // no formula, like a first cell that cannot be read.
+    EXPECT_EQ(FormulaAt(3, 1), u"");
+    EXPECT_EQ(FormulaAt(4, 1), u"");
+    EXPECT_EQ(FormulaAt(1, 3), u"");
+}
+
+TEST_F(WorksheetFormulaTest, FollowersFindTheirGroupBySi) {
+    Import(
+        "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A10\" si=\"0\">2-1</f><v>1</v></c>"
+        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"2\">SUM(A:A)</f><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"B2\"><f t=\"shared\" si=\"2\"/><v>1</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\"><f t=\"shared\" ref=\"A6:A8\" si=\"1\">3+3</f><v>1</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
+        "<row r=\"8\"><c r=\"A8\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
+        "<row r=\"9\"><c r=\"A9\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>"
+        "<row r=\"10\"><c r=\"A10\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>");
+    const struct {
+        std::size_t column, row;
+        const char16_t* formula;
+    } cases[] = {
+        {0, 1, u"2-1"}, {0, 5, u"3+3"}, {0, 6, u"3+3"}, {0, 7, u"3+3"}, {0, 8, u"2-1"},
+        {0, 9, u""},  // group 1 ends at A8: the position is the check
+        {1, 0, u""},  // a whole-column reference is not read, and its followers keep nothing
+        {1, 1, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
+        EXPECT_EQ(FormulaAt(c.column, c.row), c.formula);
+    }
 }
 
 TEST_F(WorksheetFormulaTest, FormulasDecideOpenResultTypes) {
