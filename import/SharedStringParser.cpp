@@ -11,22 +11,23 @@ SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship
     : items_(items), themeColors_(themeColors) {}
 
 void SharedStringParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
-    if (!IsSpreadsheetNamespace(element->namespaceId)) return;
-    if (element->nameId == El::si) {
+    if (IsSpreadsheetNamespace(element->namespaceId) && element->nameId == El::si) {
         if (root_) ThrowResult(ResultFailure);  // an item inside an item
         root_ = element;
         current_ = element.get();
         return;
     }
     if (current_ == nullptr) return;
+    // Foreign and unknown elements (phonetic runs among them) stay in the
+    // item, so what they hold is never taken for the item's own runs.
     fragmentBudget_.Count();
     DOM::AppendChild(element, current_);
     current_ = element.get();
 }
 
 void SharedStringParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
-    if (!IsSpreadsheetNamespace(namespaceId) || current_ == nullptr) return;
-    if (elementId == El::si && current_ == root_.get()) {
+    if (current_ == nullptr) return;
+    if (current_ == root_.get() && elementId == El::si && IsSpreadsheetNamespace(namespaceId)) {
         BuildStringItem();
         fragmentBudget_.Reset();
         root_.reset();
@@ -42,12 +43,7 @@ void SharedStringParser::OnTextNode(std::shared_ptr<DOM::TextNode> text) {
 
 void SharedStringParser::BuildStringItem() {
     auto item = std::make_shared<StringItem>();
-    const auto runs = SpreadsheetChildren(*root_, El::r);
-    if (!runs.empty()) {
-        item->runs = ReadRunList(runs, &themeColors_);
-    } else if (const auto texts = SpreadsheetChildren(*root_, El::t); !texts.empty()) {
-        item->runs = ReadRichTextRun(texts);
-    }
+    item->runs = ReadStringItemRuns(*root_, &themeColors_);
     for (const auto& run : item->runs) textUnits_ += run->text.size();
     if (items_.size() >= itemBudget || textUnits_ > textBudget) ThrowResult(ResultOutOfMemory);
     // An item without runs or text still takes its index.

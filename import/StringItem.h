@@ -35,6 +35,19 @@ struct StringItem {
     std::vector<std::shared_ptr<RichTextRun>> runs;  // document order; none for an empty item
 };
 
+// The runs of a string item (`si`, or a cell's `is`), in document order:
+// its first direct `t` as a run without a font (the cell's font applies)
+// and one run per direct `r`. Elements nested in others, the phonetic runs
+// of `rPh` among them, are no part of the text.
+[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadStringItemRuns(
+    const DOM::Element& item, const std::vector<std::uint32_t>* themeColors);
+
+// Replaces each _xHHHH_ escape (a UTF-16 unit that XML text cannot carry)
+// by its unit, left to right: "_x005F_" is a "_", so "_x005F_x000D_" reads
+// as the text "_x000D_". An escaped carriage return before a line feed is
+// dropped: the pair is one line end.
+void DecodeEscapedUnits(std::u16string& text);
+
 // One run per `r` element, in order; an empty list throws 9.
 [[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadRunList(
     const std::vector<std::shared_ptr<DOM::Element>>& runs, const std::vector<std::uint32_t>* themeColors);

@@ -43,7 +43,7 @@ WorksheetParser::WorksheetParser(OutputDocument& document, const std::vector<Pac
       externalWorkbooks_(externalWorkbooks) {}
 
 void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
-    if (!IsSpreadsheetNamespace(element->namespaceId)) return;
+    if (!IsSpreadsheetNamespace(element->namespaceId) && current_ == nullptr) return;
     switch (state_) {
         case WorksheetParserState::Start:
             if (element->nameId == El::worksheet) state_ = WorksheetParserState::InWorksheet;
@@ -58,6 +58,9 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case WorksheetParserState::Row:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks:
+            // Foreign and unknown elements stay in the fragment too, so what
+            // they hold (the phonetic runs of an inline string among them) is
+            // never taken for a child of their parent.
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
@@ -67,7 +70,7 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
 }
 
 void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
-    if (!IsSpreadsheetNamespace(namespaceId)) return;
+    if (!IsSpreadsheetNamespace(namespaceId) && current_ == nullptr) return;
     switch (state_) {
         case WorksheetParserState::InWorksheet:
             if (elementId == El::worksheet) {
@@ -343,15 +346,11 @@ void WorksheetParser::ReadNumericValue(const std::u16string& text) {
     AppendCellText(document_, display, nullptr);
 }
 
-// <is>: the runs of an inline string, else the text of its first `t`.
+// <is>: its text and runs, in document order.
 void WorksheetParser::ReadInlineString(const DOM::Element& is) {
     if (cellType_ != CellTypeInlineString) return;
-    if (const auto runs = SpreadsheetChildren(is, El::r); !runs.empty()) {
-        for (const auto& run : ReadRunList(runs, &themeColors_)) {
-            AppendCellText(document_, run->text, run->font.get());
-        }
-    } else if (const auto texts = SpreadsheetChildren(is, El::t); !texts.empty()) {
-        AppendCellText(document_, texts.front()->GetTextContent(), nullptr);
+    for (const auto& run : ReadStringItemRuns(is, &themeColors_)) {
+        AppendCellText(document_, run->text, run->font.get());
     }
 }
 

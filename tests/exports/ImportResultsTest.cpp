@@ -145,4 +145,39 @@ TEST(ImportResults, SharedFormulaFollowersKeepTheirGroup) {
     EXPECT_EQ(imported.Formula(1, 1), u"");
 }
 
+// String items, shared and inline alike: their own text before or among the
+// runs, escaped units decoded, phonetic runs left out.
+TEST(ImportResults, StringItemsShowAllTheirTextAndNothingElse) {
+    const std::string mixed = "<t>ARREST BOOKINGS for </t><r><rPr><b/></rPr><t>01/30/17</t></r>";
+    const std::string phonetic =
+        "<r><t>\xE8\xAA\xB2</t></r><rPh sb=\"0\" eb=\"1\"><r><t>\xE3\x82\xAB</t></r></rPh>"
+        "<r><t>\xE6\xAF\x9B</t></r><rPh sb=\"1\" eb=\"2\"><r><t>\xE3\x82\xB1</t></r></rPh>"
+        "<phoneticPr fontId=\"1\" type=\"noConversion\"/>";
+    const std::string escaped = "<t>ABC_x000D_\nDEF _x005F_x0041_</t>";
+    xftest::WorkbookFixture book = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" + mixed + "</is></c><c r=\"B2\" t=\"inlineStr\"><is>" +
+        phonetic + "</is></c><c r=\"C2\" t=\"inlineStr\"><is>" + escaped + "</is></c></row></sheetData>");
+    book.sharedStrings = "<si>" + mixed + "</si><si>" + phonetic + "</si><si>" + escaped + "</si>";
+    const Imported imported = Import(book.Build());
+    ASSERT_EQ(imported.result, 0);
+    for (std::size_t row : {0u, 1u}) {
+        SCOPED_TRACE(row == 0 ? "shared" : "inline");
+        EXPECT_EQ(imported.Text(0, row), u"ARREST BOOKINGS for 01/30/17");
+        EXPECT_EQ(imported.Text(1, row), u"\u8AB2\u6BDB");
+        EXPECT_EQ(imported.Text(2, row), u"ABC\x0B" u"DEF _x0041_");  // a line feed in a cell is 0x0B
+        // The own text in the cell's font, the run in its bold one.
+        const xfdecode::Block& block = imported.Block();
+        const xfdecode::TableCell& cell = imported.Cell(0, row);
+        int weights = 0;
+        for (const auto& run : block.runs) {
+            if (run.first < cell.first || run.first >= cell.last) continue;
+            const std::int16_t weight = block.fonts.at(run.font - 1).weight;
+            weights += weight == 700 ? 10 : weight == 400 ? 1 : 100;
+        }
+        EXPECT_EQ(weights, 11);
+    }
+}
+
 }  // namespace

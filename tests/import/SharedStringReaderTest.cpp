@@ -49,19 +49,36 @@ TEST(SharedStringReaderTest, OneItemPerSiEvenWhenEmpty) {
     EXPECT_EQ(items[0]->runs[0]->font, nullptr);
 }
 
-TEST(SharedStringReaderTest, RunsWinOverTextAndOnlyDirectChildrenCount) {
+TEST(SharedStringReaderTest, TextAndRunsInDocumentOrderAndOnlyDirectChildrenCount) {
     const auto items = ReadItems(
-        "<si><r><t>a</t></r><r><t>b</t></r><r><t>c</t></r><t>ignored</t></si>"
+        "<si><r><t>a</t></r><r><t>b</t></r><r><t>c</t></r><t>own</t></si>"
         "<si><t>x</t><t>second t ignored</t><rPh><t>phonetic</t></rPh></si>"
         "<si><extLst><r><t>nested</t></r></extLst><t>top</t></si>"
         "<si><r><rPr/></r></si>");  // a run without text: empty, no font
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_EQ(Texts(*items[0]), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+    EXPECT_EQ(Texts(*items[0]), (std::vector<std::u16string>{u"a", u"b", u"c", u"own"}));
+    EXPECT_EQ(items[0]->runs[3]->font, nullptr);  // its own text takes the cell's font
     EXPECT_EQ(Texts(*items[1]), std::vector<std::u16string>{u"x"});
     EXPECT_EQ(Texts(*items[2]), std::vector<std::u16string>{u"top"});
     ASSERT_EQ(items[3]->runs.size(), 1u);
     EXPECT_EQ(items[3]->runs[0]->text, u"");
     EXPECT_EQ(items[3]->runs[0]->font, nullptr);
+}
+
+TEST(SharedStringReaderTest, MixedTextPhoneticRunsAndEscapes) {
+    const auto items = ReadItems(
+        "<si><t>ARREST BOOKINGS for </t><r><rPr><b/></rPr><t>01/30/17</t></r></si>"
+        "<si><r><t>\xE8\xAA\xB2</t></r><rPh sb=\"0\" eb=\"1\"><r><t>\xE3\x82\xAB</t></r></rPh>"
+        "<r><t>x</t></r><rPh><t>y</t></rPh><phoneticPr fontId=\"1\"/></si>"
+        "<si><t>ABC_x000D_\nDEF_x000D__x000A_G_x000D_H</t></si>"
+        "<si><r><t>_x005F_x000D_ _x005f_ _x0041__x00e9_ _x12_ _xZZZZ_ _x004</t></r></si>");
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(Texts(*items[0]), (std::vector<std::u16string>{u"ARREST BOOKINGS for ", u"01/30/17"}));
+    EXPECT_EQ(items[0]->runs[0]->font, nullptr);
+    ASSERT_NE(items[0]->runs[1]->font, nullptr);
+    EXPECT_EQ(Texts(*items[1]), (std::vector<std::u16string>{u"\u8AB2", u"x"}));
+    EXPECT_EQ(Texts(*items[2]), std::vector<std::u16string>{u"ABC\nDEF\nG\rH"});
+    EXPECT_EQ(Texts(*items[3]), std::vector<std::u16string>{u"_x000D_ _ A\u00E9 _x12_ _xZZZZ_ _x004"});
 }
 
 TEST(SharedStringReaderTest, TheTableHasBudgets) {
