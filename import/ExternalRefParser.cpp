@@ -1,6 +1,7 @@
 #include "import/ExternalRefParser.h"
 
 #include <cstdint>
+#include <string>
 
 #include "import/ReaderSupport.h"
 #include "import/WorkbookParser.h"
@@ -100,8 +101,11 @@ void PercentDecode(std::u16string& out, std::u16string_view in) {
 ExternalRefParser::ExternalRefParser(const std::vector<Packaging::Relationship>& relationships,
                                      std::vector<std::u16string>& workbooks)
     : relationships_(relationships), workbooks_(workbooks), entry_(workbooks.size()) {
-    // One entry per external-link part, so that [n] always names the n-th link.
-    workbooks_.emplace_back();
+    // One entry per external-link part, so that [n] always names the n-th
+    // link. Until a workbook names it, the entry is the number itself: a DDE
+    // or OLE link keeps its reference external, written as [n].
+    const std::string number = std::to_string(entry_ + 1);
+    workbooks_.emplace_back(number.begin(), number.end());
 }
 
 void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
@@ -109,7 +113,7 @@ void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     for (const auto& attribute : element->attributes) {
         if (!IsRelationshipId(*attribute)) continue;
         const std::u16string target = FindRelationshipTarget(Text(*attribute), relationships_);
-        if (!named_) {
+        if (!named_ && !target.empty()) {
             PercentDecode(workbooks_[entry_], target);
             named_ = true;
         }

@@ -1,8 +1,9 @@
 // The reader of one external-link part, and the percent-decoding of its
 // workbook target. Formulas name external workbooks by number: [n] is entry
 // n of the external workbook list, counted from 1, so every external-link
-// part adds exactly one entry (an empty one when it names no workbook) and
-// the numbers never shift. Tested by tests/import/ExternalRefParserTest.cpp
+// part adds exactly one entry and the numbers never shift. A part that names
+// no workbook (a DDE or OLE link) gives the entry "n": its references stay
+// external, written [n], never turning into references to a local sheet. Tested by tests/import/ExternalRefParserTest.cpp
 // and tests/import/WorkbookReaderTest.cpp.
 #pragma once
 
@@ -25,7 +26,7 @@ namespace Vexlor::Import::Parsers {
 void PercentDecode(std::u16string& out, std::u16string_view in);
 
 // Appends one entry to the external workbook list: the decoded target of the
-// part's first `externalBook` relationship, or an empty name. Every
+// part's first `externalBook` relationship, or the link's number. Every
 // relationship id of an `externalBook` must resolve (else 9).
 class ExternalRefParser : public XmlNodeReceiver {
 public:

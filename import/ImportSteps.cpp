@@ -82,6 +82,8 @@ void ReadWorksheet(ExcelDocument& document) {
             if (sheet == nullptr) ThrowResult(ResultFailure);
         }
     }
+    // A sheet entry whose relationship did not resolve names no part.
+    if (sheet->partPath.empty()) ThrowResult(ResultFailure);
     Import::SheetDefaults& defaults = Import::GetSheetDefaults();
     defaults.defaultColumnWidth = 0xFFFFFFFF;
     defaults.defaultWidthInCharacters = 8.09;

@@ -66,7 +66,15 @@ void WorkbookParser::ReadSheets() {
             if (IsSpreadsheetNamespace(attribute->namespaceId) && attribute->nameId == At::name) {
                 entry.name = Text(*attribute);
             } else if (IsRelationshipId(*attribute)) {
-                entry.partPath = FindRelationshipTarget(Text(*attribute), relationships_);
+                // A sheet whose relationship is missing keeps its name and no
+                // part: only importing that very sheet fails.
+                entry.partPath.clear();
+                for (const Packaging::Relationship& relationship : relationships_) {
+                    if (relationship.id == Text(*attribute)) {
+                        entry.partPath = relationship.target;
+                        break;
+                    }
+                }
             }
         }
     }

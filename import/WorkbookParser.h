@@ -1,7 +1,9 @@
 // The reader of the workbook part: the sheets (name and worksheet part, in
 // workbook order) and, outside the sheet-names query, the part names of the
 // external-link parts. Both lists are collected as small DOM fragments and
-// read when their element ends. Tested by tests/import/WorkbookReaderTest.cpp.
+// read when their element ends. A sheet whose relationship id does not
+// resolve is listed with an empty part path, so one broken entry fails only
+// the import of that sheet. Tested by tests/import/WorkbookReaderTest.cpp.
 #pragma once
 
 #include <memory>

@@ -180,4 +180,54 @@ TEST(ImportResults, StringItemsShowAllTheirTextAndNothingElse) {
     }
 }
 
+// A DDE link names no workbook: references through it stay external.
+TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
+    xftest::WorkbookFixture book = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>[1]S!A1</f><v>1</v></c>"
+        "<c r=\"C1\"><f>[2]S!A1+[3]S!A1</f><v>1</v></c></row></sheetData>");
+    book.workbookExtra =
+        "<externalReferences><externalReference r:id=\"rIdE1\"/><externalReference r:id=\"rIdE2\"/>"
+        "</externalReferences>";
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        book.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + book.RelType("externalLink") +
+                                  "\" Target=\"externalLinks/externalLink" + n + ".xml\"/>";
+    }
+    const std::string linkOpen = std::string("<externalLink xmlns=\"") + book.MainNs() + "\" xmlns:r=\"" +
+                                 book.RelNs() + "\">";
+    book.extraParts = {
+        {"xl/externalLinks/externalLink1.xml",
+         linkOpen + "<ddeLink ddeService=\"Excel\" ddeTopic=\"Other\"><ddeItems/></ddeLink></externalLink>"},
+        {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
+        {"xl/externalLinks/_rels/externalLink2.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + book.RelType("externalLinkPath") +
+             "\" TargetMode=\"External\" Target=\"Book.xlsx\"/></Relationships>"},
+    };
+    const Imported imported = Import(book.Build());
+    ASSERT_EQ(imported.result, 0);
+    EXPECT_EQ(imported.Formula(1, 0), u"'[1]S'!R[0]C[-1]");
+    EXPECT_EQ(imported.Formula(2, 0), u"'[Book.xlsx]S'!R[0]C[-2]+'[3]S'!R[0]C[-2]");
+}
+
+// A broken entry of another sheet neither stops the import nor the names query.
+TEST(ImportResults, ABrokenSheetEntryBlocksOnlyItself) {
+    xftest::WorkbookFixture book =
+        OneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>");
+    book.workbookExtra = "<sheets><sheet name=\"Broken\" sheetId=\"2\" r:id=\"\"/></sheets>";
+    const std::string package = book.Build();
+    const Imported first = Import(package);
+    ASSERT_EQ(first.result, 0);
+    EXPECT_EQ(first.Text(0, 0), u"7");
+    EXPECT_EQ(Import(package, false, u"S").result, 0);
+    EXPECT_EQ(Import(package, false, u"Broken").result, 9);
+    HGLOBAL names = GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()),
+                                         DWORD(package.size()));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(names)), GlobalSize(names) / 2),
+              std::u16string(u"S\0Broken\0\0", 10));
+    GlobalUnlock(names);
+    GlobalFree(names);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/ImportFixture.h"
 #include "import/WorkbookFixture.h"
 #include "package/XMLParser.h"
 
@@ -83,11 +84,6 @@ TEST(WorkbookReaderTest, StructuralFailuresEndWithTheirCodes) {
     };
     std::vector<Case> cases;
     {
-        xftest::WorkbookFixture fixture = ThreeSheets(false);
-        fixture.workbookExtra = "<sheets><sheet name=\"X\" r:id=\"rIdNone\"/></sheets>";
-        cases.push_back({"sheet relationship missing", fixture.Build(), 9});
-    }
-    {
         xftest::ZipWriter zip;
         zip.Add("xl/workbook.xml", "<workbook/>");
         cases.push_back({"content types missing", zip.Finish(), 9});
@@ -109,6 +105,21 @@ TEST(WorkbookReaderTest, StructuralFailuresEndWithTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ThrownCode([&] { (void)Names(c.bytes); }), c.expected);
+    }
+}
+
+// A sheet whose relationship is missing or empty is still listed; only its
+// own import fails, the other sheets import.
+TEST(WorkbookReaderTest, ABrokenSheetEntryFailsOnlyItsOwnImport) {
+    xftest::WorkbookFixture fixture = ThreeSheets(false);
+    fixture.workbookExtra = "<sheets><sheet name=\"X\" r:id=\"rIdNone\"/><sheet name=\"Y\" r:id=\"\"/></sheets>";
+    const std::string bytes = fixture.Build();
+    EXPECT_EQ(Names(bytes).size(), 5u);
+    for (const char16_t* name : {u"", u"X", u"Y"}) {
+        xftest::ImportRun run;
+        run.bytes = bytes;
+        run.sheetName = name;
+        EXPECT_EQ(run.Run(), *name == 0 ? 0 : 9);
     }
 }
 
@@ -229,7 +240,7 @@ TEST(WorkbookReaderTest, ExternalLinksGiveOneWorkbookEachInWorkbookOrder) {
     Vexlor::Packaging::ReadWorkbook(document, false);
     Vexlor::Packaging::ReadExternalLinks(document);
     EXPECT_EQ(document.externalWorkbooks,
-              (std::vector<std::u16string>{u"B\u00FCcher Q1.xlsx", u"", u"file:///C:/data/prices.xlsx"}));
+              (std::vector<std::u16string>{u"B\u00FCcher Q1.xlsx", u"2", u"file:///C:/data/prices.xlsx"}));
 }
 
 }  // namespace
