@@ -344,8 +344,9 @@ std::uint32_t DefaultColumnWidth() {
         double width = double(ColumnWidthFromCharacters(defaults.defaultWidthInCharacters,
                                                         defaults.defaultFace,
                                                         defaults.defaultFontSize)) + 45;
+        // The sheet reader skips widths beyond the limit; this only guards it.
         defaults.defaultColumnWidth =
-            width <= 0 ? 0u : width >= 4294967295.0 ? 0xFFFFFFFEu : std::uint32_t(width);
+            width <= 0 ? 0u : width >= kMaxColumnWidth ? kMaxColumnWidth : std::uint32_t(width);
     }
     return defaults.defaultColumnWidth;
 }
@@ -401,7 +402,7 @@ std::shared_ptr<ColumnFormat> ReadColumnFormat(
         const std::int32_t width =
             ColumnWidthFromCharacters(characters, font.FaceName(), std::fabs(font.height / 20.0));
         // A width that does not fit the field is skipped like one that does not parse.
-        if (width >= 0 && width < std::numeric_limits<std::int32_t>::max()) format->width = std::uint32_t(width);
+        if (width >= 0 && std::uint32_t(width) <= kMaxColumnWidth) format->width = std::uint32_t(width);
     }
     return format;
 }

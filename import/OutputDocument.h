@@ -323,7 +323,12 @@ struct SheetDefaults {
 [[nodiscard]] SheetDefaults& GetSheetDefaults();
 // Back to the load-time values; every import starts with them.
 void ResetSheetDefaults();
-// The width of a column without its own width, measured once and cached.
+// The widest column in twips (about 4.6 m): the x positions of a row of
+// kMaxSheetColumns such columns still fit 32 bits. A wider width read from
+// a sheet is skipped like one that does not parse.
+inline constexpr std::uint32_t kMaxColumnWidth = 0xFFFFFFFFu / kMaxSheetColumns;
+// The width of a column without its own width, measured once and cached;
+// at most kMaxColumnWidth.
 [[nodiscard]] std::uint32_t DefaultColumnWidth();
 
 // Width in twips of a column of the given width in digit characters of the

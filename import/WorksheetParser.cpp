@@ -148,23 +148,31 @@ void WorksheetParser::ReadPageSetup(const DOM::Element& element) {
 }
 
 // <sheetFormatPr>: the default column width in characters and the default
-// row height, in document order.
+// row height, in document order. A width whose column would be wider than
+// kMaxColumnWidth is skipped.
 void WorksheetParser::ReadSheetFormat(const DOM::Element& element) {
     SheetDefaults& defaults = GetSheetDefaults();
+    const auto fits = [&](double characters) {
+        const std::int64_t width =
+            std::int64_t(ColumnWidthFromCharacters(characters, defaults.defaultFace, defaults.defaultFontSize)) + 45;
+        return width >= 0 && width <= std::int64_t(kMaxColumnWidth);
+    };
     for (const auto& attribute : element.attributes) {
         if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
         const auto value = ReadFiniteNumber(Text(*attribute));
         if (!value || !(*value > 0)) continue;
         if (attribute->nameId == At::baseColWidth) {
+            if (!fits(*value)) continue;
             defaults.defaultWidthInCharacters = *value;
             defaults.defaultColumnWidth = 0xFFFFFFFF;
         } else if (attribute->nameId == At::defaultColWidth) {
             const double w = *value;
             const double t = ColumnWidthFromCharacters(w, defaults.defaultFace, defaults.defaultFontSize);
+            if (!(t >= 0 && t <= kMaxColumnWidth)) continue;
             const auto p = RoundToRange(t / 15, INT32_MIN, INT32_MAX);
             if (!p) continue;
             const double characters = (static_cast<double>(*p) - 5) / (static_cast<double>(*p) / w);
-            if (!std::isfinite(characters)) continue;
+            if (!std::isfinite(characters) || !fits(characters)) continue;
             defaults.defaultWidthInCharacters = characters;
             defaults.defaultColumnWidth = 0xFFFFFFFF;
         } else if (attribute->nameId == At::defaultRowHeight) {

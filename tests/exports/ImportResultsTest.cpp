@@ -230,4 +230,37 @@ TEST(ImportResults, ABrokenSheetEntryBlocksOnlyItself) {
     GlobalFree(names);
 }
 
+// Widths whose twips do not fit a column are skipped like unreadable ones,
+// measured or not, and the x positions of a row always add up.
+TEST(ImportResults, OversizedColumnWidthsAreSkipped) {
+    const std::string row =
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>3</v></c>"
+        "<c r=\"XFD1\"><v>4</v></c></row></sheetData>";
+    for (bool measure : {false, true}) {
+        SCOPED_TRACE(measure ? "measured" : "not measured");
+        const Imported plain = Import(OneSheet(row).Build(), measure);
+        ASSERT_EQ(plain.result, 0);
+        for (const char* format : {"<sheetFormatPr defaultColWidth=\"30000000\"/>",
+                                   "<sheetFormatPr baseColWidth=\"1e9\"/>",
+                                   "<sheetFormatPr defaultColWidth=\"1e300\" baseColWidth=\"30000000\"/>"}) {
+            SCOPED_TRACE(format);
+            const Imported imported =
+                Import(OneSheet(std::string(format) + "<cols><col min=\"2\" max=\"2\" width=\"1e7\"/>"
+                                                      "<col min=\"3\" max=\"3\" width=\"1e300\"/></cols>" + row)
+                           .Build(),
+                       measure);
+            ASSERT_EQ(imported.result, 0);
+            const xfdecode::Block& block = imported.Block();
+            ASSERT_EQ(block.columns, 16384);
+            std::uint64_t x = 0;
+            for (std::size_t column = 0; column < block.columns; ++column) {
+                const xfdecode::TableCell& cell = imported.Cell(column, 0);
+                ASSERT_EQ(cell.x, x) << column;
+                ASSERT_EQ(cell.width, plain.Cell(column, 0).width) << column;
+                x += cell.width;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -238,6 +238,24 @@ TEST_F(CellFormatTest, ColumnFormatFromColAttributes) {
     EXPECT_EQ(wide->style, formats[1]);
     auto huge = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, u"1e300"}});
     EXPECT_EQ(huge->width, 960u);  // no context: the fixed width, whatever the number
+
+    // Measured, a width beyond the widest column is skipped: the column
+    // keeps the default width.
+    HDC dc = CreateMeasuringDC();
+    ASSERT_NE(dc, nullptr);
+    SetMeasuringDeviceContext(dc);
+    const std::uint32_t defaultWidth = DefaultColumnWidth();
+    auto measured = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, u"20"}});
+    for (const char16_t* width : {u"1e7", u"1e300", u"200000"}) {
+        SCOPED_TRACE(testing::Message() << std::string(width, width + std::char_traits<char16_t>::length(width)));
+        auto wide = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, width}});
+        EXPECT_EQ(wide->width, defaultWidth);
+    }
+    SetMeasuringDeviceContext(nullptr);
+    DeleteDC(dc);
+    if (measured->width == 960u) GTEST_SKIP() << "no face measures here";
+    EXPECT_GT(measured->width, defaultWidth);
+    EXPECT_LE(measured->width, kMaxColumnWidth);
 }
 
 TEST_F(StyleTest, BlendColors) {
