@@ -114,6 +114,9 @@ void ReadExternalLinks(ExcelDocument& document) {
             const auto it = document.externalWorkbookOfEntry.find(entry.Name());
             if (it != document.externalWorkbookOfEntry.end()) {
                 std::u16string name = document.externalWorkbooks[it->second];
+                // A link without a workbook is known by its own number.
+                if (name == Import::Parsers::ExternalLinkNumber(it->second))
+                    name = Import::Parsers::ExternalLinkNumber(document.externalWorkbooks.size());
                 document.externalWorkbooks.push_back(std::move(name));
                 continue;
             }

@@ -98,14 +98,18 @@ void PercentDecode(std::u16string& out, std::u16string_view in) {
     }
 }
 
+std::u16string ExternalLinkNumber(std::size_t entry) {
+    const std::string number = std::to_string(entry + 1);
+    return std::u16string(number.begin(), number.end());
+}
+
 ExternalRefParser::ExternalRefParser(const std::vector<Packaging::Relationship>& relationships,
                                      std::vector<std::u16string>& workbooks)
     : relationships_(relationships), workbooks_(workbooks), entry_(workbooks.size()) {
     // One entry per external-link part, so that [n] always names the n-th
     // link. Until a workbook names it, the entry is the number itself: a DDE
     // or OLE link keeps its reference external, written as [n].
-    const std::string number = std::to_string(entry_ + 1);
-    workbooks_.emplace_back(number.begin(), number.end());
+    workbooks_.push_back(ExternalLinkNumber(entry_));
 }
 
 void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {

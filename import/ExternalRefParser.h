@@ -25,6 +25,9 @@ namespace Vexlor::Import::Parsers {
 // is a blank.
 void PercentDecode(std::u16string& out, std::u16string_view in);
 
+// The entry of link n (counted from 0) that names no workbook: "n+1".
+[[nodiscard]] std::u16string ExternalLinkNumber(std::size_t entry);
+
 // Appends one entry to the external workbook list: the decoded target of the
 // part's first `externalBook` relationship, or the link's number. Every
 // relationship id of an `externalBook` must resolve (else 9).

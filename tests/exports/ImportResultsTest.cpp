@@ -184,10 +184,14 @@ TEST(ImportResults, StringItemsShowAllTheirTextAndNothingElse) {
 TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
     xftest::WorkbookFixture book = OneSheet(
         "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>[1]S!A1</f><v>1</v></c>"
-        "<c r=\"C1\"><f>[2]S!A1+[3]S!A1</f><v>1</v></c></row></sheetData>");
+        "<c r=\"C1\"><f>[2]S!A1+[3]S!A1</f><v>1</v></c><c r=\"D1\"><f>[4]S!A1+[5]S!A1</f><v>1</v></c>"
+        "</row></sheetData>");
+    // The fourth link is the first part again.
     book.workbookExtra =
         "<externalReferences><externalReference r:id=\"rIdE1\"/><externalReference r:id=\"rIdE2\"/>"
-        "</externalReferences>";
+        "<externalReference r:id=\"rIdE3\"/><externalReference r:id=\"rIdE1\"/></externalReferences>";
+    book.workbookRelsExtra = "<Relationship Id=\"rIdE3\" Type=\"" + book.RelType("externalLink") +
+                             "\" Target=\"externalLinks/externalLink2.xml\"/>";
     for (int i = 1; i <= 2; ++i) {
         const std::string n = std::to_string(i);
         book.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + book.RelType("externalLink") +
@@ -207,7 +211,8 @@ TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
     const Imported imported = Import(book.Build());
     ASSERT_EQ(imported.result, 0);
     EXPECT_EQ(imported.Formula(1, 0), u"'[1]S'!R[0]C[-1]");
-    EXPECT_EQ(imported.Formula(2, 0), u"'[Book.xlsx]S'!R[0]C[-2]+'[3]S'!R[0]C[-2]");
+    EXPECT_EQ(imported.Formula(2, 0), u"'[Book.xlsx]S'!R[0]C[-2]+'[Book.xlsx]S'!R[0]C[-2]");
+    EXPECT_EQ(imported.Formula(3, 0), u"'[4]S'!R[0]C[-3]+'[5]S'!R[0]C[-3]");
 }
 
 // A broken entry of another sheet neither stops the import nor the names query.
