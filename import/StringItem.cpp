@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "base/FilterResult.h"
 #include "import/ReaderSupport.h"
 
 namespace Vexlor::Import {
@@ -86,23 +85,6 @@ std::vector<std::shared_ptr<RichTextRun>> ReadStringItemRuns(const DOM::Element&
         }
     }
     return runs;
-}
-
-std::vector<std::shared_ptr<RichTextRun>> ReadRunList(
-    const std::vector<std::shared_ptr<DOM::Element>>& runs, const std::vector<std::uint32_t>* themeColors) {
-    if (runs.empty()) ThrowResult(ResultFailure);
-    std::vector<std::shared_ptr<RichTextRun>> result;
-    result.reserve(runs.size());
-    for (const auto& r : runs) result.push_back(std::make_shared<RichTextRun>(*r, themeColors));
-    return result;
-}
-
-std::vector<std::shared_ptr<RichTextRun>> ReadRichTextRun(
-    const std::vector<std::shared_ptr<DOM::Element>>& texts) {
-    if (texts.empty() || texts.front()->nameId != El::t) ThrowResult(ResultFailure);
-    std::vector<std::shared_ptr<RichTextRun>> result;
-    result.push_back(std::make_shared<RichTextRun>(texts.front()->GetTextContent()));
-    return result;
 }
 
 }  // namespace Vexlor::Import

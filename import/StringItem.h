@@ -48,12 +48,4 @@ struct StringItem {
 // dropped: the pair is one line end.
 void DecodeEscapedUnits(std::u16string& text);
 
-// One run per `r` element, in order; an empty list throws 9.
-[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadRunList(
-    const std::vector<std::shared_ptr<DOM::Element>>& runs, const std::vector<std::uint32_t>* themeColors);
-// The text of the first `t` as one run without a font; the first element
-// must be a `t` (else 9).
-[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadRichTextRun(
-    const std::vector<std::shared_ptr<DOM::Element>>& texts);
-
 }  // namespace Vexlor::Import
