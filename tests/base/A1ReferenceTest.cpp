@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/TextHelpers.h"
+
 namespace Vexlor::Import {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(ParseCellReference, RejectsOtherTextAndPositionsBeyondTheSheet) {
         u"XFE",                        // letters alone beyond the sheet
     };
     for (const auto& text : invalid) {
-        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        SCOPED_TRACE(xftest::Narrow(text));
         EXPECT_EQ(ParseCellReference(text), (A1Position{-1, -1}));
     }
 }

@@ -21,6 +21,7 @@
 #include "formula/ParseTree.h"
 #include "numfmt/NumberRenderer.h"
 #include "package/XmlSimpleTypeParser.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST(CalculationResult, FromCellTextReadsPlainDecimalsAsTheGeneralReader) {
         texts.push_back(text);
     }
     for (const std::u16string& text : texts) {
-        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        SCOPED_TRACE(xftest::Narrow(text));
         double expected = 0;
         const bool number = Vexlor::Import::Parsers::TryParseDouble(text, &expected);
         CalculationResult v;

@@ -11,6 +11,7 @@
 
 #include "import/WorkbookFixture.h"
 #include "support/TestPaths.h"
+#include "support/TextHelpers.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {
@@ -186,8 +187,8 @@ TEST(HostDocument, ManyRowsSplitIntoBlocksInOrder) {
         EXPECT_LE(block.text.size(), 65534u);
         for (std::size_t r = 0; r < block.rows; ++r, ++row) {
             const std::string n = std::to_string(row + 1);
-            ASSERT_EQ(CellText(block, 0, r), u"row " + std::u16string(n.begin(), n.end()));
-            ASSERT_EQ(CellText(block, 1, r), std::u16string(n.begin(), n.end()));
+            ASSERT_EQ(CellText(block, 0, r), u"row " + xftest::Widen(n));
+            ASSERT_EQ(CellText(block, 1, r), xftest::Widen(n));
         }
     }
     EXPECT_EQ(row, 3000u);

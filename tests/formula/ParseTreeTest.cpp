@@ -50,8 +50,7 @@ std::u16string Write(const Formula& root, CellPosition current, ReferenceStyle s
     try {
         return root.ToString(current, style, false);
     } catch (std::uint16_t status) {
-        const std::string s = "status " + std::to_string(status);
-        return std::u16string(s.begin(), s.end());
+        return xftest::Widen("status " + std::to_string(status));
     }
 }
 

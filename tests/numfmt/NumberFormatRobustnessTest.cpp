@@ -10,6 +10,7 @@
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
+#include "support/TextHelpers.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
@@ -66,16 +67,16 @@ TEST(NumberFormatRobustnessTest, RandomCodesParsePrintAndRender) {
         } catch (const NumberFormatError&) {
             parsed = false;
         }
-        ASSERT_EQ(checked, parsed) << std::string(code.begin(), code.end());
+        ASSERT_EQ(checked, parsed) << xftest::Narrow(code);
         // Dropped brackets and a trailing "b" leave no fragment behind.
         if (parsed && !printed.empty()) {
             ++valid;
             try {
                 const ParsedNumberFormat& again = ParseNumberFormat(printed, false);
-                EXPECT_EQ(Print(again), printed) << std::string(code.begin(), code.end());
+                EXPECT_EQ(Print(again), printed) << xftest::Narrow(code);
             } catch (const NumberFormatError& e) {
-                ADD_FAILURE() << std::string(code.begin(), code.end()) << " printed as "
-                              << std::string(printed.begin(), printed.end()) << ": " << e.what();
+                ADD_FAILURE() << xftest::Narrow(code) << " printed as "
+                              << xftest::Narrow(printed) << ": " << e.what();
             }
         }
         (void)ConvertNumberFormat(code);

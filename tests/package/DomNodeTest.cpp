@@ -7,6 +7,7 @@
 #include "package/XMLParser.h"
 #include "package/XmlNames.h"
 #include "package/XmlNodeReceiver.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST(DomNode, ManyAttributesKeepTheirOrder) {
         SCOPED_TRACE(i);
         EXPECT_EQ(attributes[i]->nameId, static_cast<std::int32_t>(i * 6));
         const std::string digits = std::to_string(i);
-        EXPECT_EQ(attributes[i]->value, u"v" + std::u16string(digits.begin(), digits.end()));
+        EXPECT_EQ(attributes[i]->value, u"v" + xftest::Widen(digits));
     }
     // The attributes outlive the element that held them.
     const std::shared_ptr<DOM::Attribute> kept = attributes[39];

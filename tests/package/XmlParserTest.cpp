@@ -6,6 +6,7 @@
 #include <string>
 
 #include "package/XmlNames.h"
+#include "support/TextHelpers.h"
 #include "support/ZipWriter.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST(PackageRobustness, MutatedPackagesGiveResultCodes) {
         for (const auto& [name, part] : zip.Entries()) {
             Counter counter;
             const int code = ThrownCode([&] {
-                (void)ParsePart(zip, std::u16string(name.begin(), name.end()), counter, true, false);
+                (void)ParsePart(zip, xftest::Widen(name), counter, true, false);
             });
             EXPECT_TRUE(code == -1 || code == 3 || code == 4 || code == 9) << code;
         }
