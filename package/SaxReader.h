@@ -7,6 +7,9 @@
 // ever declared, expanded or loaded), element nesting is bounded, and an
 // exception thrown by the handler stops the parse and is rethrown from
 // Parse() after expat has returned (it never crosses expat's C frames).
+// expat allocates through operator new and is fed in pieces, so its own
+// buffer stays small; a parse during which one of its allocations failed is
+// OutOfMemory whatever error expat reports for it.
 // Tested by tests/package/XmlParserTest.cpp.
 #pragma once
 

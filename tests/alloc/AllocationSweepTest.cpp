@@ -10,11 +10,13 @@
 // counts. XF_ALLOC_ONLY=N runs point N alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,8 @@ TEST(AllocationSweep, ImportAndPartNames) {
 }
 
 TEST(AllocationSweep, FormulaService) {
-    const std::u16string inputs = std::u16string(u"1\0" u"2.5\0" u"x\0" u"4\0" u"\0" u"6\0", 16);
+    static constexpr char16_t kInputs[] = u"1\0" u"2.5\0" u"x\0" u"4\0" u"\0" u"6\0";
+    const std::u16string inputs(kInputs, std::size(kInputs) - 1);
     for (const char16_t* formula :
          {u"SUM(R1C1:R2C2)*2-R[1]C[-1]", u"IF(R1C1>0,\"yes\",\"no\")&TEXT(R2C1,\"0.00\")",
           u"ROUND(AVERAGE(R1C1:R3C2),2)+MAX(1,2,{3,4;5,6})", u"CHOOSE(2,R1C1,R1C2)/0", u"SUM(("}) {
@@ -247,7 +250,8 @@ TEST(AllocationSweep, FormulaService) {
 }
 
 TEST(AllocationSweep, NumberFormats) {
-    const std::u16string values = std::u16string(u"44105.5\0" u"-3.25\0" u"x\0", 19);
+    static constexpr char16_t kValues[] = u"44105.5\0" u"-3.25\0" u"x\0";
+    const std::u16string values(kValues, std::size(kValues) - 1);
     for (const char16_t* code : {u"#,##0.00", u"dd/mm/yyyy hh:mm:ss", u"[Red]0.0%;(0)", u"\"n\"@",
                                  u"mmmm d, yyyy", u"0.00E+00", u"[h]:mm", u"0.0\"x"}) {
         const std::u16string text(code);

@@ -104,7 +104,12 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 
     const auto [result, peak] = ImportInChild(bytes);
     EXPECT_EQ(result, 3);
+#if !defined(XF_SANITIZE)
+    // The sanitizers' quarantine keeps freed memory resident: no figure there.
     EXPECT_LT(peak, 100L << 20);
+#else
+    (void)peak;
+#endif
 }
 
 // 200 references to one external-link part of 8 MiB cost no more
