@@ -1,14 +1,12 @@
 #include "numfmt/NumberRenderer.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <exception>
-#include <new>
 #include <stdexcept>
 
 #include "numfmt/DateTimeRenderer.h"
@@ -22,61 +20,182 @@ namespace {
 constexpr char16_t kDecimalPoint = u'.';
 constexpr char16_t kThousandsSeparator = u',';
 
-// Fraction digits past this are zeros for every double (the smallest
-// subnormal has 1074), so longer runs are padded instead of computed.
-constexpr std::uint64_t kMaxComputedDecimals = 1100;
-
 void AppendAscii(std::u16string& out, const char* first, const char* last) {
     out.reserve(out.size() + static_cast<std::size_t>(last - first));
     for (const char* p = first; p != last; ++p) out.push_back(static_cast<char16_t>(*p));
 }
 
-// The number of binary digits after the point of a finite value in (0, 1),
-// which is also the number of its exact decimal fraction digits.
-int FractionBits(double value) {
-    int exponent = 0;
-    double mantissa = std::frexp(value, &exponent);  // value = mantissa * 2^exponent
-    auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
-    int lowest = exponent - 53 + std::countr_zero(bits);  // value = odd * 2^lowest
-    return lowest < 0 ? -lowest : 0;
-}
+// A non-negative value as spreadsheets hold it for display: at most 15
+// significant digits, value = 0.d1d2...dn x 10^point, without trailing
+// zeros (no digits at all for zero). Digits past the 15th are zeros, so
+// large values print no binary noise and ties are decided on these digits.
+struct DecimalForm {
+    static constexpr int kSignificantDigits = 15;
+    std::array<char, 24> digits{};
+    int count = 0;
+    std::int64_t point = 0;
 
-// frac in (0, 1) rounded to `decimals` digits, half away from zero on its
-// exact value. Returns "0.ddd" or, when the digits carry, "1.000".
-std::string RoundFraction(double frac, int decimals) {
-    std::string text(static_cast<std::size_t>(decimals) + 8, '\0');
-    char* first = text.data();
-    if (FractionBits(frac) == decimals + 1) {
-        // An exact tie: the digit after the last kept one is a 5 and nothing
-        // follows it. Round the kept digits up.
-        auto result = std::to_chars(first, first + text.size(), frac, std::chars_format::fixed, decimals + 1);
-        text.resize(static_cast<std::size_t>(result.ptr - first) - 1);
-        std::size_t i = text.size();
-        while (i-- > 0) {
-            if (text[i] == '.') continue;
-            if (text[i] == '9') {
-                text[i] = '0';
-                continue;
-            }
-            ++text[i];
-            break;
+    // Keeps the first `keep` digits, rounding half away from zero; a carry
+    // out of the first digit leaves "1" one place higher.
+    void RoundTo(std::int64_t keep) {
+        if (keep >= count) return;
+        if (keep < 0) {
+            count = 0;
+            return;
         }
-        return text;
+        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+        count = static_cast<int>(keep);
+        if (up) {
+            int i = count - 1;
+            while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') --i;
+            if (i < 0) {
+                digits[0] = '1';
+                count = 1;
+                ++point;
+                return;
+            }
+            ++digits[static_cast<std::size_t>(i)];
+            count = i + 1;
+        }
+        while (count > 0 && digits[static_cast<std::size_t>(count - 1)] == '0') --count;
     }
-    auto result = std::to_chars(first, first + text.size(), frac, std::chars_format::fixed, decimals);
-    text.resize(static_cast<std::size_t>(result.ptr - first));
-    return text;
-}
 
-std::u16string IntegerText(double value) {
-    std::array<char, 400> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0);
-    std::u16string out;
-    AppendAscii(out, buffer.data(), result.ptr);
-    return out;
+    // The digit at a position counted from the first significant one.
+    [[nodiscard]] char16_t DigitAt(std::int64_t index) const {
+        return index >= 0 && index < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(index)]) : u'0';
+    }
+};
+
+// Built from the shortest text that reads back as the value: when it has 15
+// digits or fewer it is the value's 15-digit form; longer ones are rounded.
+DecimalForm DecimalFormOf(double magnitude) {
+    DecimalForm form;
+    if (magnitude == 0) return form;
+    std::array<char, 40> buffer;
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
+    const char* p = buffer.data();
+    for (; p != result.ptr && *p != 'e'; ++p)
+        if (*p != '.') form.digits[static_cast<std::size_t>(form.count++)] = *p;
+    int exponent = 0;
+    if (p != result.ptr) {
+        const char* q = p + 1;
+        if (q != result.ptr && *q == '+') ++q;
+        std::from_chars(q, result.ptr, exponent);
+    }
+    form.point = exponent + 1;
+    while (form.count > 0 && form.digits[static_cast<std::size_t>(form.count - 1)] == '0') --form.count;
+    form.RoundTo(DecimalForm::kSignificantDigits);
+    return form;
 }
 
 bool IsDigitPlaceholder(const FragmentPtr& fragment) { return fragment->type == FragmentType::DigitPlaceholder; }
+
+enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
+
+// The number under the first section of a number format, or why it gives
+// the General form instead.
+NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed, double value) {
+    if (parsed.sections.empty()) return NumberOutcome::NoSection;
+    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
+    const FormatSection& section = parsed.sections.front();
+
+    const bool negative = value < 0;
+    value = std::fabs(value);
+
+    std::size_t first = section.size();
+    std::size_t last = section.size();
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (!IsDigitPlaceholder(section[i])) continue;
+        if (first == section.size()) first = i;
+        last = i;
+    }
+    const bool hasDigits = first != section.size();
+
+    // Scaling moves the decimal point of the digits, which is exact; the
+    // double product only tells whether the scaled value still exists.
+    std::int64_t shift = 0;
+    double scaled = value;
+    // Separators right after the last digit placeholder scale by 1000 each.
+    for (std::size_t i = hasDigits ? last + 1 : 0;
+         i < section.size() && section[i]->type == FragmentType::ThousandsSeparator; ++i) {
+        static_cast<ThousandsSeparatorFragment&>(*section[i]).scales = true;
+        scaled /= 1000;
+        shift -= 3;
+    }
+    for (const FragmentPtr& fragment : section) {
+        if (fragment->type != FragmentType::Percent) continue;
+        if (scaled != 0 && std::isfinite(scaled)) scaled *= 100;
+        shift += 2;
+    }
+    if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
+
+    std::int64_t integerDigits = 0, integerZeros = 0, fractionZeros = 0, fractionOptionals = 0;
+    bool inFraction = false;
+    bool groupingDecided = false, grouping = false;
+    for (const FragmentPtr& fragment : section) {
+        if (!inFraction) {
+            if (fragment->type == FragmentType::DigitPlaceholder) {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
+                integerDigits += digits.count;
+                if (digits.kind == DigitKind::Zero) integerZeros += digits.count;
+            } else if (fragment->type == FragmentType::ThousandsSeparator && !groupingDecided) {
+                groupingDecided = true;
+                grouping = !static_cast<const ThousandsSeparatorFragment&>(*fragment).scales;
+            } else if (fragment->type == FragmentType::DecimalPoint) {
+                inFraction = true;
+            }
+        } else if (fragment->type == FragmentType::DigitPlaceholder) {
+            auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
+            (digits.kind == DigitKind::Zero ? fractionZeros : fractionOptionals) += digits.count;
+        }
+    }
+
+    DecimalForm form = DecimalFormOf(value);
+    form.point += shift;
+    form.RoundTo(form.point + fractionZeros + fractionOptionals);
+    const bool zero = form.count == 0;
+    // A value that rounds to zero shows no sign.
+    const bool minus = negative && !zero;
+    // Under a single section the sign leads the whole text ("-$12.30").
+    const bool signFirst = minus && hasDigits && parsed.sections.size() == 1;
+
+    const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
+    const std::int64_t fractionLength =
+        std::max(fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
+
+    out.clear();
+    if (signFirst) out.push_back(u'-');
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (hasDigits && i == first) {
+            if (minus && !signFirst) out.push_back(u'-');
+            // The integer text, padded with zeros to the integer "0" count;
+            // a lone "0" is left out when the section has no integer digit.
+            if (!(integerDigits == 0 && integerLength == 0)) {
+                const std::int64_t width = std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), integerZeros);
+                const std::int64_t padding = width - integerLength;
+                for (std::int64_t k = 0; k < width; ++k) {
+                    if (grouping && k > 0 && (width - k) % 3 == 0) out.push_back(kThousandsSeparator);
+                    out.push_back(k < padding ? u'0' : form.DigitAt(k - padding));
+                }
+            }
+            if (fractionLength > 0) {
+                out.push_back(kDecimalPoint);
+                for (std::int64_t k = 0; k < fractionLength; ++k) out.push_back(form.DigitAt(form.point + k));
+            }
+            i = last;
+            continue;
+        }
+        const NumberFormatFragment& fragment = *section[i];
+        switch (fragment.type) {
+        case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
+        case FragmentType::CurrencyFormat: out += static_cast<const CurrencyFormatFragment&>(fragment).symbol; break;
+        case FragmentType::Percent: out.push_back(u'%'); break;
+        default: break;
+        }
+    }
+    return NumberOutcome::Written;
+}
 
 }  // namespace
 
@@ -106,127 +225,32 @@ std::u16string GeneralNumberText(double value) {
 void RenderNumber(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::Number) throw static_cast<std::uint16_t>(9);
-    if (parsed.sections.empty()) throw std::out_of_range("no section");
-    if (!std::isfinite(value)) throw std::domain_error("not finite");
-    const FormatSection& section = parsed.sections.front();
-
-    bool negative = value < 0;
-    value = std::fabs(value);
-
-    std::size_t first = section.size();
-    std::size_t last = section.size();
-    for (std::size_t i = 0; i < section.size(); ++i) {
-        if (!IsDigitPlaceholder(section[i])) continue;
-        if (first == section.size()) first = i;
-        last = i;
-    }
-    bool hasDigits = first != section.size();
-
-    // Separators right after the last digit placeholder scale by 1000 each.
-    for (std::size_t i = hasDigits ? last + 1 : 0;
-         i < section.size() && section[i]->type == FragmentType::ThousandsSeparator; ++i) {
-        static_cast<ThousandsSeparatorFragment&>(*section[i]).scales = true;
-        value /= 1000;
-    }
-    for (const FragmentPtr& fragment : section)
-        if (fragment->type == FragmentType::Percent && value != 0 && std::isfinite(value)) value *= 100;
-    if (!std::isfinite(value)) throw std::overflow_error("percent overflow");
-
-    std::uint64_t integerDigits = 0, integerZeros = 0, fractionZeros = 0, fractionOptionals = 0;
-    bool inFraction = false;
-    bool groupingDecided = false, grouping = false;
-    for (const FragmentPtr& fragment : section) {
-        if (!inFraction) {
-            if (fragment->type == FragmentType::DigitPlaceholder) {
-                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-                integerDigits += digits.count;
-                if (digits.kind == DigitKind::Zero) integerZeros += digits.count;
-            } else if (fragment->type == FragmentType::ThousandsSeparator && !groupingDecided) {
-                groupingDecided = true;
-                grouping = !static_cast<const ThousandsSeparatorFragment&>(*fragment).scales;
-            } else if (fragment->type == FragmentType::DecimalPoint) {
-                inFraction = true;
-            }
-        } else if (fragment->type == FragmentType::DigitPlaceholder) {
-            auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-            (digits.kind == DigitKind::Zero ? fractionZeros : fractionOptionals) += digits.count;
-        }
-    }
-
-    std::uint64_t decimals = fractionZeros + fractionOptionals;
-    double integerPart;
-    std::u16string fraction;
-    if (decimals > 0) {
-        integerPart = std::floor(value);
-        double frac = value - integerPart;
-        if (frac > 0) {
-            int computed = static_cast<int>(std::min(decimals, kMaxComputedDecimals));
-            std::string text = RoundFraction(frac, computed);
-            if (text[0] == '1') integerPart += 1;
-            AppendAscii(fraction, text.data() + 2, text.data() + text.size());
-        }
-    } else {
-        integerPart = std::round(value);
-    }
-
-    std::u16string integer = IntegerText(integerPart);
-    if (integer.size() < integerZeros) integer.insert(0, integerZeros - integer.size(), u'0');
-    while (fraction.size() > fractionZeros && fraction.back() == u'0') fraction.pop_back();
-    if (fraction.size() < fractionZeros) fraction.append(fractionZeros - fraction.size(), u'0');
-
-    std::u16string number;
-    number.reserve(integer.size() + integer.size() / 3 + fraction.size() + 2);
-    if (negative) number.push_back(u'-');
-    if (!(integerDigits == 0 && integer == u"0")) {
-        if (grouping) {
-            for (std::size_t i = 0; i < integer.size(); ++i) {
-                if (i > 0 && (integer.size() - i) % 3 == 0) number.push_back(kThousandsSeparator);
-                number.push_back(integer[i]);
-            }
-        } else {
-            number += integer;
-        }
-    }
-    if (!fraction.empty()) {
-        number.push_back(kDecimalPoint);
-        number += fraction;
-    }
-
-    out.clear();
-    for (std::size_t i = 0; i < section.size(); ++i) {
-        if (hasDigits && i == first) {
-            out += number;
-            i = last;
-            continue;
-        }
-        const NumberFormatFragment& fragment = *section[i];
-        switch (fragment.type) {
-        case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
-        case FragmentType::CurrencyFormat: out += static_cast<const CurrencyFormatFragment&>(fragment).symbol; break;
-        case FragmentType::Percent: out.push_back(u'%'); break;
-        default: break;
-        }
+    switch (WriteNumber(out, parsed, value)) {
+    case NumberOutcome::Written: return;
+    case NumberOutcome::NoSection: throw std::out_of_range("no section");
+    case NumberOutcome::NotFinite: throw std::domain_error("not finite");
+    case NumberOutcome::Overflow: throw std::overflow_error("percent overflow");
     }
 }
 
 void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite) {
     if (rejectNonFinite && !std::isfinite(value)) throw static_cast<std::uint16_t>(19);
     if (!code.empty()) {
+        // Only a code that does not parse falls back here; running out of
+        // memory is no format error and goes to the caller.
         try {
             const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
             switch (parsed.kind) {
             case FormatKind::Number:
-                RenderNumber(out, value);
-                return;
+                if (WriteNumber(out, parsed, value) == NumberOutcome::Written) return;
+                break;
             case FormatKind::DateTime:
                 out = RenderDateTime(value);
                 return;
             case FormatKind::Undetermined:
                 break;
             }
-        } catch (const std::bad_alloc&) {
-            throw;  // only a format error falls back to the General form
-        } catch (const std::exception&) {
+        } catch (const NumberFormatError&) {
         }
     }
     out = GeneralNumberText(value);

@@ -6,8 +6,11 @@
 // fraction code shows the number rounded to an integer. Numeric text is
 // written in the classic notation ('.' and ',').
 //
-// Rounding is half away from zero, decided on the exact binary value; digit
-// counts of hostile codes cost linear work only.
+// A number format shows the value's 15-significant-digit decimal form, as
+// spreadsheets do: it is rounded there half away from zero, digits past the
+// fifteenth show as 0, and a value that rounds to zero has no minus sign.
+// Under a single-section code the sign leads the section's text ("-$1.00").
+// Digit counts of hostile codes cost linear work only.
 // Tested by tests/numfmt/NumberRendererTest.cpp.
 #pragma once
 
@@ -21,7 +24,8 @@ namespace Vexlor::Import::Parsers {
 
 // The value under the code. With rejectNonFinite, NaN and infinities throw
 // the formula status 19 (as a bare std::uint16_t). A code that does not
-// parse, is empty or has no number or date kind gives the General form.
+// parse, is empty or has no number or date kind gives the General form;
+// std::bad_alloc passes to the caller.
 void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite);
 [[nodiscard]] std::u16string FormatNumber(double value, std::u16string_view code, bool rejectNonFinite = false);
 
@@ -31,7 +35,9 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
 
 // Renders under the parser's current result, which must be a number format
 // (else the status 9 is thrown); a result without sections throws
-// std::out_of_range. Marks the scaling thousands separators of the section.
+// std::out_of_range, a value that is not finite (or becomes infinite by
+// percent scaling) a std::domain_error or std::overflow_error. Marks the
+// scaling thousands separators of the section.
 void RenderNumber(std::u16string& out, double value);
 
 // A cell's stored value text: formatted when the whole text is a number in

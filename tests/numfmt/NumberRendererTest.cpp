@@ -20,7 +20,6 @@ TEST_F(NumberRendererTest, DigitsAndRounding) {
         {u"0.00", 3.14159, u"3.14"},
         {u"0.00", 5, u"5.00"},
         {u"0.00", 0.999, u"1.00"},  // the carry reaches the integer part
-        {u"0.00", -0.001, u"-0.00"},  // the sign comes from the value
         {u"#.##", 5, u"5"},
         {u"#.##", 0.5, u"0.5"},
         {u".00", 0.5, u".50"},
@@ -33,17 +32,96 @@ TEST_F(NumberRendererTest, DigitsAndRounding) {
         {u"# ?/?", 1.5, u"2"},  // every placeholder of a fraction counts as an integer digit
         {u"000-00-0000", 123456789, u"123456789"},
         {u"0.00E+00", 1234.5, u"1234.50"},  // no exponent output
-        // Halves away from zero in every branch, on the exact binary value.
         {u"0.00", 0.125, u"0.13"},
         {u"0.00", -0.125, u"-0.13"},
         {u"0.0", 0.25, u"0.3"},
-        {u"0.0", 0.35, u"0.3"},  // 0.35 is a little below its decimal text
-        {u"0.00", 1.005, u"1.00"},  // likewise
-        {u"0.00", 2.675, u"2.67"},
-        {u"0.000", 9.9995, u"9.999"},
-        {u"0.0", 9.95, u"9.9"},
         {u"0.0", 0.75, u"0.8"},
         {u"0.0", 0.05, u"0.1"},
+    });
+}
+
+// Ties are decided on the value's 15-digit decimal form, half away from
+// zero, as spreadsheets show them; the exact binary value would round
+// every one of these the other way.
+TEST_F(NumberRendererTest, RoundsTheFifteenDigitForm) {
+    ExpectRenders({
+        {u"0.00", 0.015, u"0.02"},
+        {u"0.00", 1.005, u"1.01"},
+        {u"0.00", 2.675, u"2.68"},
+        {u"0.00", -2.675, u"-2.68"},
+        {u"0.0", 0.35, u"0.4"},
+        {u"0.00%", 0.00035, u"0.04%"},
+        {u"0.000", 1.0005, u"1.001"},
+        {u"0", 0.5, u"1"},
+        {u"0", 1234567.5, u"1234568"},
+        {u"#,##0.00", 1234.565, u"1,234.57"},
+        {u"0.0,", 1250, u"1.3"},  // scaling shifts the decimal digits exactly
+        // Carries through nines into a new integer digit.
+        {u"0.000", 9.9995, u"10.000"},
+        {u"0.0", 9.95, u"10.0"},
+        {u"0.00", 99.995, u"100.00"},
+        {u"#,##0", 999999.5, u"1,000,000"},
+        {u"0.00", 0.995, u"1.00"},
+        {u"#.##", 0.999, u"1"},
+        // The 15-digit form itself: 0.1 + 0.2 is 0.3 there.
+        {u"0.0000000000000000", 0.1 + 0.2, u"0.3000000000000000"},
+        {u"0.00000000000000", 1.0 / 3, u"0.33333333333333"},
+        {u"0.000000000000000", 1.0 / 3, u"0.333333333333333"},
+        {u"0.0000000000000000", 1.0 / 3, u"0.3333333333333330"},
+    });
+}
+
+// Digits past the fifteenth show as 0, so large values print no binary noise.
+TEST_F(NumberRendererTest, DigitsPastTheFifteenthAreZeros) {
+    ExpectRenders({
+        {u"0.00", 123456789012345678.0, u"123456789012346000.00"},
+        {u"#,##0", 123456789012345678.0, u"123,456,789,012,346,000"},
+        {u"0", 9007199254740993.0, u"9007199254740990"},
+        {u"0", 999999999999999.9, u"1000000000000000"},
+        {u"0", 1e21, u"1000000000000000000000"},
+        {u"0.00", 1e-20, u"0.00"},
+        {u"0%", 1e20, u"10000000000000000000000%"},
+    });
+    std::u16string huge = FormatNumber(1e300, u"0");
+    EXPECT_EQ(huge, u"1" + std::u16string(300, u'0'));
+    std::u16string max = FormatNumber(std::numeric_limits<double>::max(), u"0");
+    EXPECT_EQ(max, u"179769313486232" + std::u16string(294, u'0'));
+}
+
+// A value that rounds to zero at the shown precision shows no minus sign.
+TEST_F(NumberRendererTest, RoundedToZeroHasNoSign) {
+    ExpectRenders({
+        {u"0.00", -0.001, u"0.00"},
+        {u"0.00", -0.0001, u"0.00"},
+        {u"0.000", -1.8e-16, u"0.000"},
+        {u"0", -0.4, u"0"},
+        {u"#,##0", -0.49, u"0"},
+        {u"0.0%", -0.0000001, u"0.0%"},
+        {u"#.##", -0.001, u"0"},
+        {u"0,", -499, u"0"},
+        {u"0.00;(0.00)", -0.001, u"0.00"},
+        // Still a sign where a digit remains.
+        {u"0.00", -0.005, u"-0.01"},
+        {u"0", -0.5, u"-1"},
+        {u"0.00", -1e-300, u"0.00"},
+    });
+}
+
+// Under a single section the sign leads the section's leading literal text;
+// with more sections the first one still keeps it next to the number.
+TEST_F(NumberRendererTest, SignBeforeTheLeadingText) {
+    ExpectRenders({
+        {u"$#,##0.00", -12.3, u"-$12.30"},
+        {u"[$\u20AC-407] #,##0", -5, u"-\u20AC 5"},
+        {u"\"Total: \"0", -5, u"-Total: 5"},
+        {u"[Red]$0", -5, u"-$5"},
+        {u"(0)", -5, u"-(5)"},
+        {u"0 \"kg\"", -5, u"-5 kg"},
+        {u"$0;$0", -5, u"$-5"},
+        {u"$#,##0.00;[Red]($#,##0.00)", -12.3, u"$-12.30"},
+        {u"$0", -0.1, u"$0"},
+        {u"$0", 5, u"$5"},
+        {u"\"only text\"%", -5, u"only text%"},  // no placeholder: no number, no sign
     });
 }
 
