@@ -101,7 +101,8 @@ void ReadWorkbook(ExcelDocument& document, bool namesOnly) {
     const std::u16string main = GetMainPartPath(document);
     const std::vector<Relationship>& relationships = LoadPartRelationships(document, main, false);
     Import::Parsers::WorkbookParser parser(relationships, document.sheets,
-                                           namesOnly ? nullptr : &document.externalLinkParts);
+                                           namesOnly ? nullptr : &document.externalLinkParts,
+                                           namesOnly ? nullptr : &document.date1904);
     (void)ParseDocumentPart(document, main, parser, true, false);
 }
 

@@ -68,6 +68,7 @@ public:
     std::vector<std::uint32_t> themeColors;            // colour scheme order
     std::vector<Import::NumberFormatEntry> customNumberFormats;  // first sections only
     std::u16string mainPartName;                       // filled by GetMainPartPath
+    bool date1904 = false;                             // workbookPr: serial 0 is 1904-01-01
 
     // Each part is read once per import: relationships by the name of their
     // part, and the external workbook name by the zip entry of the link part.

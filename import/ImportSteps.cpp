@@ -7,6 +7,7 @@
 #include "import/StyleParser.h"
 #include "import/ThemeParser.h"
 #include "import/WorksheetParser.h"
+#include "numfmt/DateTimeRenderer.h"
 #include "package/PartName.h"
 #include "package/XMLParser.h"
 #include "package/XmlNames.h"
@@ -91,6 +92,9 @@ void ReadWorksheet(ExcelDocument& document) {
     const std::vector<Relationship>& relationships =
         LoadPartRelationships(document, sheet->partPath, false);
     {
+        // Cell values render their serials in the workbook's date system.
+        const Import::Parsers::DateSystemScope dates(document.date1904 ? Import::Parsers::DateSystem::Date1904
+                                                                       : Import::Parsers::DateSystem::Date1900);
         Import::Parsers::WorksheetParser parser(document.output, relationships, document.sharedStrings,
                                                 document.cellFormats, document.themeColors,
                                                 document.externalWorkbooks);

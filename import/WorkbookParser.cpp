@@ -2,6 +2,7 @@
 
 #include "base/FilterResult.h"
 #include "import/ReaderSupport.h"
+#include "package/XmlSimpleTypeParser.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -15,8 +16,8 @@ std::u16string FindRelationshipTarget(std::u16string_view id,
 
 WorkbookParser::WorkbookParser(const std::vector<Packaging::Relationship>& relationships,
                                std::vector<Packaging::SheetEntry>& sheets,
-                               std::vector<std::u16string>* externalLinks)
-    : relationships_(relationships), sheets_(sheets), externalLinks_(externalLinks) {}
+                               std::vector<std::u16string>* externalLinks, bool* date1904)
+    : relationships_(relationships), sheets_(sheets), externalLinks_(externalLinks), date1904_(date1904) {}
 
 void WorkbookParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId)) return;
@@ -34,6 +35,13 @@ void WorkbookParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     } else if (element->nameId == El::externalReferences) {
         externalReferencesRoot_ = element;
         current_ = element.get();
+    } else if (element->nameId == El::workbookPr && date1904_ != nullptr) {
+        for (const auto& attribute : element->attributes) {
+            bool value = false;
+            if (IsSpreadsheetNamespace(attribute->namespaceId) && attribute->nameId == At::date1904 &&
+                XmlSimpleTypeParser::ParseBool(Text(*attribute), &value))
+                *date1904_ = value;
+        }
     }
 }
 

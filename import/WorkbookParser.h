@@ -25,10 +25,10 @@ namespace Vexlor::Import::Parsers {
 class WorkbookParser : public XmlNodeReceiver {
 public:
     // externalLinks none: the sheet-names query, which reads no external
-    // references.
+    // references. date1904, when given, receives workbookPr's date1904.
     WorkbookParser(const std::vector<Packaging::Relationship>& relationships,
                    std::vector<Packaging::SheetEntry>& sheets,
-                   std::vector<std::u16string>* externalLinks);
+                   std::vector<std::u16string>* externalLinks, bool* date1904 = nullptr);
 
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
@@ -45,6 +45,7 @@ private:
     const std::vector<Packaging::Relationship>& relationships_;
     std::vector<Packaging::SheetEntry>& sheets_;
     std::vector<std::u16string>* externalLinks_;
+    bool* date1904_;
     FragmentBudget fragmentBudget_;
 };
 

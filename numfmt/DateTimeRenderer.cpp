@@ -1,5 +1,6 @@
 #include "numfmt/DateTimeRenderer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,7 +11,13 @@
 namespace Vexlor::Import::Parsers {
 namespace {
 
-constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kDays1900To1904 = 1462;
+
+DateSystem& DateSystemSetting() noexcept {
+    static DateSystem system = DateSystem::Date1900;
+    return system;
+}
 
 void AppendNumber(std::u16string& out, std::int64_t value, std::size_t minimumDigits = 1) {
     char buffer[24];
@@ -27,14 +34,29 @@ void AppendField(std::u16string& out, std::int64_t value, std::uint32_t count) {
 
 }  // namespace
 
-bool SplitSerialDate(double value, DateTimeParts* parts) {
-    if (!std::isfinite(value) || value < 0 || value >= kSerialDateEnd) return false;
-    // Every part comes from one rounded count of milliseconds.
-    auto total = static_cast<std::int64_t>(std::llround(value * static_cast<double>(kMillisecondsPerDay)));
-    if (total < 0 || total >= static_cast<std::int64_t>(kSerialDateEnd) * kMillisecondsPerDay) return false;
+DateSystem CurrentDateSystem() noexcept { return DateSystemSetting(); }
 
-    std::int64_t days = total / kMillisecondsPerDay;
-    std::int64_t ofDay = total % kMillisecondsPerDay;
+DateSystemScope::DateSystemScope(DateSystem system) noexcept : previous_(DateSystemSetting()) {
+    DateSystemSetting() = system;
+}
+
+DateSystemScope::~DateSystemScope() { DateSystemSetting() = previous_; }
+
+bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionDigits, DateSystem system) {
+    if (fractionDigits < 1 || fractionDigits > 3) fractionDigits = 3;
+    const std::int64_t perSecond = fractionDigits == 1 ? 10 : fractionDigits == 2 ? 100 : 1000;
+    const std::int64_t perMinute = 60 * perSecond;
+    const std::int64_t perHour = 60 * perMinute;
+    const std::int64_t perDay = kSecondsPerDay * perSecond;
+    const std::int64_t firstDay = system == DateSystem::Date1904 ? kDays1900To1904 : 0;
+    const double end = kSerialDateEnd - static_cast<double>(firstDay);
+    if (!std::isfinite(value) || value < 0 || value >= end) return false;
+    // Every part comes from one rounded count of the smallest unit shown.
+    auto total = static_cast<std::int64_t>(std::llround(value * static_cast<double>(perDay)));
+    if (total < 0 || total >= static_cast<std::int64_t>(end) * perDay) return false;
+
+    std::int64_t days = total / perDay + firstDay;
+    std::int64_t ofDay = total % perDay;
     using namespace std::chrono;
     sys_days date = sys_days(year{1899} / December / 30) + std::chrono::days(days);
     year_month_day ymd(date);
@@ -42,13 +64,14 @@ bool SplitSerialDate(double value, DateTimeParts* parts) {
     parts->month = static_cast<unsigned>(ymd.month());
     parts->day = static_cast<unsigned>(ymd.day());
     parts->weekday = weekday(date).c_encoding();
-    parts->hour = static_cast<std::uint32_t>(ofDay / 3'600'000);
-    parts->minute = static_cast<std::uint32_t>(ofDay / 60'000 % 60);
-    parts->second = static_cast<std::uint32_t>(ofDay / 1000 % 60);
-    parts->millisecond = static_cast<std::uint32_t>(ofDay % 1000);
-    parts->totalHours = total / 3'600'000;
-    parts->totalMinutes = total / 60'000;
-    parts->totalSeconds = total / 1000;
+    parts->hour = static_cast<std::uint32_t>(ofDay / perHour);
+    parts->minute = static_cast<std::uint32_t>(ofDay / perMinute % 60);
+    parts->second = static_cast<std::uint32_t>(ofDay / perSecond % 60);
+    parts->fraction = static_cast<std::uint32_t>(ofDay % perSecond);
+    parts->fractionDigits = fractionDigits;
+    parts->totalHours = total / perHour;
+    parts->totalMinutes = total / perMinute;
+    parts->totalSeconds = total / perSecond;
     return true;
 }
 
@@ -71,7 +94,7 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
             std::uint32_t count = current->count;
             switch (current->kind) {
             case TimeFormatKind::Year:
-                if (count == 2) AppendNumber(out, parts.year % 100, 2);
+                if (count <= 2) AppendNumber(out, parts.year % 100, 2);
                 else if (count == 4) AppendNumber(out, parts.year);
                 break;
             case TimeFormatKind::Month:
@@ -122,17 +145,17 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
         case FragmentType::DigitPlaceholder: {
             auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
             if (digits.kind != DigitKind::Zero) break;
-            // Milliseconds always show three digits, then zeros to the run's length.
-            AppendNumber(out, parts.millisecond, 3);
-            if (digits.count > 3) out.append(digits.count - 3, u'0');
+            // The rounded fraction of the second, then zeros past three digits.
+            AppendNumber(out, parts.fraction, parts.fractionDigits);
+            if (digits.count > parts.fractionDigits) out.append(digits.count - parts.fractionDigits, u'0');
             break;
         }
         case FragmentType::DecimalPoint:
             out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint : u'.');
             break;
         case FragmentType::AmPm: {
-            bool pm = parts.hour >= 12;
-            out += static_cast<const AMPMFragment&>(*fragment).shortForm ? (pm ? u"P" : u"A") : (pm ? u"PM" : u"AM");
+            auto& marker = static_cast<const AMPMFragment&>(*fragment);
+            out += parts.hour >= 12 ? marker.pm : marker.am;
             break;
         }
         default:
@@ -146,10 +169,29 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
 std::u16string RenderDateTime(double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::DateTime) throw static_cast<std::uint16_t>(9);
-    DateTimeParts parts;
-    if (!parsed.sections.empty() && SplitSerialDate(value, &parts)) {
-        std::u16string text = RenderDateTimeSection(parsed.sections.front(), parts, UserLocale());
-        if (!text.empty()) return text;
+    if (!parsed.sections.empty()) {
+        const FormatSection& section = parsed.sections.front();
+        bool elapsed = false;
+        std::uint32_t fractionDigits = 0;
+        for (const FragmentPtr& fragment : section) {
+            if (fragment->type == FragmentType::TimeFormat) {
+                elapsed = elapsed || static_cast<const TimeFormatFragment&>(*fragment).elapsed;
+            } else if (fragment->type == FragmentType::DigitPlaceholder) {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
+                if (digits.kind == DigitKind::Zero) fractionDigits = std::max(fractionDigits, digits.count);
+            }
+        }
+        // A duration below zero: "-" and the fields of its length.
+        const bool negative = elapsed && value < 0;
+        DateTimeParts parts;
+        if (SplitSerialDate(negative ? -value : value, &parts, std::min<std::uint32_t>(fractionDigits, 3),
+                            CurrentDateSystem())) {
+            std::u16string text = RenderDateTimeSection(section, parts, UserLocale());
+            if (!text.empty()) {
+                if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) text.insert(text.begin(), u'-');
+                return text;
+            }
+        }
     }
     return GeneralNumberText(value);
 }

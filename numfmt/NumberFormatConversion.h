@@ -18,7 +18,8 @@ namespace Vexlor::Import::Parsers {
 
 // True when the code parses (the empty code is valid). errorPosition (may be
 // null) is set to 0 first and receives the parser's position on a syntax
-// error. The parse is not stored in the cache.
+// error. The parse is not stored in the cache. std::bad_alloc passes to the
+// caller (ValidateNumberFormat answers 3 for it).
 bool CheckNumberFormat(std::u16string_view code, std::uint32_t* errorPosition);
 
 }  // namespace Vexlor::Import::Parsers

@@ -152,7 +152,7 @@ public:
     [[nodiscard]] bool IsValid() const override;
 
     TimeFormatKind kind;
-    std::uint32_t count;  // run length, at least 1
+    std::uint32_t count;  // run length, at least 1 ("y" is a two-digit year)
     bool elapsed;         // "[h]", "[mm]", "[ss]"
 };
 
@@ -189,11 +189,21 @@ public:
 
 class AMPMFragment final : public NumberFormatFragment {
 public:
-    explicit AMPMFragment(bool shortForm) : NumberFormatFragment(FragmentType::AmPm), shortForm(shortForm) {}
-    [[nodiscard]] std::u16string ToFormatString() const override { return shortForm ? u"A/P" : u"AM/PM"; }
-    [[nodiscard]] std::u16string ToHostFormatString() const override { return ToFormatString(); }
+    explicit AMPMFragment(bool shortForm)
+        : NumberFormatFragment(FragmentType::AmPm),
+          shortForm(shortForm),
+          am(shortForm ? u"A" : u"AM"),
+          pm(shortForm ? u"P" : u"PM") {}
+    // The markers as the code writes them ("am"/"pm", "a"/"p" ...).
+    AMPMFragment(bool shortForm, std::u16string am, std::u16string pm)
+        : NumberFormatFragment(FragmentType::AmPm), shortForm(shortForm), am(std::move(am)), pm(std::move(pm)) {}
+    [[nodiscard]] std::u16string ToFormatString() const override { return am + u"/" + pm; }
+    // The host syntax knows the upper-case markers only.
+    [[nodiscard]] std::u16string ToHostFormatString() const override { return shortForm ? u"A/P" : u"AM/PM"; }
 
-    bool shortForm;  // "A/P"
+    bool shortForm;     // "A/P"
+    std::u16string am;  // shown before noon
+    std::u16string pm;  // shown from noon
 };
 
 class NextCharWidthFragment final : public NumberFormatFragment {

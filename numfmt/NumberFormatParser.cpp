@@ -12,6 +12,13 @@ using State = NumberFormatParserState;
 
 namespace {
 
+// Date and time letters are read without regard to case.
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+// Characters outside ASCII (currency signs such as the pound, yen or euro,
+// letters of other scripts) are no format symbols: they show as written.
+bool IsPlainText(char16_t c) { return IsLiteralChar(c) || c >= 0x80; }
+
 // Starts a run of the placeholder or lengthens the open run of the same one;
 // false when the open run is of another placeholder, which the character
 // then follows.
@@ -178,7 +185,8 @@ void NumberFormatParser::Append(FragmentPtr fragment) { currentSection_.push_bac
 
 void NumberFormatParser::HandleGenericState() {
     char16_t c = PeekChar();
-    if (IsLiteralChar(c)) {
+    // In a date or time code "," is text, as in "mmm d, yyyy".
+    if (IsPlainText(c) || (c == u',' && result_->kind == FormatKind::DateTime)) {
         pendingLiteralText_.push_back(NextChar());
         return;
     }
@@ -222,6 +230,7 @@ void NumberFormatParser::HandleGenericState() {
         Append(std::make_shared<NumberFormatFragment>(FragmentType::TextPlaceholder));
         break;
     case u'A': case u'b': case u'd': case u'g': case u'h': case u'm': case u'r': case u's': case u'y':
+    case u'a': case u'D': case u'H': case u'M': case u'S': case u'Y':
         FlushLiteralText();
         EnterDateTimeState();
         break;
@@ -280,7 +289,7 @@ void NumberFormatParser::EnterDateTimeState() {
         Fail("Date / time formatting symbol encountered in number format.");
     }
     result_->kind = FormatKind::DateTime;
-    state_ = c == u'A' ? State::AmPm : State::DateTime;
+    state_ = c == u'A' || c == u'a' ? State::AmPm : State::DateTime;
 }
 
 void NumberFormatParser::HandleExponentSignState() {
@@ -329,7 +338,7 @@ void NumberFormatParser::HandleDateTimeState() {
         throw std::logic_error("Unstored format fragment in date / time State.");
     char16_t c = NextChar();
     TimeFormatKind kind;
-    switch (c) {
+    switch (c == u'D' || c == u'H' || c == u'M' || c == u'S' || c == u'Y' ? LowerAscii(c) : c) {
     case u'b':
         if (openFragment_) CommitFragment();
         state_ = State::CalendarId;
@@ -355,17 +364,23 @@ void NumberFormatParser::HandleDateTimeState() {
 }
 
 void NumberFormatParser::HandleAmPmState() {
+    // The markers in either case; they show as written.
+    auto matches = [](std::u16string_view text, std::u16string_view upper) {
+        for (std::size_t i = 0; i < upper.size(); ++i)
+            if (LowerAscii(text[i]) != LowerAscii(upper[i])) return false;
+        return true;
+    };
     std::int32_t remaining = length_ - position_;
     std::u16string_view rest = input_.substr(static_cast<std::size_t>(position_));
     if (remaining < 3) Fail("Unexpected end of input.");
-    if (rest.substr(0, 3) == u"A/P") {
+    if (matches(rest, u"A/P")) {
         position_ += 3;
-        Append(std::make_shared<AMPMFragment>(true));
+        Append(std::make_shared<AMPMFragment>(true, std::u16string(rest.substr(0, 1)), std::u16string(rest.substr(2, 1))));
     } else {
         if (remaining < 5) Fail("Unexpected end of input.");
-        if (rest.substr(0, 5) != u"AM/PM") Fail("Unexpected tokens in AM/PM state.");
+        if (!matches(rest, u"AM/PM")) Fail("Unexpected tokens in AM/PM state.");
         position_ += 5;
-        Append(std::make_shared<AMPMFragment>(false));
+        Append(std::make_shared<AMPMFragment>(false, std::u16string(rest.substr(0, 2)), std::u16string(rest.substr(3, 2))));
     }
     state_ = State::Generic;
 }
@@ -435,15 +450,19 @@ FragmentPtr NumberFormatParser::ParseBracketContent(const std::u16string& conten
         if (!op) op = ExcelFormulas::FindOperator(text.substr(0, 1));
         if (op) return std::make_shared<ConditionFragment>(op->id, content.substr(op->symbol.size()));
     }
-    // Elapsed time: a run of one or two of the same letter h, m or s.
-    if (content.size() <= 2 && (content.size() == 1 || content[0] == content[1])) {
+    // Elapsed time: a run of one or two of the same letter h, m or s, in
+    // either case. It makes the code a date/time code.
+    if (content.size() <= 2 && (content.size() == 1 || LowerAscii(content[0]) == LowerAscii(content[1]))) {
         std::uint32_t count = static_cast<std::uint32_t>(content.size());
-        switch (content[0]) {
-        case u'h': return std::make_shared<TimeFormatFragment>(TimeFormatKind::Hour, count, true);
-        case u'm': return std::make_shared<TimeFormatFragment>(TimeFormatKind::Minute, count, true);
-        case u's': return std::make_shared<TimeFormatFragment>(TimeFormatKind::Second, count, true);
-        default: break;
+        TimeFormatKind kind;
+        switch (LowerAscii(content[0])) {
+        case u'h': kind = TimeFormatKind::Hour; break;
+        case u'm': kind = TimeFormatKind::Minute; break;
+        case u's': kind = TimeFormatKind::Second; break;
+        default: return nullptr;
         }
+        if (result_->kind == FormatKind::Undetermined) result_->kind = FormatKind::DateTime;
+        return std::make_shared<TimeFormatFragment>(kind, count, true);
     }
     return nullptr;
 }

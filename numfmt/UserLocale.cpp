@@ -39,14 +39,27 @@ std::u16string Decode(const char* text, locale_t loc) {
     return out;
 }
 
+bool IsBlank(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u00A0' || (c >= u'\u2000' && c <= u'\u200B') ||
+           c == u'\u202F' || c == u'\u205F' || c == u'\u3000';
+}
+
 std::u16string Strftime(const char* pattern, const std::tm& tm, locale_t loc) {
     char buffer[256];
     std::size_t n = strftime_l(buffer, sizeof buffer, pattern, &tm, loc);
     buffer[n] = '\0';
-    return Decode(buffer, loc);
+    return TrimmedLocaleName(Decode(buffer, loc));
 }
 
 }  // namespace
+
+std::u16string TrimmedLocaleName(std::u16string_view name) {
+    std::size_t first = 0;
+    std::size_t last = name.size();
+    while (first < last && IsBlank(name[first])) ++first;
+    while (last > first && IsBlank(name[last - 1])) --last;
+    return std::u16string(name.substr(first, last - first));
+}
 
 char16_t ShortDateSeparator(const char* pattern) {
     for (const char* p = pattern; *p; ++p) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace Vexlor::Import::Parsers {
 
@@ -31,6 +32,10 @@ struct UserLocaleInfo {
 // is neither part of a conversion nor one of d, M, y, g ("." of "%d.%m.%Y");
 // "/" when there is none.
 [[nodiscard]] char16_t ShortDateSeparator(const char* pattern);
+
+// A day or month name of the C library without the blanks around it (some
+// locales pad names: ja_JP writes a blank before "4" and the month sign).
+[[nodiscard]] std::u16string TrimmedLocaleName(std::u16string_view name);
 
 // Replaces the process-wide values (tests pin a locale this way).
 void SetUserLocale(const UserLocaleInfo& info);

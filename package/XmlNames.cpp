@@ -9,7 +9,8 @@ static_assert(SortedWithRowIds(NamespaceTable, &NamespaceRow::uri));
 static_assert(RowIdsAreRowNumbers(ElementNameTable));
 static_assert(KeysRise(ElementNameTable, &NameRow::name, {ElementID::qvProtect, ElementID::qvVer}));
 static_assert(ElementNameTable[ElementID::trPr].name < ElementNameTable[ElementID::txbx].name);
-static_assert(SortedWithRowIds(AttributeNameTable, &NameRow::name));
+static_assert(RowIdsAreRowNumbers(AttributeNameTable));
+static_assert(KeysRise(AttributeNameTable, &NameRow::name, {AttributeID::date1904}));
 static_assert(SortedWithRowIds(ContentTypeTable, &NameRow::name));
 static_assert(SortedWithRowIds(RelationshipTypeTable, &NameRow::name));
 static_assert(SortedWithRowIds(TargetModeTable, &NameRow::name));
@@ -27,6 +28,9 @@ static_assert(RelationshipTypeTable[RelationshipTypeID::OfficeDocument].name ==
 // searched through their row numbers in name order.
 constexpr auto kElementOrder = KeyOrder(ElementNameTable, &NameRow::name);
 static_assert(KeysRiseInOrder(ElementNameTable, kElementOrder, &NameRow::name));
+// Likewise date1904, added after the sorted attribute names.
+constexpr auto kAttributeOrder = KeyOrder(AttributeNameTable, &NameRow::name);
+static_assert(KeysRiseInOrder(AttributeNameTable, kAttributeOrder, &NameRow::name));
 
 template <typename Row>
 std::int32_t IdOf(const Row* row) {
@@ -46,10 +50,10 @@ std::int32_t LookupElementName(std::u16string_view name) {
     return IdOf(FindRow(ElementNameTable, kElementOrder, name, &NameRow::name));
 }
 std::int32_t LookupAttributeName(std::string_view name) {
-    return IdOf(FindRow(AttributeNameTable, name, &NameRow::name));
+    return IdOf(FindRow(AttributeNameTable, kAttributeOrder, name, &NameRow::name));
 }
 std::int32_t LookupAttributeName(std::u16string_view name) {
-    return IdOf(FindRow(AttributeNameTable, name, &NameRow::name));
+    return IdOf(FindRow(AttributeNameTable, kAttributeOrder, name, &NameRow::name));
 }
 std::int32_t LookupContentType(std::string_view name) { return IdOf(FindRow(ContentTypeTable, name, &NameRow::name)); }
 std::int32_t LookupContentType(std::u16string_view name) {

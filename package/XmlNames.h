@@ -977,7 +977,8 @@ enum : std::int32_t {
     xmlns = 264,
     y = 265,
     zeroHeight = 266,
-    Count = 267,
+    date1904 = 267,  // added after the sorted rows
+    Count = 268,
 };
 }  // namespace AttributeID
 
@@ -1834,6 +1835,7 @@ inline constexpr std::array<NameRow, AttributeID::Count> AttributeNameTable{{
     {"xmlns", AttributeID::xmlns},
     {"y", AttributeID::y},
     {"zeroHeight", AttributeID::zeroHeight},
+    {"date1904", AttributeID::date1904},
 }};
 
 inline constexpr std::array<NameRow, ContentTypeID::Count> ContentTypeTable{{

@@ -66,6 +66,43 @@ TEST(WorkbookReaderTest, SheetEntriesCarryTheirResolvedParts) {
     EXPECT_EQ(document.sheets[2].partPath, u"/xl/worksheets/sheet3.xml");
 }
 
+// workbookPr's date1904 chooses the date system of the import; the sheet
+// names query does not read it.
+TEST(WorkbookReaderTest, ReadsTheDateSystem) {
+    struct Case {
+        const char* extra;
+        bool strict;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"<workbookPr/>", false, false},
+        {"<workbookPr date1904=\"1\"/>", false, true},
+        {"<workbookPr date1904=\"true\" defaultThemeVersion=\"124226\"/>", false, true},
+        {"<workbookPr date1904=\"0\"/>", false, false},
+        {"<workbookPr date1904=\"false\"/>", false, false},
+        {"<workbookPr date1904=\"yes\"/>", false, false},  // no boolean: unchanged
+        {"<workbookPr date1904=\"1\"/>", true, true},
+        {"<x:workbookPr xmlns:x=\"urn:other\" date1904=\"1\"/>", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        xftest::WorkbookFixture fixture = ThreeSheets(c.strict);
+        fixture.workbookExtra = c.extra;
+        const std::string bytes = fixture.Build();
+        for (const bool namesOnly : {false, true}) {
+            ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
+                                   static_cast<std::uint32_t>(bytes.size()));
+            ASSERT_TRUE(document.package.Open(document.data, document.size));
+            Vexlor::Packaging::ReadContentTypes(document);
+            Vexlor::Packaging::ReadPackageRelationships(document);
+            Vexlor::Packaging::ReadWorkbook(document, namesOnly);
+            EXPECT_EQ(document.date1904, c.expected && !namesOnly) << (namesOnly ? "names only" : "import");
+            EXPECT_EQ(document.sheets.size(), 3u);
+        }
+    }
+}
+
 TEST(WorkbookReaderTest, NoZipPackageGivesNoNames) {
     EXPECT_TRUE(Names("this is not a zip package at all, just some bytes").empty());
     EXPECT_TRUE(Names("").empty());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <locale.h>
 #include <string>
 
 #include "numfmt/NumberFormatParser.h"
@@ -22,6 +23,13 @@ protected:
 };
 
 constexpr double kNewYear2024 = 45292;  // 2024-01-01, a Monday
+
+bool LocaleInstalled(const char* name) {
+    locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return false;
+    freelocale(loc);
+    return true;
+}
 constexpr double kSecond = 1.0 / 86400;
 
 TEST_F(DateTimeRendererTest, Dates) {
@@ -29,7 +37,7 @@ TEST_F(DateTimeRendererTest, Dates) {
         {u"d-mmm-yy", kNewYear2024 + 0.75, u"1-Jan-24"},
         {u"mm-dd-yy", kNewYear2024 + 0.75, u"01-01-24"},
         {u"dddd\", \"mmmm d\", \"yyyy", kNewYear2024, u"Monday, January 1, 2024"},
-        {u"dddd, mmmm", kNewYear2024, u"45292"},  // "," is a number symbol: no date
+        {u"dddd, mmmm", kNewYear2024, u"Monday, January"},  // "," is text in a date
         {u"ddd dd mmm", kNewYear2024 + 45, u"Thu 15 Feb"},
         {u"mmmmm", kNewYear2024, u"J"},
         {u"m/d/yyyy", 25569, u"1/1/1970"},
@@ -56,8 +64,8 @@ TEST_F(DateTimeRendererTest, TimesAndAmPm) {
         {u"mm:ss", kNewYear2024 + 0.75 + 125 * kSecond, u"02:05"},
         {u"m", kNewYear2024 + 0.75, u"1"},  // month, not minutes
         {u"h:m", kNewYear2024 + 0.75 + 300 * kSecond, u"18:5"},
-        {u"mmss.0", kNewYear2024 + 0.5 * kSecond, u"0000.500"},
-        {u"ss.00", kNewYear2024 + 12.5 * kSecond, u"12.500"},
+        {u"mmss.0", kNewYear2024 + 0.5 * kSecond, u"0000.5"},
+        {u"ss.00", kNewYear2024 + 12.5 * kSecond, u"12.50"},
         {u"ss.0000", kNewYear2024 + 12.5 * kSecond, u"12.5000"},
     });
 }
@@ -70,7 +78,7 @@ TEST_F(DateTimeRendererTest, ElapsedTime) {
         {u"[m]:ss", 0.5, u"720:00"},
         {u"d [s]", 0.5, u"30 43200"},
         {u"[ss] ss.000", 0.5 + 0.25 * kSecond, u"43200 00.250"},
-        {u"[m]", 0.5, u"0.5"},  // brackets alone leave the kind open: General
+        {u"[m]", 0.5, u"720"},  // an elapsed bracket alone is a time code
         {u"[h]:mm", 2958465.5, u"71003172:00"},
     });
 }
@@ -80,8 +88,8 @@ TEST_F(DateTimeRendererTest, MillisecondCountCarries) {
     ExpectRenders({
         {u"h:mm", 45292.604166666664, u"14:30"},
         {u"h:mm:ss", 45292.604166666664, u"14:30:00"},
-        {u"ss.0", 12.05 * kSecond, u"12.050"},  // three digits, never "12.50"
-        {u"ss.0", 12.0005 * kSecond, u"12.001"},
+        {u"ss.000", 12.05 * kSecond, u"12.050"},
+        {u"ss.000", 12.0005 * kSecond, u"12.001"},
         {u"h:mm:ss.000", 0.9999999999, u"0:00:00.000"},  // rounds into the next day
         {u"yyyy-mm-dd", 0.9999999999, u"1899-12-31"},
         {u"[h]:mm:ss", 1 - 0.0001 * kSecond, u"24:00:00"},
@@ -103,7 +111,6 @@ TEST_F(DateTimeRendererTest, OutsideTheCalendarIsGeneral) {
     ExpectRenders({
         {u"d-mmm-yy", -1, u"-1"},
         {u"h:mm", -0.5, u"-0.5"},
-        {u"[h]:mm", -1.5, u"-1.5"},
         {u"yyyy", 2958466, u"2958466"},
         {u"yyyy", 2958465.9999999999, u"2958466"},
         {u"yyyy", 1e300, u"1e+300"},
@@ -111,6 +118,46 @@ TEST_F(DateTimeRendererTest, OutsideTheCalendarIsGeneral) {
         {u"h:mm", std::nan(""), u"nan"},
         {u"e", 5, u"5"},    // a section that writes nothing
         {u"b", 5, u"5"},    // a code without sections
+    });
+}
+
+// The 1904 date system counts serials from 1904-01-01 while a scope holds it.
+TEST_F(DateTimeRendererTest, DateSystem1904) {
+    {
+        const DateSystemScope scope(DateSystem::Date1904);
+        EXPECT_EQ(CurrentDateSystem(), DateSystem::Date1904);
+        ExpectRenders({
+            {u"yyyy-mm-dd dddd", 0, u"1904-01-01 Friday"},
+            {u"yyyy-mm-dd", 43830, u"2024-01-01"},
+            {u"yyyy-mm-dd hh:mm", 0.999999999, u"1904-01-02 00:00"},
+            {u"yyyy-mm-dd", 2957003.5, u"9999-12-31"},
+            {u"yyyy-mm-dd", 2957004, u"2957004"},
+            {u"yyyy-mm-dd", -1, u"-1"},
+            {u"[h]:mm", 1.5, u"36:00"},
+            {u"[h]:mm", -1.5, u"-36:00"},
+        });
+        {
+            const DateSystemScope inner(DateSystem::Date1900);
+            EXPECT_EQ(FormatNumber(0, u"yyyy-mm-dd"), u"1899-12-30");
+        }
+        EXPECT_EQ(FormatNumber(0, u"yyyy-mm-dd"), u"1904-01-01");
+    }
+    EXPECT_EQ(CurrentDateSystem(), DateSystem::Date1900);
+    EXPECT_EQ(FormatNumber(0, u"yyyy-mm-dd"), u"1899-12-30");
+}
+
+// A code with an elapsed field shows a negative value as "-" and the fields
+// of its absolute value; other codes keep the General form.
+TEST_F(DateTimeRendererTest, NegativeDurations) {
+    ExpectRenders({
+        {u"[h]:mm", -0.5, u"-12:00"},
+        {u"[h]:mm:ss", -1.5 - 5 * kSecond, u"-36:00:05"},
+        {u"[mm]:ss.0", -0.25 * kSecond, u"-0:00.3"},
+        {u"[h]:mm:ss.00", -0.004 * kSecond, u"0:00:00.00"},  // rounds to zero: no sign
+        {u"[h] d", -1.5, u"-36 31"},  // the calendar fields of the absolute value
+        {u"[h]:mm", -std::numeric_limits<double>::infinity(), u"-inf"},
+        {u"h:mm", -0.5, u"-0.5"},
+        {u"d-mmm", -1, u"-1"},
     });
 }
 
@@ -125,8 +172,8 @@ TEST_F(DateTimeRendererTest, LocaleNamesSeparatorAndDecimalPoint) {
         {u"d/m/yy", kNewYear2024, u"1.1.24"},
         {u"dd-mmm", kNewYear2024, u"01-J?n"},
         {u"dddd", kNewYear2024, u"Montag"},
-        {u"ss.0", 12.5 * kSecond, u"12,500"},  // the locale's point after seconds
-        {u"h.0", 12.5 * kSecond, u"0.500"},    // "." elsewhere
+        {u"ss.0", 12.5 * kSecond, u"12,5"},  // the locale's point after seconds
+        {u"h.0", 12.5 * kSecond, u"0.5"},    // "." elsewhere
     });
 }
 
@@ -154,6 +201,25 @@ TEST_F(DateTimeRendererTest, ClassicLocaleNamesAndMissingLocaleFallback) {
     EXPECT_EQ(missing.shortMonthNames[0], u"Jan");
     SetUserLocale(missing);
     EXPECT_EQ(FormatNumber(kNewYear2024, u"d-mmm-yy"), u"1-Jan-24");
+}
+
+TEST(UserLocaleTest, NamesLoseTheBlanksAroundThem) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u" 4\u6708", u"4\u6708"}, {u"Jan", u"Jan"}, {u"  ", u""}, {u"", u""},
+        {u"\u3000\u706B\u00A0", u"\u706B"}, {u"a b", u"a b"}, {u"\tMay\n", u"May"},
+    };
+    for (auto [name, expected] : cases) {
+        SCOPED_TRACE(Narrow(name));
+        EXPECT_EQ(TrimmedLocaleName(name), expected);
+    }
+    // A locale that pads its month names, where it is installed.
+    if (LocaleInstalled("ja_JP.UTF-8")) {
+        UserLocaleInfo japanese = ReadLocaleInfo("ja_JP.UTF-8");
+        EXPECT_EQ(japanese.shortMonthNames[3], u"4\u6708");
+        SetUserLocale(japanese);
+        EXPECT_EQ(FormatNumber(45383, u"mmm"), u"4\u6708");
+        EXPECT_EQ(FormatNumber(45383, u"mmmmm"), u"4");
+    }
 }
 
 TEST(UserLocaleTest, ShortDateSeparatorOfPatterns) {

@@ -91,9 +91,9 @@ TEST_F(NumberFormatConformanceTest, DateSectionsDecimalPointAndAmPm) {
     constexpr double kHalfSecond = 0.5 / 86400;  // 500 ms
     ExpectRenders({
         // The user's decimal point only directly after seconds.
-        {u"ss.0", kNoon + 12 * 2 * kHalfSecond + kHalfSecond, u"12,500"},
-        {u"[h]:mm:ss.00", 1.5 + 12 * 2 * kHalfSecond + kHalfSecond, u"36:00:12,500"},
-        {u"h.0", kNoon + kHalfSecond, u"12.500"},
+        {u"ss.0", kNoon + 12 * 2 * kHalfSecond + kHalfSecond, u"12,5"},
+        {u"[h]:mm:ss.00", 1.5 + 12 * 2 * kHalfSecond + kHalfSecond, u"36:00:12,50"},
+        {u"h.0", kNoon + kHalfSecond, u"12.5"},
         // AM/PM of another section does not make the hour a 12-hour one.
         {u"h;AM/PM", kNoon + 0.125, u"15"},
         {u"hh AM/PM", kNoon + 0.125, u"03 PM"},

@@ -66,7 +66,7 @@ TEST(NumberFormatFragmentTest, RunLengthChecks) {
         bool valid;
     };
     const Case cases[] = {
-        {TimeFormatKind::Year, 1, false},   {TimeFormatKind::Year, 2, true},    {TimeFormatKind::Year, 3, false},
+        {TimeFormatKind::Year, 1, true},    {TimeFormatKind::Year, 2, true},    {TimeFormatKind::Year, 3, false},
         {TimeFormatKind::Year, 4, true},    {TimeFormatKind::Month, 5, true},   {TimeFormatKind::Month, 6, false},
         {TimeFormatKind::Day, 4, true},     {TimeFormatKind::Day, 5, false},    {TimeFormatKind::Hour, 2, true},
         {TimeFormatKind::Hour, 3, false},   {TimeFormatKind::Minute, 3, false}, {TimeFormatKind::Second, 2, true},

@@ -61,9 +61,11 @@ TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
         {u"[>100]0", "1: [>100]|0"},
         {u"[>=100]0", "1: [>=100]|0"},
         {u"[<]", "0:"},
-        // Text placeholder and brackets alone leave the kind undetermined.
+        // Text placeholder and brackets alone leave the kind undetermined,
+        // except an elapsed field.
         {u"@", "0: @"},
-        {u"[h]", "0: [h]"},
+        {u"[h]", "2: [h]"},
+        {u"[Red]", "0: [Red]"},
         {u"[blue]0", "1: 0"},
         {u"[$\u20AC-407]#,##0", "1: [$?-407]|#|,|##|0"},
         {u"[$-409]h:mm", "2: [$-409]|h|:|min:mm"},
@@ -89,8 +91,23 @@ TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
         // Elapsed brackets take a run of one letter.
         {u"[hh]:mm", "2: [hh]|:|min:mm"},
         {u"[m]:ss", "2: min:[m]|:|ss"},
-        {u"[s]", "0: [s]"},
+        {u"[s]", "2: [s]"},
         {u"[mm]:ss", "2: min:[mm]|:|ss"},
+        {u"[ss].000", "2: [ss]|.|000"},
+        {u"[H]:MM", "2: [h]|:|min:mm"},
+        // Letters in either case; "M" next to hours is minutes too.
+        {u"HH:MM:SS", "2: hh|:|min:mm|:|ss"},
+        {u"DD-MM-YYYY", "2: dd|-|mm|-|yyyy"},
+        {u"D-M-Y", "2: d|-|m|-|y"},
+        {u"h:mm am/pm", "2: h|:|min:mm| |am/pm"},
+        {u"h A/p", "2: h| |A/p"},
+        // "," is text in a date code, a separator in a number code.
+        {u"dddd, mmmm dd, yyyy", "2: dddd|\\, |mmmm| |dd|\\, |yyyy"},
+        {u"[$-F800]dddd, mmmm", "2: [$-F800]|dddd|\\, |mmmm"},
+        {u"#,##0", "1: #|,|##|0"},
+        // Characters outside ASCII are text in any code.
+        {u"\u00A3#,##0", "1: \\?|#|,|##|0"},
+        {u"d\u65E5", "2: d|\\?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.code));
@@ -141,7 +158,7 @@ TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
         {u"h AM", "Unexpected end of input.", 2},
         {u"h A/", "Unexpected end of input.", 2},
         {u"General", "Unexpected token in generic state.", 0},
-        {u"h am/pm", "Unexpected token in generic state.", 2},
+        {u"h am/pp", "Unexpected tokens in AM/PM state.", 2},
         {u"05", "Unexpected token in generic state.", 1},
         {u"0E5", "Unexpected token in exponent state.", 2},
         {u"0E+", "Missing zero(s) after scientific format placeholder.", 1},
@@ -158,6 +175,11 @@ TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
         {u"mmmmmm", "Invalid date / time placeholder length.", 0},
         {u"ddddd", "Invalid date / time placeholder length.", 0},
         {u"hhh", "Invalid date / time placeholder length.", 0},
+        // A "," before any date letter makes a number code.
+        {u",d", "Date / time formatting symbol encountered in number format.", 0},
+        {u"0 a", "Date / time formatting symbol encountered in number format.", 1},
+        {u"[h]#", "Number formatting symbol encountered in date / time format.", 3},
+        {u"General", "Unexpected token in generic state.", 0},
     });
 }
 

@@ -192,7 +192,7 @@ TEST_F(NumberRendererTest, GeneralForm) {
         {u"", -2.5, u"-2.5"},
         {u"General", 1234.5, u"1234.5"},  // does not parse
         {u"@", 1234.5, u"1234.5"},        // no kind
-        {u"[h]", 1.5, u"1.5"},
+        {u"[Red]", 1.5, u"1.5"},
         {u"0.00", std::numeric_limits<double>::infinity(), u"inf"},
         {u"0.00", -std::numeric_limits<double>::infinity(), u"-inf"},
         {u"0.00", std::nan(""), u"nan"},
