@@ -2,6 +2,10 @@
 // code's UTF-16 units that builds the sections of a ParsedNumberFormat and
 // its FormatKind, then resolves "m" runs next to hours or seconds as minutes
 // and replaces a "/" after a date part by the user's short-date separator.
+// As in spreadsheets, date and time letters (y m d h s) and the AM/PM
+// markers are read in either case, an elapsed bracket such as "[h]" makes a
+// date/time code, "," is text in a date/time code, and characters outside
+// ASCII (currency signs, other scripts) are text in any code.
 //
 // The parser and its cache are process-wide: the result of the last parse
 // stays in the parser until the next one, and the position of the last
