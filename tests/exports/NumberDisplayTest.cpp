@@ -14,6 +14,7 @@
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
+#include "support/TextHelpers.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {
@@ -24,23 +25,7 @@ struct Shown {
     const char16_t* expected;
 };
 
-// Plain UTF-8 of the test texts (no surrogates among them).
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+using xftest::Utf8;
 
 std::string XmlEscaped(const std::string& text) {
     std::string out;
