@@ -12,19 +12,42 @@ bool BreaksUnquotedName(char16_t c) { return IsTerminator(c); }
 
 // Reference machine -------------------------------------------------------
 
+namespace {
+
+ReferenceState StateOfStart(ReferenceStartState start) {
+    switch (start) {
+        case ReferenceStartState::R1C1Part: return ReferenceState::R1C1PartStart;
+        case ReferenceStartState::A1Dollar: return ReferenceState::A1Dollar;
+        case ReferenceStartState::A1Column: return ReferenceState::A1Column;
+        case ReferenceStartState::A1Row: return ReferenceState::A1Row;
+        case ReferenceStartState::QualifierFirst: return ReferenceState::Qualifier;
+    }
+    return ReferenceState::Qualifier;
+}
+
+}  // namespace
+
+CellReferenceTokenizer::CellReferenceTokenizer(std::u16string_view text, std::int32_t start,
+                                               std::int32_t lastIndex, std::uint32_t* errorPosition,
+                                               bool r1c1, ReferenceStartState startState)
+    : Tokenizer(text, start, lastIndex, errorPosition), r1c1(r1c1), referenceState(StateOfStart(startState)) {}
+
 bool CellReferenceTokenizer::PartValid() const {
     if (!inSecondPart) return r1c1 || (!column.empty() && !row.empty());
     switch (firstPartKind) {
-        case 0: return endColumn.empty();
-        case 1: return endRow.empty();
-        default: return !endColumn.empty() && !endRow.empty();
+        case FirstPartKind::RowOnly: return endColumn.empty();
+        case FirstPartKind::ColumnOnly: return endRow.empty();
+        case FirstPartKind::Both: return !endColumn.empty() && !endRow.empty();
     }
+    return false;
 }
 
-void CellReferenceTokenizer::BeginSecondPart(std::uint32_t nextState) {
-    firstPartKind = (!column.empty() && !row.empty()) ? 2u : (!column.empty() ? 1u : 0u);
+void CellReferenceTokenizer::BeginSecondPart(ReferenceState next) {
+    firstPartKind = (!column.empty() && !row.empty()) ? FirstPartKind::Both
+                    : !column.empty()                  ? FirstPartKind::ColumnOnly
+                                                       : FirstPartKind::RowOnly;
     inSecondPart = true;
-    referenceState = nextState;
+    referenceState = next;
 }
 
 void CellReferenceTokenizer::FinishReferencePart(char16_t c) {
@@ -45,150 +68,78 @@ void CellReferenceTokenizer::AcceptReferenceAtEnd() {
     }
 }
 
-void CellReferenceTokenizer::OnColon(std::uint32_t nextState) {
+void CellReferenceTokenizer::OnColon(ReferenceState next) {
     if (AtEnd())
         FinishReferencePart(u':');
     else
-        BeginSecondPart(nextState);
+        BeginSecondPart(next);
 }
 
 void CellReferenceTokenizer::Step() {
-    if (referenceState == 19) {
-        StepQualifier();
-        return;
-    }
-    if (referenceState == 18) {  // second A1 part: peek
-        const char16_t c = PeekChar();
-        if (c == u'$') {
-            referenceState = 14;
-        } else if (IsUpper(c) && firstPartKind != 0) {
-            referenceState = 15;
-        } else if (IsNonZeroDigit(c) && firstPartKind == 0) {
-            referenceState = 17;
-        } else {
-            ++cursor;
-            Reject();
+    switch (referenceState) {
+        case ReferenceState::Qualifier:
+            StepQualifier();
+            return;
+        case ReferenceState::A1SecondPart: {  // peek
+            const char16_t c = PeekChar();
+            if (c == u'$') {
+                referenceState = ReferenceState::A1Dollar;
+            } else if (IsUpper(c) && firstPartKind != FirstPartKind::RowOnly) {
+                referenceState = ReferenceState::A1Column;
+            } else if (IsNonZeroDigit(c) && firstPartKind == FirstPartKind::RowOnly) {
+                referenceState = ReferenceState::A1Row;
+            } else {
+                ++cursor;
+                Reject();
+            }
+            return;
         }
-        return;
+        case ReferenceState::R1C1PartStart:
+        case ReferenceState::RowPart:
+        case ReferenceState::ColumnPart:
+        case ReferenceState::R1C1SecondPart:
+            StepR1C1(ReadChar());
+            return;
+        case ReferenceState::A1Dollar:
+        case ReferenceState::A1Column:
+        case ReferenceState::A1RowDollar:
+        case ReferenceState::A1Row:
+            StepA1(ReadChar());
+            return;
     }
-    const char16_t c = ReadChar();
-    if (referenceState <= 13)
-        StepR1C1(c);
-    else
-        StepA1(c);
+}
+
+void CellReferenceTokenizer::OpenAxis(Axis axis) {
+    PartText(axis).push_back(axis == Axis::Row ? u'R' : u'C');
+    referenceState = axis == Axis::Row ? ReferenceState::RowPart : ReferenceState::ColumnPart;
+    axisPhase = AxisPhase::AfterLetter;
+    AcceptReferenceAtEnd();
 }
 
 void CellReferenceTokenizer::StepR1C1(char16_t c) {
-    const bool colonOpensEnd = c == u':' && !inSecondPart;
     switch (referenceState) {
-        case 0:  // part start
-            if (c == u'R') {
-                Row().push_back(u'R');
-                referenceState = 1;
-                AcceptReferenceAtEnd();
-            } else if (c == u'C') {
-                Column().push_back(u'C');
-                referenceState = 7;
-                AcceptReferenceAtEnd();
-            } else {
+        case ReferenceState::R1C1PartStart:
+            if (c == u'R')
+                OpenAxis(Axis::Row);
+            else if (c == u'C')
+                OpenAxis(Axis::Column);
+            else
                 Reject();
-            }
             return;
-        case 1:  // after R
-        case 5:  // after R[n]
-        case 6:  // row number digits
-            if (referenceState == 1 && c == u'[') {
-                if (AtEnd())
-                    Reject();
-                else
-                    referenceState = 2;
-            } else if (referenceState == 1 && IsNonZeroDigit(c)) {
-                Row().push_back(c);
-                RowAbsolute() = true;
-                referenceState = 6;
-                AcceptReferenceAtEnd();
-            } else if (referenceState == 6 && IsDigit(c)) {
-                Row().push_back(c);
-                AcceptReferenceAtEnd();
-            } else if (c == u'C') {
-                Column().push_back(u'C');
-                referenceState = 7;
-                AcceptReferenceAtEnd();
-            } else if (colonOpensEnd) {
-                OnColon(13);
-            } else {
-                FinishReferencePart(c);
-            }
+        case ReferenceState::RowPart:
+            StepAxis(Axis::Row, c);
             return;
-        case 2:  // after R[
-        case 3:  // after a sign
-        case 8:  // after C[
-        case 9: {  // after a sign
-            const bool onRow = referenceState <= 3;
-            if (AtEnd()) {
+        case ReferenceState::ColumnPart:
+            StepAxis(Axis::Column, c);
+            return;
+        case ReferenceState::R1C1SecondPart:
+            // The second part opens on the axis the first part began with.
+            if (firstPartKind == FirstPartKind::ColumnOnly && c == u'C')
+                OpenAxis(Axis::Column);
+            else if (firstPartKind != FirstPartKind::ColumnOnly && c == u'R')
+                OpenAxis(Axis::Row);
+            else
                 Reject();
-            } else if (IsDigit(c)) {
-                (onRow ? Row() : Column()).push_back(c);
-                referenceState = onRow ? 4 : 10;
-            } else if (c == u'+' || c == u'-') {
-                (onRow ? Row() : Column()).push_back(c);
-                referenceState = onRow ? 3 : 9;
-            } else {
-                Reject();
-            }
-            return;
-        }
-        case 4:    // row offset digits
-        case 10: {  // column offset digits
-            const bool onRow = referenceState == 4;
-            if (IsDigit(c)) {
-                if (AtEnd()) {
-                    Reject();
-                } else {
-                    (onRow ? Row() : Column()).push_back(c);
-                }
-            } else if (c == u']') {
-                referenceState = onRow ? 5 : 11;
-                AcceptReferenceAtEnd();
-            } else {
-                Reject();
-            }
-            return;
-        }
-        case 7:  // after C
-        case 11:  // after C[n]
-        case 12:  // column number digits
-            if (referenceState == 7 && c == u'[') {
-                if (AtEnd())
-                    Reject();
-                else
-                    referenceState = 8;
-            } else if (referenceState == 7 && IsNonZeroDigit(c)) {
-                Column().push_back(c);
-                ColumnAbsolute() = true;
-                referenceState = 12;
-                AcceptReferenceAtEnd();
-            } else if (referenceState == 12 && IsDigit(c)) {
-                Column().push_back(c);
-                AcceptReferenceAtEnd();
-            } else if (colonOpensEnd) {
-                OnColon(13);
-            } else {
-                FinishReferencePart(c);
-            }
-            return;
-        case 13:  // second part start
-            if (firstPartKind == 1 && c == u'C') {
-                Column().push_back(u'C');
-                referenceState = 7;
-                AcceptReferenceAtEnd();
-            } else if (firstPartKind != 1 && c == u'R') {
-                Row().push_back(u'R');
-                referenceState = 1;
-                AcceptReferenceAtEnd();
-            } else {
-                Reject();
-            }
             return;
         default:
             Reject();
@@ -196,10 +147,69 @@ void CellReferenceTokenizer::StepR1C1(char16_t c) {
     }
 }
 
+// One step of a row or column part: R, R5, R[-1] and the same with C. Only
+// the row part goes on into a column part ("C" after it).
+void CellReferenceTokenizer::StepAxis(Axis axis, char16_t c) {
+    const bool colonOpensEnd = c == u':' && !inSecondPart;
+    switch (axisPhase) {
+        case AxisPhase::AfterLetter:
+        case AxisPhase::AfterOffset:
+        case AxisPhase::NumberDigits:
+            if (axisPhase == AxisPhase::AfterLetter && c == u'[') {
+                if (AtEnd())
+                    Reject();
+                else
+                    axisPhase = AxisPhase::AfterBracket;
+            } else if (axisPhase == AxisPhase::AfterLetter && IsNonZeroDigit(c)) {
+                PartText(axis).push_back(c);
+                PartAbsolute(axis) = true;
+                axisPhase = AxisPhase::NumberDigits;
+                AcceptReferenceAtEnd();
+            } else if (axisPhase == AxisPhase::NumberDigits && IsDigit(c)) {
+                PartText(axis).push_back(c);
+                AcceptReferenceAtEnd();
+            } else if (axis == Axis::Row && c == u'C') {
+                OpenAxis(Axis::Column);
+            } else if (colonOpensEnd) {
+                OnColon(ReferenceState::R1C1SecondPart);
+            } else {
+                FinishReferencePart(c);
+            }
+            return;
+        case AxisPhase::AfterBracket:
+        case AxisPhase::AfterSign:
+            if (AtEnd()) {
+                Reject();
+            } else if (IsDigit(c)) {
+                PartText(axis).push_back(c);
+                axisPhase = AxisPhase::OffsetDigits;
+            } else if (c == u'+' || c == u'-') {
+                PartText(axis).push_back(c);
+                axisPhase = AxisPhase::AfterSign;
+            } else {
+                Reject();
+            }
+            return;
+        case AxisPhase::OffsetDigits:
+            if (IsDigit(c)) {
+                if (AtEnd())
+                    Reject();
+                else
+                    PartText(axis).push_back(c);
+            } else if (c == u']') {
+                axisPhase = AxisPhase::AfterOffset;
+                AcceptReferenceAtEnd();
+            } else {
+                Reject();
+            }
+            return;
+    }
+}
+
 void CellReferenceTokenizer::StepA1(char16_t c) {
     const bool colonOpensEnd = c == u':' && !inSecondPart;
     switch (referenceState) {
-        case 14: {  // at "$"
+        case ReferenceState::A1Dollar: {
             if (AtEnd()) {
                 Reject();
                 return;
@@ -208,19 +218,19 @@ void CellReferenceTokenizer::StepA1(char16_t c) {
             if (IsUpper(next)) {
                 ColumnAbsolute() = true;
                 Column().push_back(next);
-                referenceState = 15;
+                referenceState = ReferenceState::A1Column;
                 AcceptReferenceAtEnd();
             } else if (IsNonZeroDigit(next)) {
                 RowAbsolute() = true;
                 Row().push_back(next);
-                referenceState = 17;
+                referenceState = ReferenceState::A1Row;
                 AcceptReferenceAtEnd();
             } else {
                 Reject();
             }
             return;
         }
-        case 15:  // column letters
+        case ReferenceState::A1Column:
             if (IsUpper(c)) {
                 Column().push_back(c);
                 AcceptReferenceAtEnd();
@@ -229,33 +239,33 @@ void CellReferenceTokenizer::StepA1(char16_t c) {
                     Reject();
                 } else {
                     RowAbsolute() = true;
-                    referenceState = 16;
+                    referenceState = ReferenceState::A1RowDollar;
                 }
             } else if (IsNonZeroDigit(c)) {
                 Row().push_back(c);
-                referenceState = 17;
+                referenceState = ReferenceState::A1Row;
                 AcceptReferenceAtEnd();
             } else if (colonOpensEnd) {
-                OnColon(18);
+                OnColon(ReferenceState::A1SecondPart);
             } else {
                 FinishReferencePart(c);
             }
             return;
-        case 16:  // after the row "$"
+        case ReferenceState::A1RowDollar:
             if (IsNonZeroDigit(c)) {
                 Row().push_back(c);
-                referenceState = 17;
+                referenceState = ReferenceState::A1Row;
                 AcceptReferenceAtEnd();
             } else {
                 Reject();
             }
             return;
-        case 17:  // row digits
+        case ReferenceState::A1Row:
             if (IsDigit(c)) {
                 Row().push_back(c);
                 AcceptReferenceAtEnd();
             } else if (colonOpensEnd) {
-                OnColon(18);
+                OnColon(ReferenceState::A1SecondPart);
             } else {
                 FinishReferencePart(c);
             }
@@ -278,16 +288,16 @@ void CellReferenceTokenizer::StepQualifier() {
     secondSheet = prefix.secondSheet;
     cursor = prefix.cursor + 1;  // past the "!"
     if (r1c1) {
-        referenceState = 0;
+        referenceState = ReferenceState::R1C1PartStart;
         return;
     }
     const char16_t c = PeekChar();
     if (c == u'$') {
-        referenceState = 14;
+        referenceState = ReferenceState::A1Dollar;
     } else if (IsUpper(c)) {
-        referenceState = 15;
+        referenceState = ReferenceState::A1Column;
     } else if (IsNonZeroDigit(c)) {
-        referenceState = 17;
+        referenceState = ReferenceState::A1Row;
     } else {
         ++cursor;
         Reject();
@@ -325,30 +335,30 @@ bool WorkSheetPrefixTokenizer::ReadQuotedSheetPrefix() {
 
 void WorkSheetPrefixTokenizer::Step() {
     switch (prefixState) {
-        case 0: {
+        case PrefixState::Start: {
             const char16_t c = PeekChar();
             if (c == u'\'') {
                 ++cursor;
-                prefixState = 1;
+                prefixState = PrefixState::AfterQuote;
             } else if (c == u'[') {
                 ++cursor;
-                prefixState = 4;
+                prefixState = PrefixState::AfterBracket;
             } else if (!ReadUnquotedSheetPrefix()) {
                 ++cursor;
                 Reject();
             }
             return;
         }
-        case 1:  // after the opening quote
+        case PrefixState::AfterQuote:
             if (PeekChar() == u'[') {
                 ++cursor;
-                prefixState = 2;
+                prefixState = PrefixState::AfterQuoteBracket;
             } else if (!ReadQuotedSheetPrefix()) {
                 ++cursor;
                 Reject();
             }
             return;
-        case 2: {  // after quote and "["
+        case PrefixState::AfterQuoteBracket: {
             WorkbookNameTokenizer book(text, cursor, lastIndex, errorPosition);
             book.Run();
             if (!book.Accepted()) {
@@ -358,15 +368,15 @@ void WorkSheetPrefixTokenizer::Step() {
             workbook = book.tokenText;
             cursor = book.cursor;
             if (ReadChar() == u']')
-                prefixState = 3;
+                prefixState = PrefixState::AfterQuotedWorkbook;
             else
                 Reject();
             return;
         }
-        case 3:  // after the quoted workbook
+        case PrefixState::AfterQuotedWorkbook:
             if (!ReadQuotedSheetPrefix()) Reject();
             return;
-        case 4: {  // after "["
+        case PrefixState::AfterBracket: {
             WorkbookNameTokenizer book(text, cursor, lastIndex, errorPosition);
             book.Run();
             if (!book.Accepted() || book.containsOperator) {
@@ -377,16 +387,13 @@ void WorkSheetPrefixTokenizer::Step() {
             cursor = book.cursor;
             const char16_t c = ReadChar();
             if (c == u']')
-                prefixState = 5;
+                prefixState = PrefixState::AfterBracketWorkbook;
             else if (c != u'!')  // "!" reads a further workbook name that replaces this one
                 Reject();
             return;
         }
-        case 5:  // after the bracketed workbook
+        case PrefixState::AfterBracketWorkbook:
             if (!ReadUnquotedSheetPrefix()) Reject();
-            return;
-        default:
-            Reject();
             return;
     }
 }
@@ -408,7 +415,7 @@ void SheetNameTokenizer::Step() {
     const bool forbidden = k == FormulaCharClass::Question || k == FormulaCharClass::LeftBracket ||
                            k == FormulaCharClass::Backslash || k == FormulaCharClass::RightBracket;
     switch (sheetState) {
-        case 0:  // first character
+        case QualifierNameState::FirstUnit:
             if (forbidden || k == FormulaCharClass::Apostrophe) {
                 Reject();
                 return;
@@ -417,17 +424,17 @@ void SheetNameTokenizer::Step() {
             if (unquoted && BreaksUnquotedName(c)) {
                 Reject();
             } else if (!IsOperatorChar(c)) {
-                sheetState = 1;
+                sheetState = QualifierNameState::Plain;
                 AppendOrStop(c);
             } else if (specialSeen) {
                 Reject();
             } else {
                 CurrentFlag() = true;
-                sheetState = 2;
+                sheetState = QualifierNameState::WithOperators;
                 AppendOrStop(c);
             }
             return;
-        case 1:  // plain name
+        case QualifierNameState::Plain:
             if (k == FormulaCharClass::Bang || k == FormulaCharClass::Apostrophe) {
                 if (!inSecondSheet || firstSheetHasOperator == secondSheetHasOperator) {
                     cursor -= 1;
@@ -440,7 +447,7 @@ void SheetNameTokenizer::Step() {
                     Reject();
                 } else {
                     inSecondSheet = true;
-                    sheetState = 0;
+                    sheetState = QualifierNameState::FirstUnit;
                 }
             } else if (forbidden) {
                 Reject();
@@ -454,12 +461,12 @@ void SheetNameTokenizer::Step() {
                     Reject();
                 } else {
                     CurrentFlag() = true;
-                    sheetState = 2;
+                    sheetState = QualifierNameState::WithOperators;
                     AppendOrStop(c);
                 }
             }
             return;
-        case 2:  // name with operator characters
+        case QualifierNameState::WithOperators:
             switch (k) {
                 case FormulaCharClass::Bang:
                     cursor -= 1;
@@ -487,7 +494,7 @@ void SheetNameTokenizer::Step() {
                         Reject();
                     } else {
                         inSecondSheet = true;
-                        sheetState = 0;
+                        sheetState = QualifierNameState::FirstUnit;
                     }
                     return;
                 default:
@@ -495,8 +502,5 @@ void SheetNameTokenizer::Step() {
                     AppendOrStop(c);
                     return;
             }
-        default:
-            Reject();
-            return;
     }
 }

@@ -18,53 +18,80 @@
 
 #include "formula/FormulaTokenizer.h"
 
-// Start states of the reference machine.
+// Where the token search starts the reference machine.
 enum class ReferenceStartState : std::uint32_t {
-    R1C1Part = 0,      // R1C1: the text starts with R or C
-    A1Dollar = 14,     // A1: "$"
-    A1Column = 15,     // A1: a letter A-Z
-    A1Row = 17,        // A1: a digit 1-9
-    QualifierFirst = 19,  // a workbook or sheet qualifier comes first
+    R1C1Part,        // R1C1: the text starts with R or C
+    A1Dollar,        // A1: "$"
+    A1Column,        // A1: a letter A-Z
+    A1Row,           // A1: a digit 1-9
+    QualifierFirst,  // a workbook or sheet qualifier comes first
 };
 
-class CellReferenceTokenizer : public Tokenizer {
+// States of the reference machine. The R1C1 row and column parts run the
+// same steps on their own axis (AxisPhase); the row part may go on into a
+// column part.
+enum class ReferenceState : std::uint8_t {
+    R1C1PartStart,   // R1C1: "R" or "C" opens a part
+    RowPart,         // R1C1: in the row part, at axisPhase
+    ColumnPart,      // R1C1: in the column part, at axisPhase
+    R1C1SecondPart,  // R1C1: after ":", the second part's letter
+    A1Dollar,        // A1: on a "$" before a column or a row
+    A1Column,        // A1: column letters
+    A1RowDollar,     // A1: after the "$" of the row
+    A1Row,           // A1: row digits
+    A1SecondPart,    // A1: after ":", peeking at the second part
+    Qualifier,       // the workbook or sheet qualifier first
+};
+
+// Where an R1C1 row ("R...") or column ("C...") part stands.
+enum class AxisPhase : std::uint8_t {
+    AfterLetter,   // after the R or C
+    AfterBracket,  // after "[", before the offset
+    AfterSign,     // after a "+" or "-" of the offset
+    OffsetDigits,  // in the offset's digits, before "]"
+    AfterOffset,   // after the "]"
+    NumberDigits,  // in an absolute number
+};
+
+// Which parts the first part of a range has; the second must match.
+enum class FirstPartKind : std::uint8_t {
+    RowOnly,     // a row and no column (R2, 1)
+    ColumnOnly,  // a column and no row (C3, A)
+    Both,        // a column and a row
+};
+
+class CellReferenceTokenizer : public Tokenizer, public ReferenceParts {
 public:
     CellReferenceTokenizer(std::u16string_view text, std::int32_t start, std::int32_t lastIndex,
-                           std::uint32_t* errorPosition, bool r1c1, ReferenceStartState startState)
-        : Tokenizer(text, start, lastIndex, errorPosition),
-          r1c1(r1c1),
-          referenceState(static_cast<std::uint32_t>(startState)) {}
+                           std::uint32_t* errorPosition, bool r1c1, ReferenceStartState startState);
     void Step() override;
 
-    bool columnAbsolute = false;
-    std::u16string column;
-    bool rowAbsolute = false;
-    std::u16string row;
-    bool endColumnAbsolute = false;
-    std::u16string endColumn;
-    bool endRowAbsolute = false;
-    std::u16string endRow;
-    std::u16string workbook;
-    std::u16string sheet;
-    std::u16string secondSheet;
     bool r1c1;
     bool inSecondPart = false;
-    std::uint32_t firstPartKind = 2;  // 0 row only, 1 column only, 2 both
-    std::uint32_t referenceState;
+    FirstPartKind firstPartKind = FirstPartKind::Both;
+    ReferenceState referenceState;
+    AxisPhase axisPhase = AxisPhase::AfterLetter;
 
 private:
+    enum class Axis : std::uint8_t { Row, Column };
+
     std::u16string& Column() { return inSecondPart ? endColumn : column; }
     std::u16string& Row() { return inSecondPart ? endRow : row; }
     bool& ColumnAbsolute() { return inSecondPart ? endColumnAbsolute : columnAbsolute; }
     bool& RowAbsolute() { return inSecondPart ? endRowAbsolute : rowAbsolute; }
+    std::u16string& PartText(Axis axis) { return axis == Axis::Row ? Row() : Column(); }
+    bool& PartAbsolute(Axis axis) { return axis == Axis::Row ? RowAbsolute() : ColumnAbsolute(); }
     [[nodiscard]] bool PartValid() const;
-    void BeginSecondPart(std::uint32_t nextState);
+    void BeginSecondPart(ReferenceState next);
     void FinishReferencePart(char16_t c);
     void AcceptReferenceAtEnd();  // the end test
     // ":" in the first part: at the end it finishes the part, else the
-    // second part starts in nextState.
-    void OnColon(std::uint32_t nextState);
+    // second part starts in next.
+    void OnColon(ReferenceState next);
+    // Opens the row or column part after its letter, which is appended.
+    void OpenAxis(Axis axis);
     void StepR1C1(char16_t c);
+    void StepAxis(Axis axis, char16_t c);
     void StepA1(char16_t c);
     void StepQualifier();
 };
@@ -75,11 +102,20 @@ public:
     using Tokenizer::Tokenizer;
     void Step() override;
 
+    enum class PrefixState : std::uint8_t {
+        Start,                 // peek: a quote, "[" or an unquoted name
+        AfterQuote,            // after the opening quote
+        AfterQuoteBracket,     // after quote and "[": the workbook
+        AfterQuotedWorkbook,   // after the quoted workbook's "]": the sheet
+        AfterBracket,          // after "[": the workbook
+        AfterBracketWorkbook,  // after the bracketed workbook's "]": the sheet
+    };
+
     std::u16string tokenText;
     std::u16string sheet;
     std::u16string secondSheet;
     std::u16string workbook;
-    std::uint32_t prefixState = 0;
+    PrefixState prefixState = PrefixState::Start;
 
 private:
     bool ReadUnquotedSheetPrefix();
@@ -101,7 +137,7 @@ public:
     bool firstSheetHasOperator = false;
     bool secondSheetHasOperator = false;
     bool specialSeen = false;  // a "*", "/" or ":" was met
-    std::uint32_t sheetState = 0;
+    QualifierNameState sheetState = QualifierNameState::FirstUnit;
     bool afterDoubledQuote = false;
     bool inSecondSheet = false;
     bool unquoted;

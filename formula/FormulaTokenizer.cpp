@@ -115,12 +115,12 @@ void NumericalConstantTokenizer::Append(char16_t c) {
 }
 
 void NumericalConstantTokenizer::Step() {
-    if (numberState == 0) {
+    if (numberState == NumberState::Peek) {
         const char16_t c = PeekChar();
         if (IsDigit(c)) {
-            numberState = 1;
+            numberState = NumberState::IntegerDigits;
         } else if (c == u'.') {
-            numberState = 2;
+            numberState = NumberState::LeadingDot;
         } else {
             ++cursor;
             Reject();
@@ -129,63 +129,63 @@ void NumericalConstantTokenizer::Step() {
     }
     const char16_t c = ReadChar();
     switch (numberState) {
-        case 1:  // integer digits
-        case 3:  // fraction digits
+        case NumberState::IntegerDigits:
+        case NumberState::FractionDigits:
             if (IsDigit(c)) {
                 Append(c);
-            } else if (c == u'.' && numberState == 1) {
-                numberState = 3;
+            } else if (c == u'.' && numberState == NumberState::IntegerDigits) {
+                numberState = NumberState::FractionDigits;
                 Append(c);
             } else if (c == u'E' || c == u'e') {
                 if (AtEnd()) {
                     Reject();
                 } else {
                     tokenText.push_back(c);
-                    numberState = 4;
+                    numberState = NumberState::AfterExponentMark;
                 }
             } else {
                 OnTerminator(c);
             }
             break;
-        case 2:  // the leading "."
+        case NumberState::LeadingDot:
             if (AtEnd()) {
                 Reject();
             } else {
                 tokenText = u"0";
-                numberState = 3;
+                numberState = NumberState::FractionDigits;
                 Append(u'.');
             }
             break;
-        case 4:  // after the exponent mark
+        case NumberState::AfterExponentMark:
             if (IsDigit(c)) {
-                numberState = 6;
+                numberState = NumberState::ExponentDigits;
                 Append(c);
             } else if (c == u'+' || c == u'-') {
                 if (AtEnd()) {
                     Reject();
                 } else {
                     tokenText.push_back(c);
-                    numberState = 5;
+                    numberState = NumberState::AfterExponentSign;
                 }
             } else {
                 Reject();
             }
             break;
-        case 5:  // after the exponent sign
+        case NumberState::AfterExponentSign:
             if (IsDigit(c)) {
-                numberState = 6;
+                numberState = NumberState::ExponentDigits;
                 Append(c);
             } else {
                 Reject();
             }
             break;
-        case 6:  // exponent digits
+        case NumberState::ExponentDigits:
             if (IsDigit(c))
                 Append(c);
             else
                 OnTerminator(c);
             break;
-        default:
+        case NumberState::Peek:  // decided above
             Reject();
             break;
     }
@@ -297,7 +297,7 @@ void WorkbookNameTokenizer::AppendOrStop(char16_t c) {
 
 void WorkbookNameTokenizer::Step() {
     const char16_t c = ReadChar();
-    if (workbookState == 2) {  // a name holding operator characters
+    if (workbookState == QualifierNameState::WithOperators) {
         switch (ClassOf(c)) {
             case FormulaCharClass::Apostrophe:
                 if (ReadChar() == u'\'')
@@ -323,17 +323,17 @@ void WorkbookNameTokenizer::Step() {
                 return;
         }
     }
-    // States 0 (first character) and 1 (plain name).
+    // The first character or a plain name.
     switch (ClassOf(c)) {
         case FormulaCharClass::Bang:
-            if (workbookState == 1) {
+            if (workbookState == QualifierNameState::Plain) {
                 cursor -= 1;
                 Accept();
                 return;
             }
             break;
         case FormulaCharClass::RightBracket:
-            if (workbookState == 1) {
+            if (workbookState == QualifierNameState::Plain) {
                 cursor -= 1;
                 Accept();
             } else {
@@ -360,7 +360,7 @@ void WorkbookNameTokenizer::Step() {
             break;
     }
     if (!IsOperatorChar(c)) {
-        workbookState = 1;
+        workbookState = QualifierNameState::Plain;
         AppendOrStop(c);
         return;
     }
@@ -369,14 +369,14 @@ void WorkbookNameTokenizer::Step() {
         return;
     }
     containsOperator = true;
-    workbookState = 2;
+    workbookState = QualifierNameState::WithOperators;
     AppendOrStop(c);
 }
 
 // Names -------------------------------------------------------------------
 
 void NameTokenizer::Step() {
-    if (nameState == 0) {
+    if (nameState == NameState::Start) {
         WorkbookNameTokenizer qualifier(text, cursor, lastIndex, errorPosition, true);
         qualifier.Run();
         qualifierMetSpecial = qualifier.specialSeen;
@@ -389,12 +389,13 @@ void NameTokenizer::Step() {
     const auto k = ClassOf(c);
     const bool nameChar = k == FormulaCharClass::Upper || k == FormulaCharClass::Lower ||
                           k == FormulaCharClass::Backslash || k == FormulaCharClass::Underscore ||
-                          (nameState == 1 && (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit));
+                          (nameState == NameState::Body &&
+                           (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit));
     if (nameChar) {
         tokenText.push_back(c);
-        nameState = 1;
+        nameState = NameState::Body;
         EndCheck();
-    } else if (nameState == 0) {
+    } else if (nameState == NameState::Start) {
         Reject();
     } else {
         OnTerminator(c);

@@ -184,18 +184,29 @@ protected:
     void FinishLiteral();
 };
 
+// States of the number machine.
+enum class NumberState : std::uint8_t {
+    Peek,               // peeks the first character
+    IntegerDigits,      // digits before any "."
+    LeadingDot,         // a "." that opens the number
+    FractionDigits,     // digits after the "."
+    AfterExponentMark,  // after "E" or "e"
+    AfterExponentSign,  // after the exponent's sign
+    ExponentDigits,     // the exponent's digits
+};
+
 class NumericalConstantTokenizer : public Tokenizer {
 public:
-    // State 0 peeks the first character; the token search starts in state 1
-    // on a digit and in state 2 on ".".
+    // Peek decides the start; the token search starts in IntegerDigits on a
+    // digit and in LeadingDot on ".".
     NumericalConstantTokenizer(std::u16string_view text, std::int32_t start, std::int32_t lastIndex,
-                               std::uint32_t* errorPosition, std::uint32_t numberState = 0)
+                               std::uint32_t* errorPosition, NumberState numberState = NumberState::Peek)
         : Tokenizer(text, start, lastIndex, errorPosition), numberState(numberState) {}
     void Step() override;
     void Append(char16_t c);
 
     std::u16string tokenText;
-    std::uint32_t numberState;
+    NumberState numberState;
 };
 
 class LogicalConstantTokenizer : public Tokenizer {
@@ -220,6 +231,13 @@ public:
     TokenDirection direction = TokenDirection::None;
 };
 
+// States of the workbook and sheet name machines.
+enum class QualifierNameState : std::uint8_t {
+    FirstUnit,      // the name's first character
+    Plain,          // a name without operator characters so far
+    WithOperators,  // a name holding operator characters (quoted only)
+};
+
 // A workbook or sheet qualifier up to its "!" or "]" (the opening "[" or
 // quote already consumed). Never accepts at the end of its stretch.
 class WorkbookNameTokenizer : public Tokenizer {
@@ -234,7 +252,7 @@ public:
     std::u16string tokenText;
     bool containsOperator = false;
     bool specialSeen = false;  // a "*" or ":" was met
-    std::uint32_t workbookState = 0;
+    QualifierNameState workbookState = QualifierNameState::FirstUnit;
     bool stopAtOperator;
 
 private:
@@ -248,9 +266,14 @@ public:
     using Tokenizer::Tokenizer;
     void Step() override;
 
+    enum class NameState : std::uint8_t {
+        Start,  // the qualifier scan, then the name's first character
+        Body,   // letters, digits, "\" and "_"
+    };
+
     std::u16string tokenText;
     std::u16string prefix;
-    std::uint32_t nameState = 0;
+    NameState nameState = NameState::Start;
     bool qualifierMetSpecial = false;  // the qualifier scan stopped at "*" or ":"
 };
 

@@ -121,18 +121,7 @@ FunctionExpression::FunctionExpression(std::int32_t nameStart, std::u16string na
 }
 
 CellReference::CellReference(std::int32_t start, const CellReferenceTokenizer& t, std::u16string_view text)
-    : Expression(static_cast<std::uint32_t>(start)),
-      columnAbsolute(t.columnAbsolute),
-      column(t.column),
-      rowAbsolute(t.rowAbsolute),
-      row(t.row),
-      endColumnAbsolute(t.endColumnAbsolute),
-      endColumn(t.endColumn),
-      endRowAbsolute(t.endRowAbsolute),
-      endRow(t.endRow),
-      workbook(t.workbook),
-      sheet(t.sheet),
-      secondSheet(t.secondSheet) {
+    : Expression(static_cast<std::uint32_t>(start)), ReferenceParts(t) {
     begin = ScanPrefixOperators(*this, start - 1, text, true);
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);
 }

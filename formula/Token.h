@@ -142,14 +142,10 @@ public:
     std::u16string name;  // as written
 };
 
-class CellReference : public Expression {
-public:
-    // From an accepted cell-reference tokenizer that started at `start`.
-    CellReference(std::int32_t start, const CellReferenceTokenizer& tokenizer, std::u16string_view text);
-    // From an accepted direction tokenizer: only the direction is set.
-    CellReference(std::int32_t start, const CellRangeDirectionTokenizer& tokenizer, std::u16string_view text);
-    [[nodiscard]] TokenType GetType() const override { return TokenType::CellReference; }
-
+// What the reference machine collects and the reference token keeps: the
+// column and row texts of the one or two parts, their absolute marks, and
+// the qualifier.
+struct ReferenceParts {
     bool columnAbsolute = false;
     std::u16string column;
     bool rowAbsolute = false;
@@ -161,6 +157,16 @@ public:
     std::u16string workbook;
     std::u16string sheet;
     std::u16string secondSheet;
+};
+
+class CellReference : public Expression, public ReferenceParts {
+public:
+    // From an accepted cell-reference tokenizer that started at `start`.
+    CellReference(std::int32_t start, const CellReferenceTokenizer& tokenizer, std::u16string_view text);
+    // From an accepted direction tokenizer: only the direction is set.
+    CellReference(std::int32_t start, const CellRangeDirectionTokenizer& tokenizer, std::u16string_view text);
+    [[nodiscard]] TokenType GetType() const override { return TokenType::CellReference; }
+
     TokenDirection direction = TokenDirection::None;
 };
 

@@ -84,7 +84,8 @@ std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool 
         // Number.
         if (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit || k == FormulaCharClass::Dot) {
             std::uint32_t scratch = kNoErrorPosition;
-            NumericalConstantTokenizer number(text, p, e, &scratch, k == FormulaCharClass::Dot ? 2u : 1u);
+            NumericalConstantTokenizer number(
+                text, p, e, &scratch, k == FormulaCharClass::Dot ? NumberState::LeadingDot : NumberState::IntegerDigits);
             if (RunTrial(number)) {
                 token = std::make_unique<NumericalConstant>(p, number, text);
                 if (reaches(token)) return token;

@@ -283,7 +283,8 @@ struct MachineCase {
 };
 
 template <class Machine>
-void RunMachineCases(const MachineCase* begin, const MachineCase* end, std::uint32_t numberState = 0) {
+void RunMachineCases(const MachineCase* begin, const MachineCase* end,
+                     NumberState numberState = NumberState::Peek) {
     for (auto c = begin; c != end; ++c) {
         SCOPED_TRACE(c->text);
         const std::u16string text = Widen(c->text);
