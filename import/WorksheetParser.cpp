@@ -17,6 +17,7 @@ namespace Vexlor::Import::Parsers {
 namespace {
 
 // A date/time number format: a code that parses as one (through the cache).
+// Running out of memory is not a code that does not parse.
 bool IsDateTimeFormat(const std::u16string& code) {
     try {
         return ParseNumberFormat(code, true).kind == FormatKind::DateTime;
@@ -25,6 +26,13 @@ bool IsDateTimeFormat(const std::u16string& code) {
     } catch (const std::exception&) {
         return false;  // a code that does not parse changes nothing
     }
+}
+
+// The text of an element whose only child is one text node, without a copy;
+// none otherwise.
+const std::u16string* OnlyText(const DOM::Element& element) {
+    if (element.children.size() != 1 || !element.children.front()->IsCharacterData()) return nullptr;
+    return &static_cast<const DOM::CharacterData&>(*element.children.front()).text;
 }
 
 }  // namespace
@@ -250,7 +258,11 @@ void WorksheetParser::ReadRow(const DOM::Element& row) {
         existing.height = height;
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
-    for (const auto& c : SpreadsheetChildren(row, El::c)) ReadCell(*c);
+    for (const auto& node : row.children) {
+        if (!node->IsElement()) continue;
+        const auto& c = static_cast<const DOM::Element&>(*node);
+        if (c.nameId == El::c && IsSpreadsheetNamespace(c.namespaceId)) ReadCell(c);
+    }
     document_.currentCell.reset();
 }
 
@@ -272,9 +284,8 @@ void WorksheetParser::ReadCell(const DOM::Element& c) {
         }
     }
     cellType_ = type;
-    cellFormat_ = style >= 0 && static_cast<std::size_t>(style) < cellFormats_.size()
-                      ? cellFormats_[static_cast<std::size_t>(style)].get()
-                      : nullptr;
+    const bool styled = style >= 0 && static_cast<std::size_t>(style) < cellFormats_.size();
+    cellFormat_ = styled ? cellFormats_[static_cast<std::size_t>(style)].get() : nullptr;
 
     document_.currentCell.reset();
     const bool placed = reference.column >= 0 && reference.row >= 0;
@@ -292,12 +303,19 @@ void WorksheetParser::ReadCell(const DOM::Element& c) {
     referenceColumn_ = position.column;
     referenceRow_ = position.row;
 
-    for (const auto& child : c.GetChildElements()) {
-        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
-        switch (child->nameId) {
-            case El::f: ReadFormula(*child); break;
-            case El::v: ReadCellValue(child->GetTextContent()); break;
-            case El::is: ReadInlineString(*child); break;
+    for (const auto& node : c.children) {
+        if (!node->IsElement()) continue;
+        const auto& child = static_cast<const DOM::Element&>(*node);
+        if (!IsSpreadsheetNamespace(child.namespaceId)) continue;
+        switch (child.nameId) {
+            case El::f: ReadFormula(child); break;
+            case El::v:
+                if (const std::u16string* text = OnlyText(child))
+                    ReadCellValue(*text);
+                else
+                    ReadCellValue(child.GetTextContent());
+                break;
+            case El::is: ReadInlineString(child); break;
             default: break;
         }
     }
@@ -305,7 +323,7 @@ void WorksheetParser::ReadCell(const DOM::Element& c) {
     // A number, date or formula string shown through a date/time format is text.
     if (cellFormat_ != nullptr && cellFormat_->numberFormat &&
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) &&
-        IsDateTimeFormat(cellFormat_->numberFormat->code)) {
+        IsDateTimeStyle(static_cast<std::size_t>(style))) {
         cell.type = CellTypeShared;
     }
     cellType_ = CellTypeNumber;
@@ -349,9 +367,16 @@ void WorksheetParser::ReadNumericValue(const std::u16string& text) {
     static const std::u16string noCode;
     const std::u16string& code =
         cellFormat_ != nullptr && cellFormat_->numberFormat ? cellFormat_->numberFormat->code : noCode;
-    std::u16string display;
-    FormatCellText(display, text, code);
-    AppendCellText(document_, display, nullptr);
+    FormatCellText(display_, text, code);
+    AppendCellText(document_, display_, nullptr);
+}
+
+bool WorksheetParser::IsDateTimeStyle(std::size_t style) {
+    // Each cell format's code is looked at once, not once per cell.
+    if (dateTimeStyles_.size() <= style) dateTimeStyles_.resize(cellFormats_.size(), kStyleUnknown);
+    std::int8_t& known = dateTimeStyles_[style];
+    if (known == kStyleUnknown) known = IsDateTimeFormat(cellFormats_[style]->numberFormat->code) ? 1 : 0;
+    return known == 1;
 }
 
 // <is>: its text and runs, in document order.

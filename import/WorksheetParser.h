@@ -88,6 +88,9 @@ private:
     // The text of the first shared formula of the group (any group when
     // none is named) whose range holds the current cell, or none.
     [[nodiscard]] std::u16string FindSharedFormula(std::optional<std::int32_t> group);
+    // Whether the code of cell format `style` (one with a number format) is
+    // a date/time format.
+    [[nodiscard]] bool IsDateTimeStyle(std::size_t style);
 
     OutputDocument& document_;
     const std::vector<Packaging::Relationship>& relationships_;
@@ -103,6 +106,9 @@ private:
     std::int32_t prunedRow_ = -1;  // the row the list was last pruned for
     std::uint64_t mergedArea_ = 0; // cells covered by the merged ranges so far
     FragmentBudget fragmentBudget_;
+    static constexpr std::int8_t kStyleUnknown = -1;
+    std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
+    std::u16string display_;                   // a number's display text, reused
 };
 
 }  // namespace Vexlor::Import::Parsers
