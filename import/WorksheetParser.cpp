@@ -28,13 +28,6 @@ bool IsDateTimeFormat(const std::u16string& code) {
     }
 }
 
-// The text of an element whose only child is one text node, without a copy;
-// none otherwise.
-const std::u16string* OnlyText(const DOM::Element& element) {
-    if (element.children.size() != 1 || !element.children.front()->IsCharacterData()) return nullptr;
-    return &static_cast<const DOM::CharacterData&>(*element.children.front()).text;
-}
-
 }  // namespace
 
 WorksheetParser::WorksheetParser(OutputDocument& document, const std::vector<Packaging::Relationship>& relationships,
@@ -60,10 +53,16 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             ReadSheetElement(element);
             break;
         case WorksheetParserState::SheetData:
-            if (element->nameId == El::row) BeginFragment(element, WorksheetParserState::Row);
+            break;  // rows are read from the parser's events
+        case WorksheetParserState::Row:
+            // Only a cell's `f` and `is` come here (counted with the row).
+            BeginFragment(std::move(element), WorksheetParserState::CellChild);
+            break;
+        case WorksheetParserState::CellChild:
+            fragmentBudget_.Count();
+            FragmentElementStart(element);
             break;
         case WorksheetParserState::Cols:
-        case WorksheetParserState::Row:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks:
             // Foreign and unknown elements stay in the fragment too, so what
@@ -93,11 +92,12 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
             }
             break;
         case WorksheetParserState::Cols:
-        case WorksheetParserState::Row:
+        case WorksheetParserState::CellChild:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks:
             FragmentElementEnd(elementId, namespaceId);
             break;
+        case WorksheetParserState::Row:
         case WorksheetParserState::Start:
         case WorksheetParserState::Done:
             break;
@@ -106,18 +106,163 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
 
 bool WorksheetParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
     return elementId == El::cols || elementId == El::hyperlinks || elementId == El::mergeCells ||
-           elementId == El::row;
+           elementId == El::f || elementId == El::is;
 }
 
 void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
-    fragmentBudget_.Reset();
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
         case El::cols: ReadColumns(root); break;
         case El::hyperlinks: ReadHyperlinks(root); break;
         case El::mergeCells: ReadMergeCells(root); break;
-        case El::row: ReadRow(root); break;
+        // A cell's children count with their row.
+        case El::f: ReadFormula(root); return;
+        case El::is: ReadInlineString(root); return;
         default: break;
+    }
+    fragmentBudget_.Reset();
+}
+
+// ---- The parser's events ---------------------------------------------------
+
+std::u16string_view WorksheetParser::Widen(std::string_view utf8) {
+    // Attribute values of a row and its cells are short ASCII.
+    attributeText_.resize(utf8.size());
+    std::size_t i = 0;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) attributeText_[i] = utf8[i];
+    if (i == utf8.size()) return attributeText_;
+    attributeText_.clear();
+    AppendUtf8(attributeText_, utf8);
+    return attributeText_;
+}
+
+std::int32_t WorksheetParser::ElementNamespace(std::string_view uri) { return names_.Namespace(uri); }
+
+std::int32_t WorksheetParser::AttributeNamespace(std::string_view uri, std::int32_t elementNamespace) {
+    if (uri.empty()) return elementNamespace;
+    const std::int32_t ns = names_.Namespace(uri);
+    return ns == kNotInTable ? elementNamespace : ns;
+}
+
+template <typename Read>
+void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace,
+                                                Read read) {
+    const int count = attributes.getLength();
+    for (int i = 0; i < count; ++i) {
+        std::string_view uri, local, prefix;
+        if (!attributes.getName(i, uri, local, prefix) || local.empty()) continue;
+        const std::int32_t nameId = names_.AttributeName(local);
+        if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace))) continue;
+        read(nameId, Widen(attributes.getValue(i)));
+    }
+}
+
+void WorksheetParser::StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                                   const SaxAttributes& attributes) {
+    switch (state_) {
+        case WorksheetParserState::SheetData:
+            if (names_.ElementName(localName) == El::row) {
+                const std::int32_t ns = ElementNamespace(uri);
+                if (IsSpreadsheetNamespace(ns)) {
+                    FlushText();
+                    StartRow(attributes, ns);
+                    return;
+                }
+            }
+            break;
+        case WorksheetParserState::Row:
+            RowElementStart(uri, localName, prefix, attributes);
+            return;
+        default:
+            break;
+    }
+    XmlNodeReceiver::StartElement(uri, localName, prefix, attributes);
+}
+
+void WorksheetParser::EndElement(std::string_view uri, std::string_view localName) {
+    if (state_ == WorksheetParserState::Row) {
+        // Elements of other vocabularies are not part of a row: their end
+        // tags change nothing, as their start tags did not.
+        if (!rowOpen_.empty()) {
+            const bool counted = rowOpen_.back() != 0;
+            rowOpen_.pop_back();
+            if (!counted) return;
+        }
+        RowElementEnd();
+        return;
+    }
+    XmlNodeReceiver::EndElement(uri, localName);
+    // The end of a cell's `f` or `is` closes one level of its row.
+    if (state_ == WorksheetParserState::Row) {
+        rowOpen_.pop_back();
+        --rowDepth_;
+    }
+}
+
+void WorksheetParser::AppendCharacters(std::string_view utf8) {
+    switch (state_) {
+        case WorksheetParserState::SheetData:
+            return;  // between rows no text is read
+        case WorksheetParserState::Row:
+            // Inside a row only a value's text is read (all of it, nested
+            // elements' included).
+            if (!inValue_) return;
+            // Bytes count as units: a value near the limit is no number.
+            if (utf8.size() > kMaxPendingTextUnits - valueText_.size()) ThrowResult(ResultOutOfMemory);
+            valueText_.append(utf8);
+            return;
+        default:
+            XmlNodeReceiver::AppendCharacters(utf8);
+            return;
+    }
+}
+
+void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
+                                      const SaxAttributes& attributes) {
+    // As in a DOM fragment, elements of other vocabularies are left out
+    // (their text stays with the element around them).
+    const std::int32_t nameId = names_.ElementName(localName);
+    const std::int32_t ns = nameId == kNotInTable ? kNotInTable : ElementNamespace(uri);
+    const bool counted = IsSpreadsheetNamespace(ns);
+    rowOpen_.push_back(counted ? 1 : 0);
+    if (!counted) return;
+    fragmentBudget_.Count();
+    const std::int32_t depth = ++rowDepth_;
+    if (depth == 1) {
+        if (nameId == El::c) StartCell(attributes, ns);
+        return;
+    }
+    if (depth > 2 || !inCell_ || inValue_) return;
+    switch (nameId) {
+        case El::v:
+            inValue_ = true;
+            valueText_.clear();
+            break;
+        case El::f:
+        case El::is:
+            XmlNodeReceiver::StartElement(uri, localName, prefix, attributes);
+            break;
+        default:
+            break;
+    }
+}
+
+void WorksheetParser::RowElementEnd() {
+    if (rowDepth_ == 0) {
+        // The row's own end.
+        document_.currentCell.reset();
+        fragmentBudget_.Reset();
+        state_ = WorksheetParserState::SheetData;
+        return;
+    }
+    const std::int32_t depth = rowDepth_--;
+    if (depth == 2 && inValue_) {
+        inValue_ = false;
+        valueUnits_.clear();
+        AppendUtf8(valueUnits_, valueText_);
+        ReadCellValue(valueUnits_);
+    } else if (depth == 1 && inCell_) {
+        EndCell();
     }
 }
 
@@ -222,26 +367,23 @@ void WorksheetParser::ReadColumns(const DOM::Element& cols) {
 
 // ---- Rows and cells ----------------------------------------------------------
 
-// <row>: places the row (a missing, repeated or decreasing number goes to
-// the next row), then reads its cells.
-void WorksheetParser::ReadRow(const DOM::Element& row) {
+void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns) {
     std::int64_t number = 0;
     std::uint32_t height = 0;
     bool customHeight = false;
-    for (const auto& attribute : row.attributes) {
-        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
-        const std::u16string& text = Text(*attribute);
-        if (attribute->nameId == At::r) {
+    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::u16string_view text) {
+        if (nameId == At::r) {
             number = ReadInt(text).value_or(0);
-        } else if (attribute->nameId == At::ht) {
+        } else if (nameId == At::ht) {
             const auto ht = ReadFiniteNumber(text);
-            if (!ht) continue;
+            if (!ht) return;
             if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF)) height = static_cast<std::uint32_t>(*twips);
-        } else if (attribute->nameId == At::customHeight) {
+        } else if (nameId == At::customHeight) {
             bool value = false;
             if (XmlSimpleTypeParser::ParseBool(text, &value)) customHeight = value;
         }
-    }
+    });
+    // A missing, repeated or decreasing number goes to the next row.
     document_.currentCell.reset();
     std::int64_t index = number - 1;
     if (index <= document_.currentRowIndex || index >= kMaxSheetRows) index = std::int64_t(document_.currentRowIndex) + 1;
@@ -258,34 +400,31 @@ void WorksheetParser::ReadRow(const DOM::Element& row) {
         existing.height = height;
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
-    for (const auto& node : row.children) {
-        if (!node->IsElement()) continue;
-        const auto& c = static_cast<const DOM::Element&>(*node);
-        if (c.nameId == El::c && IsSpreadsheetNamespace(c.namespaceId)) ReadCell(c);
-    }
-    document_.currentCell.reset();
+    rowDepth_ = 0;
+    rowOpen_.clear();
+    inCell_ = false;
+    inValue_ = false;
+    state_ = WorksheetParserState::Row;
 }
 
-// <c>: places the cell, then reads its formula, value and inline string.
-void WorksheetParser::ReadCell(const DOM::Element& c) {
+void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns) {
     A1Position reference;
     std::int32_t style = 0;
     std::int32_t type = CellTypeNumber;
-    for (const auto& attribute : c.attributes) {
-        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
-        const std::u16string& text = Text(*attribute);
-        if (attribute->nameId == At::r) {
+    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::u16string_view text) {
+        if (nameId == At::r) {
             reference = ParseCellReference(text);
-        } else if (attribute->nameId == At::s) {
+        } else if (nameId == At::s) {
             style = ReadInt(text).value_or(0);
-        } else if (attribute->nameId == At::t) {
+        } else if (nameId == At::t) {
             const CellTypeRow* row = FindValue(kCellTypeValues, text);
             type = row ? row->id : CellTypeNumber;
         }
-    }
+    });
     cellType_ = type;
     const bool styled = style >= 0 && static_cast<std::size_t>(style) < cellFormats_.size();
     cellFormat_ = styled ? cellFormats_[static_cast<std::size_t>(style)].get() : nullptr;
+    cellStyle_ = styled ? static_cast<std::size_t>(style) : 0;
 
     document_.currentCell.reset();
     const bool placed = reference.column >= 0 && reference.row >= 0;
@@ -302,32 +441,20 @@ void WorksheetParser::ReadCell(const DOM::Element& c) {
     const A1Position position = GetCurrentCellPosition(document_);
     referenceColumn_ = position.column;
     referenceRow_ = position.row;
+    inCell_ = true;
+}
 
-    for (const auto& node : c.children) {
-        if (!node->IsElement()) continue;
-        const auto& child = static_cast<const DOM::Element&>(*node);
-        if (!IsSpreadsheetNamespace(child.namespaceId)) continue;
-        switch (child.nameId) {
-            case El::f: ReadFormula(child); break;
-            case El::v:
-                if (const std::u16string* text = OnlyText(child))
-                    ReadCellValue(*text);
-                else
-                    ReadCellValue(child.GetTextContent());
-                break;
-            case El::is: ReadInlineString(child); break;
-            default: break;
-        }
-    }
-
+void WorksheetParser::EndCell() {
     // A number, date or formula string shown through a date/time format is text.
+    Cell& cell = *document_.currentCell;
     if (cellFormat_ != nullptr && cellFormat_->numberFormat &&
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) &&
-        IsDateTimeStyle(static_cast<std::size_t>(style))) {
+        IsDateTimeStyle(cellStyle_)) {
         cell.type = CellTypeShared;
     }
     cellType_ = CellTypeNumber;
     cellFormat_ = nullptr;
+    inCell_ = false;
 }
 
 // <v>: the display text by the cell's `t` type.

@@ -2,9 +2,12 @@
 // margins, the sheet's default column width and row height, column formats,
 // rows and cells (display texts, runs, cell formats, value types and
 // formulas), merged ranges and hyperlinks, into the OutputDocument grid.
-// Each `cols`, `row`, `mergeCells` and `hyperlinks` element is collected as a
-// small DOM fragment and read when it ends, so no more than one row is held
-// at a time; at the end of `worksheet` the grid is finished.
+// Each `cols`, `mergeCells` and `hyperlinks` element is collected as a small
+// DOM fragment and read when it ends. Rows, the bulk of a sheet, are read
+// straight from the parser's events: a row and its cells are placed as
+// their start tags come, a value is kept as UTF-8 until its end tag, and
+// only the rare `f` and `is` children of a cell become DOM fragments. At
+// the end of `worksheet` the grid is finished.
 //
 // Input is untrusted: positions beyond the sheet limits are invalid, numbers
 // that are not finite or do not fit their field are skipped, and the grid's
@@ -16,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/CellFormat.h"
@@ -32,10 +36,11 @@ enum class WorksheetParserState : std::uint32_t {
     InWorksheet = 1, // sheet-level elements
     Cols = 2,        // collecting a `cols` fragment
     SheetData = 3,   // inside `sheetData`, between rows
-    Row = 4,         // collecting a `row` fragment
+    Row = 4,         // inside a `row`, read as its events come
     MergeCells = 5,  // collecting a `mergeCells` fragment
     Hyperlinks = 6,  // collecting a `hyperlinks` fragment
     Done = 7,        // after `worksheet`
+    CellChild = 8,   // collecting the `f` or `is` fragment of a cell
 };
 
 // A formula written once for a range of cells, kept as R1C1 text. Followers
@@ -60,6 +65,12 @@ public:
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
 
+    // Rows are taken here; everything else goes on to the DOM.
+    void StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                      const SaxAttributes& attributes) override;
+    void EndElement(std::string_view uri, std::string_view localName) override;
+    void AppendCharacters(std::string_view utf8) override;
+
 protected:
     bool IsFragmentRoot(std::int32_t elementId, std::int32_t namespaceId) override;
     void OnFragmentComplete(std::int32_t elementId) override;
@@ -76,8 +87,24 @@ private:
     void ReadSheetFormat(const DOM::Element& element);
     void ReadPageMargins(const DOM::Element& element);
     void ReadColumns(const DOM::Element& cols);
-    void ReadRow(const DOM::Element& row);
-    void ReadCell(const DOM::Element& c);
+    // The namespace of an element, or of an attribute of an element in
+    // elementNamespace (an unknown URI leaves the element's).
+    [[nodiscard]] std::int32_t ElementNamespace(std::string_view uri);
+    // UTF-8 as UTF-16 in a buffer of the reader's, valid until the next call.
+    [[nodiscard]] std::u16string_view Widen(std::string_view utf8);
+    [[nodiscard]] std::int32_t AttributeNamespace(std::string_view uri, std::int32_t elementNamespace);
+    // Calls read(nameId, text) for each SpreadsheetML attribute, in order.
+    template <typename Read>
+    void ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace, Read read);
+    // A start or end tag inside a row.
+    void RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
+                         const SaxAttributes& attributes);
+    void RowElementEnd();
+    // <row>: places the row; its cells follow.
+    void StartRow(const SaxAttributes& attributes, std::int32_t ns);
+    // <c>: places the cell; its formula, value and inline string follow.
+    void StartCell(const SaxAttributes& attributes, std::int32_t ns);
+    void EndCell();
     void ReadCellValue(const std::u16string& text);
     void ReadNumericValue(const std::u16string& text);
     void ReadInlineString(const DOM::Element& is);
@@ -109,6 +136,17 @@ private:
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
     std::u16string display_;                   // a number's display text, reused
+    // The row being read: open elements inside it (0: the row's own level),
+    // the cell's style, and the value text being collected.
+    NameLookups names_;
+    std::int32_t rowDepth_ = 0;
+    std::string rowOpen_;  // per open element inside the row: 1 when it is one of the row's
+    bool inCell_ = false;
+    bool inValue_ = false;
+    std::size_t cellStyle_ = 0;
+    std::string valueText_;      // UTF-8
+    std::u16string valueUnits_;  // the same as UTF-16, reused
+    std::u16string attributeText_;
 };
 
 }  // namespace Vexlor::Import::Parsers

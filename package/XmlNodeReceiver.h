@@ -56,13 +56,15 @@ public:
     [[nodiscard]] virtual bool KeepsText() const { return true; }
 
     // ---- Called by the XML reader ----
-    void StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
-                      const SaxAttributes& attributes);
-    void EndElement(std::string_view uri, std::string_view localName);
+    // A reader may take some events itself, before any DOM is made for
+    // them, and pass the others on to these.
+    virtual void StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                              const SaxAttributes& attributes);
+    virtual void EndElement(std::string_view uri, std::string_view localName);
     // Appends UTF-8 character data to the pending text, made on first use;
     // nothing when the reader does not keep text here. A pending text that
     // would pass kMaxPendingTextUnits throws 3.
-    void AppendCharacters(std::string_view utf8);
+    virtual void AppendCharacters(std::string_view utf8);
     // Passes a pending text to OnTextNode and drops it.
     void FlushText();
 
