@@ -230,6 +230,11 @@ TEST_F(WorksheetReaderTest, ARowTooLargeForAnySheetIsRefusedWhileItIsRead) {
     Import(row + "</row></sheetData>", 3);
 }
 
+TEST_F(WorksheetReaderTest, AValueLongerThanAnyTextIsRefusedWhileItIsRead) {
+    const std::string value(Vexlor::Import::Parsers::kMaxPendingTextUnits + 1, '1');
+    Import("<sheetData><row><c><v>" + value + "</v></c></row></sheetData>", 3);
+}
+
 TEST_F(WorksheetReaderTest, ASheetWithoutContentEndsWithNoRows) {
     // Row 2 keeps a merge flag, but its column holds no text: the trim takes
     // every column, and rows without cells are no rows.
