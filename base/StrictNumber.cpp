@@ -1,5 +1,6 @@
 #include "base/StrictNumber.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,7 @@ locale_t ClassicLocale() {
 
 bool ParseStrictDouble(std::u16string_view text, double* value) {
     if (value) *value = 0.0;
-    // Check the classic notation first, then let strtod read the checked text.
+    // Check the classic notation first, then read the checked text.
     std::size_t i = 0;
     const std::size_t n = text.size();
     if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
@@ -49,9 +50,21 @@ bool ParseStrictDouble(std::u16string_view text, double* value) {
     }
     for (std::size_t k = 0; k < n; ++k) narrow[k] = static_cast<char>(text[k]);
     narrow[n] = '\0';
-    char* end = nullptr;
-    const double v = strtod_l(narrow, &end, ClassicLocale());
-    if (end != narrow + n || std::isinf(v)) return false;
+    // from_chars rounds as strtod does (to nearest, ties to even) and takes
+    // no sign '+'; a result out of its range (an overflow, or an underflow it
+    // does not round) is left to strtod, which rounds a tiny value to zero
+    // or a subnormal and makes a huge one infinite.
+    const char* first = narrow[0] == '+' ? narrow + 1 : narrow;
+    double v = 0;
+    const std::from_chars_result read = std::from_chars(first, narrow + n, v);
+    if (read.ec == std::errc::result_out_of_range) {
+        char* end = nullptr;
+        v = strtod_l(narrow, &end, ClassicLocale());
+        if (end != narrow + n) return false;
+    } else if (read.ec != std::errc() || read.ptr != narrow + n) {
+        return false;
+    }
+    if (std::isinf(v)) return false;
     if (value) *value = v;
     return true;
 }
