@@ -70,7 +70,13 @@ std::shared_ptr<Cell> MakeCell() { return std::make_shared<Cell>(); }
 
 std::shared_ptr<Cell> MakeCell(OutputDocument& document) {
     if (!document.cellChunk || document.cellChunkUsed == kCellChunk) {
-        document.cellChunk = std::make_shared<Cell[]>(kCellChunk);
+        struct Chunk {
+            std::shared_ptr<const void> texts;
+            Cell cells[kCellChunk];
+        };
+        auto chunk = std::make_shared<Chunk>();
+        chunk->texts = document.texts.Keep();
+        document.cellChunk = std::shared_ptr<Cell[]>(chunk, chunk->cells);
         document.cellChunkUsed = 0;
     }
     return std::shared_ptr<Cell>(document.cellChunk, &document.cellChunk[document.cellChunkUsed++]);
@@ -135,6 +141,25 @@ std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document, std::
     return cells;
 }
 
+char16_t* TextPool::Grow(const CellText& text, std::size_t count) {
+    const std::size_t size = text.size();
+    char16_t* start = const_cast<char16_t*>(text.data());
+    if (start != nullptr && start + size == next_ && count <= std::size_t(end_ - next_)) return start;
+    const std::size_t need = size + count;
+    if (need > std::size_t(end_ - next_)) {
+        const std::size_t units = std::max(kChunkUnits, 2 * need);
+        chunks_->push_back(std::shared_ptr<char16_t[]>(new char16_t[units]));
+        next_ = chunks_->back().get();
+        end_ = next_ + units;
+    }
+    char16_t* moved = next_;
+    if (size != 0) std::copy_n(text.data(), size, moved);
+    next_ = moved + size;
+    return moved;
+}
+
+void TextPool::Close(const char16_t* text, std::size_t size) { next_ = const_cast<char16_t*>(text) + size; }
+
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
                            const QVLogFont* runFont) {
     if (!document.currentCell) ThrowResult(ResultFailure);
@@ -142,32 +167,35 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
     Cell& cell = *document.currentCell;
     if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     const std::size_t before = cell.text.size();
-    // One reservation for a cell's first text; later appends (runs) grow it
-    // geometrically.
-    if (before == 0) cell.text.reserve(text.size());
+    // The units kept are at most the units given.
+    char16_t* const start = document.texts.Grow(cell.text, text.size());
+    char16_t* out = start + before;
     // Units kept as they are go in one piece.
     std::size_t plain = 0;
     while (plain < text.size() && text[plain] > 1 && text[plain] != 10 &&
            (text[plain] < 0xD800 || text[plain] > 0xDFFF))
         ++plain;
-    cell.text.append(text.data(), plain);
+    out = std::copy_n(text.data(), plain, out);
     for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
         if (c == 0 || c == 1) continue;
         if (c == 10) {
-            cell.text.push_back(0x0B);
+            *out++ = 0x0B;
         } else if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cell.text.push_back(c);
-                cell.text.push_back(text[++i]);
+                *out++ = c;
+                *out++ = text[++i];
             }
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             continue;
         } else {
-            cell.text.push_back(c);
+            *out++ = c;
         }
     }
-    const std::size_t appended = cell.text.size() - before;
+    const std::size_t size = std::size_t(out - start);
+    document.texts.Close(start, size);
+    cell.text = CellText(start, static_cast<std::uint32_t>(size));
+    const std::size_t appended = size - before;
     document.textUnits += appended;
     if (appended > 0) AddRunFontBlock(document, cell, runFont);
     return appended;

@@ -195,10 +195,58 @@ private:
     std::unique_ptr<std::u16string> text_;  // never an empty string
 };
 
+// A cell's display text: a view of units in its document's text pool, which
+// keeps them for the document's life. Reads as a string view.
+class CellText {
+public:
+    CellText() = default;
+    CellText(const char16_t* data, std::uint32_t size) : data_(data), size_(size) {}
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] const char16_t* data() const { return data_; }
+    [[nodiscard]] std::u16string_view view() const { return {data_, size_}; }
+    operator std::u16string_view() const { return view(); }
+    explicit operator std::u16string() const { return std::u16string(view()); }
+    friend bool operator==(const CellText& a, std::u16string_view b) { return a.view() == b; }
+
+private:
+    const char16_t* data_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+// The display texts of one document, in chunks that never move, so a cell
+// costs no allocation of its own. Only the last text can grow in place; a
+// text that outgrows its place moves to the end, into a chunk of at least
+// twice its length, so a long text grows in amortised linear time.
+class TextPool {
+public:
+    TextPool() = default;
+    // Two pools sharing a chunk would write over each other's texts.
+    TextPool(const TextPool&) = delete;
+    TextPool& operator=(const TextPool&) = delete;
+    // Room for at least count more units after text, which must be the
+    // text that grows (the last one, or one that moves to the end). Returns
+    // where text now starts; its units are there already.
+    [[nodiscard]] char16_t* Grow(const CellText& text, std::size_t count);
+    // text (as returned by Grow) ends after size units; the rest is free.
+    void Close(const char16_t* text, std::size_t size);
+    // Keeps every chunk, those to come included, for as long as it is held:
+    // cells hold it, so that a cell kept after its document keeps its text.
+    [[nodiscard]] std::shared_ptr<const void> Keep() const { return chunks_; }
+
+private:
+    using Chunks = std::vector<std::shared_ptr<char16_t[]>>;
+    static constexpr std::size_t kChunkUnits = std::size_t(1) << 16;
+    std::shared_ptr<Chunks> chunks_ = std::make_shared<Chunks>();
+    char16_t* next_ = nullptr;  // the first free unit of the last chunk
+    char16_t* end_ = nullptr;   // the end of the last chunk
+};
+
 struct Cell {
     CellRecord record;
     const CellFormat* format = nullptr;  // owned by the import's cell-format table
-    std::u16string text;                 // display text; line feeds already 0x0B
+    CellText text;                       // display text; line feeds already 0x0B
     SparseText formula;                  // R1C1, empty when none
     RunList runs;                        // in text order, tiling the text
     std::int32_t type = -1;              // CellType, -1 until set
@@ -244,6 +292,7 @@ struct OutputDocument {
     std::uint64_t textUnits = 0;
     std::uint64_t cellBudget = kMaxGridCells;
     std::uint64_t textBudget = kMaxDocumentTextUnits;
+    TextPool texts;  // the cells' display texts
     // The font list keyed by the 90 bytes of each font, for the lookup.
     std::unordered_map<std::string, std::uint16_t> fontIndex;
     // The font looked up last and its index: runs mostly repeat it.

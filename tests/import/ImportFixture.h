@@ -55,7 +55,7 @@ struct ImportRun {
     }
     [[nodiscard]] std::u16string TextAt(std::size_t column, std::size_t row) const {
         const Vexlor::Import::Cell* cell = CellAt(column, row);
-        return cell ? cell->text : u"<none>";
+        return cell ? std::u16string(cell->text) : u"<none>";
     }
     [[nodiscard]] std::uint32_t ParamU32(std::size_t offset) const {
         std::uint32_t value = 0;

@@ -237,6 +237,32 @@ TEST_F(OutputDocumentTest, CellsAndRowsOutliveTheDocumentThatMadeThem) {
     EXPECT_TRUE(keptRow->cells.empty());
 }
 
+TEST_F(OutputDocumentTest, TextsKeepTheirUnitsWhileOthersGrowPastTheirChunks) {
+    // Texts share growing chunks: the last one grows in place, a long one
+    // moves to a chunk of its own, and a text written again later moves to
+    // the end; none overwrites another.
+    OutputDocument local;
+    auto put = [&](std::int32_t column, std::u16string_view text) {
+        local.currentRowIndex = 0;
+        local.currentColumnIndex = column;
+        GrowGridToCell(local);
+        AppendCellText(local, text, nullptr);
+    };
+    put(0, u"first");
+    std::u16string expected;
+    for (int i = 0; i < 50000; ++i) {
+        const std::u16string piece = i % 7 == 0 ? u"abc\ndef" : u"xyz";
+        put(1, piece);
+        for (char16_t c : piece) expected.push_back(c == u'\n' ? u'\x0B' : c);
+    }
+    put(2, u"third");
+    put(0, u" again");
+    EXPECT_EQ(local.rows[0]->cells[0]->text, u"first again");
+    EXPECT_EQ(local.rows[0]->cells[1]->text, expected);
+    EXPECT_EQ(local.rows[0]->cells[2]->text, u"third");
+    EXPECT_EQ(local.textUnits, expected.size() + 16);
+}
+
 TEST_F(OutputDocumentTest, RunListsKeepTheirRunsThroughGrowthCopyAndMove) {
     for (std::uint16_t count : {1, 2, 5, 40}) {
         SCOPED_TRACE(count);
