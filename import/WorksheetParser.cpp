@@ -125,15 +125,15 @@ void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
 
 // ---- The parser's events ---------------------------------------------------
 
-std::u16string_view WorksheetParser::Widen(std::string_view utf8) {
-    // Attribute values of a row and its cells are short ASCII.
-    attributeText_.resize(utf8.size());
+std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string& out) {
+    // Attribute values and values of a row and its cells are short ASCII.
+    out.resize(utf8.size());
     std::size_t i = 0;
-    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) attributeText_[i] = utf8[i];
-    if (i == utf8.size()) return attributeText_;
-    attributeText_.clear();
-    AppendUtf8(attributeText_, utf8);
-    return attributeText_;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = utf8[i];
+    if (i == utf8.size()) return out;
+    out.clear();
+    AppendUtf8(out, utf8);
+    return out;
 }
 
 std::int32_t WorksheetParser::ElementNamespace(std::string_view uri) { return names_.Namespace(uri); }
@@ -153,7 +153,7 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
         if (!attributes.getName(i, uri, local, prefix) || local.empty()) continue;
         const std::int32_t nameId = names_.AttributeName(local);
         if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace))) continue;
-        read(nameId, Widen(attributes.getValue(i)));
+        read(nameId, Widen(attributes.getValue(i), attributeText_));
     }
 }
 
@@ -258,8 +258,7 @@ void WorksheetParser::RowElementEnd() {
     const std::int32_t depth = rowDepth_--;
     if (depth == 2 && inValue_) {
         inValue_ = false;
-        valueUnits_.clear();
-        AppendUtf8(valueUnits_, valueText_);
+        Widen(valueText_, valueUnits_);
         ReadCellValue(valueUnits_);
     } else if (depth == 1 && inCell_) {
         EndCell();

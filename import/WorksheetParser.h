@@ -90,8 +90,8 @@ private:
     // The namespace of an element, or of an attribute of an element in
     // elementNamespace (an unknown URI leaves the element's).
     [[nodiscard]] std::int32_t ElementNamespace(std::string_view uri);
-    // UTF-8 as UTF-16 in a buffer of the reader's, valid until the next call.
-    [[nodiscard]] std::u16string_view Widen(std::string_view utf8);
+    // UTF-8 as UTF-16 in out (invalid sequences as in AppendUtf8).
+    static std::u16string_view Widen(std::string_view utf8, std::u16string& out);
     [[nodiscard]] std::int32_t AttributeNamespace(std::string_view uri, std::int32_t elementNamespace);
     // Calls read(nameId, text) for each SpreadsheetML attribute, in order.
     template <typename Read>
