@@ -223,6 +223,21 @@ TEST_F(WorksheetReaderTest, OverlappingMergesCannotCostMoreThanTheGridHolds) {
     Import("<sheetData><row><c><v>1</v></c></row></sheetData><mergeCells>" + merges + "</mergeCells>", 3);
 }
 
+TEST_F(WorksheetReaderTest, ASheetPastTheCellBudgetIsRefusedAsItsCellsArrive) {
+    // The budget is counted as each cell is made: the refusal comes in the
+    // row that passes it, with no more cells made than the budget holds.
+    std::string rows = "<sheetData>";
+    for (int r = 1; r <= 200; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 25; ++c) rows += "<c><v>1</v></c>";
+        rows += "</row>";
+    }
+    run.prepare = [](Vexlor::Packaging::ExcelDocument& document) { document.output.cellBudget = 1000; };
+    Import(rows + "</sheetData>", 3);
+    EXPECT_LE(run.Output().cellCount, 1000u + 25u);
+    EXPECT_EQ(run.Output().rows.size(), 41u);  // the 41st row passes the budget
+}
+
 TEST_F(WorksheetReaderTest, ARowTooLargeForAnySheetIsRefusedWhileItIsRead) {
     // The row's elements are counted as they arrive, before the row ends.
     std::string row = "<sheetData><row>";
