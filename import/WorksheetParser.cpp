@@ -181,22 +181,12 @@ void WorksheetParser::StartElement(std::string_view uri, std::string_view localN
 
 void WorksheetParser::EndElement(std::string_view uri, std::string_view localName) {
     if (state_ == WorksheetParserState::Row) {
-        // Elements of other vocabularies are not part of a row: their end
-        // tags change nothing, as their start tags did not.
-        if (!rowOpen_.empty()) {
-            const bool counted = rowOpen_.back() != 0;
-            rowOpen_.pop_back();
-            if (!counted) return;
-        }
         RowElementEnd();
         return;
     }
     XmlNodeReceiver::EndElement(uri, localName);
     // The end of a cell's `f` or `is` closes one level of its row.
-    if (state_ == WorksheetParserState::Row) {
-        rowOpen_.pop_back();
-        --rowDepth_;
-    }
+    if (state_ == WorksheetParserState::Row) --rowDepth_;
 }
 
 void WorksheetParser::AppendCharacters(std::string_view utf8) {
@@ -219,20 +209,19 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
 
 void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
                                       const SaxAttributes& attributes) {
-    // As in a DOM fragment, elements of other vocabularies are left out
-    // (their text stays with the element around them).
-    const std::int32_t nameId = names_.ElementName(localName);
-    const std::int32_t ns = nameId == kNotInTable ? kNotInTable : ElementNamespace(uri);
-    const bool counted = IsSpreadsheetNamespace(ns);
-    rowOpen_.push_back(counted ? 1 : 0);
-    if (!counted) return;
+    // As in a DOM fragment, every element is one level of the row, foreign
+    // and unknown ones too, and counts against the fragment budget.
     fragmentBudget_.Count();
     const std::int32_t depth = ++rowDepth_;
+    if (depth > 2 || (depth == 2 && !inCell_)) return;
+    const std::int32_t nameId = names_.ElementName(localName);
+    if (nameId == kNotInTable) return;
+    const std::int32_t ns = ElementNamespace(uri);
+    if (!IsSpreadsheetNamespace(ns)) return;
     if (depth == 1) {
         if (nameId == El::c) StartCell(attributes, ns);
         return;
     }
-    if (depth > 2 || !inCell_ || inValue_) return;
     switch (nameId) {
         case El::v:
             inValue_ = true;
@@ -400,7 +389,6 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
     rowDepth_ = 0;
-    rowOpen_.clear();
     inCell_ = false;
     inValue_ = false;
     state_ = WorksheetParserState::Row;

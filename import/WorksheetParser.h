@@ -140,7 +140,6 @@ private:
     // the cell's style, and the value text being collected.
     NameLookups names_;
     std::int32_t rowDepth_ = 0;
-    std::string rowOpen_;  // per open element inside the row: 1 when it is one of the row's
     bool inCell_ = false;
     bool inValue_ = false;
     std::size_t cellStyle_ = 0;

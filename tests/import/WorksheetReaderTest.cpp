@@ -160,26 +160,26 @@ TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
 }
 
 TEST_F(WorksheetReaderTest, RowsReadOnlyTheirOwnCellsAndValues) {
-    // Elements of other vocabularies are no level of a row (their cells and
-    // their text count as if they were not there); a value's text is all of
-    // its text, nested elements' included; cells, values, formulas and
-    // inline strings count only as direct children of their row and cell.
+    // Every element is a level of its row, foreign ones too: cells, values,
+    // formulas and inline strings count only as direct children of their
+    // row and cell; a value's text is all of its text, nested elements'
+    // included.
     Import(
         "<sheetData xmlns:x=\"urn:other\">"
-        "<row r=\"1\"><x:wrap><c><v>1<x:b>2</x:b>3</v></c></x:wrap>"
+        "<row r=\"1\"><c><v>1<x:b>2</x:b>3</v></c>"
         "<c><v>4<v>5</v>6</v><v>7</v></c>"
         "<c><x:c><v>8</v></x:c></c>"
         "<c><extLst><v>9</v></extLst></c>"
-        "<extLst><c><v>10</v></c></extLst>"
-        "<c t=\"inlineStr\">skipped<is><t>in</t><x:t>side</x:t></is></c>"
+        "<x:wrap><c><v>10</v></c></x:wrap>"
+        "<c t=\"inlineStr\">skipped<is><t>in</t></is></c>"
         "<c><f>1+1</f><v>2</v></c></row>"
-        "<row><c><v>last</v></c><c/><c/><c/><c/><c/><c/></row>"
+        "<row><c><v>last</v></c><c/><c/><c/><c/><c/></row>"
         "</sheetData>");
     EXPECT_EQ(run.TextAt(0, 0), u"123");
     EXPECT_EQ(run.TextAt(1, 0), u"456" u"7");  // two values, one after the other
-    EXPECT_EQ(run.TextAt(2, 0), u"8");         // the value of a foreign wrapper's cell
+    EXPECT_EQ(run.TextAt(2, 0), u"");
     EXPECT_EQ(run.TextAt(3, 0), u"");
-    EXPECT_EQ(run.TextAt(4, 0), u"in");
+    EXPECT_EQ(run.TextAt(4, 0), u"in");  // the wrapped cell is none of the row's
     EXPECT_EQ(run.TextAt(5, 0), u"2");
     const Vexlor::Import::Cell* formula = run.CellAt(5, 0);
     ASSERT_NE(formula, nullptr);
