@@ -16,6 +16,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The library's version; the build reads it from here for the shared
+ * library's SONAME (libxlsxfilter.so.MAJOR) and its CMake and pkg-config
+ * packages. */
+#define XLSXFILTER_VERSION_MAJOR 0
+#define XLSXFILTER_VERSION_MINOR 1
+#define XLSXFILTER_VERSION_PATCH 0
+#define XLSXFILTER_VERSION_STRING "0.1.0"
+
 #if defined(__cplusplus)
 #include <cstdint>
 #define XF_EXTERN_C extern "C"
