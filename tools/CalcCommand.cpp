@@ -21,13 +21,7 @@ bool ReadUnsigned(const char* text, std::uint32_t& value) {
     return true;
 }
 
-int ResultUsage() {
-    std::fprintf(stderr,
-                 "usage: xlsxfilter result [--format CODE] [--cell N] [--columns C] [--rows R] "
-                 "FORMULA [TEXT...]\n"
-                 "       xlsxfilter result --no-formula [--format CODE] TEXT...\n");
-    return 2;
-}
+int ResultUsage() { return xftool::UsageError("result"); }
 
 int RunResult(int argc, char** argv) {
     std::uint32_t cell = 1, columns = 26, rows = 0;
@@ -80,10 +74,7 @@ int RunResult(int argc, char** argv) {
 }
 
 int RunFunctions(int argc, char**) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: xlsxfilter functions\n");
-        return 2;
-    }
+    if (argc != 1) return xftool::UsageError("functions");
     WCHAR* block = GetSupportedFormulaFunctions();
     if (!block) {
         std::fprintf(stderr, "no list\n");
@@ -107,12 +98,12 @@ int RunCalcAction(int argc, char** argv) {
 namespace {
 
 xftool::CommandRegistration result{
-    "result",
-    "  result [--format CODE] [--cell N] [--columns C] [--rows R] FORMULA [TEXT...]\n"
-    "                       the value of an R1C1 formula over the cell texts (GetFormulaResult)",
+    "result", "[--format CODE] [--cell N] [--columns C] [--rows R] FORMULA [TEXT...]",
+    "       xlsxfilter result --no-formula [--format CODE] TEXT...\n"
+    "the value of an R1C1 formula over the cell texts TEXT... (GetFormulaResult), rendered\n"
+    "under the number-format CODE; with --no-formula, the first text as a cell value",
     &RunResult};
 xftool::CommandRegistration functions{
-    "functions", "  functions            the computable worksheet functions",
-    &RunFunctions};
+    "functions", "", "the computable worksheet functions (GetSupportedFormulaFunctions)", &RunFunctions};
 
 }  // namespace

@@ -17,17 +17,7 @@ int RunCalcAction(int argc, char** argv);
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: xlsxfilter formula validate [--r1c1] FORMULA\n"
-    "       xlsxfilter formula inputs [--cell N] [--columns C] [--rows R] FORMULA\n"
-    "       xlsxfilter formula convert --to a1|r1c1 [--cell N] [--columns C] FORMULA\n"
-    "       xlsxfilter formula update insert|delete --first N --last N [--cell N] [--columns C]"
-    " FORMULA";
-
-int Usage() {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
-}
+int Usage() { return xftool::UsageError("formula"); }
 
 bool ReadUnsigned(const char* text, std::uint32_t& value) {
     char* end = nullptr;
@@ -150,6 +140,16 @@ int RunFormula(int argc, char** argv) {
     return Usage();
 }
 
-const xftool::CommandRegistration registration{"formula", kUsage, &RunFormula};
+const xftool::CommandRegistration registration{
+    "formula", "validate|inputs|convert|update|result|functions ARGS...",
+    "the formula service, one export each:\n"
+    "  formula validate [--r1c1] FORMULA                                 ValidateFormula\n"
+    "  formula inputs [--cell N] [--columns C] [--rows R] FORMULA        GetFormulaInputCells\n"
+    "  formula convert --to a1|r1c1 [--cell N] [--columns C] FORMULA     ConvertFormula\n"
+    "  formula update insert|delete --first N --last N [--cell N] [--columns C] FORMULA\n"
+    "                                                                    UpdateCellReferences\n"
+    "  formula result ARGS...     as xlsxfilter result\n"
+    "  formula functions          as xlsxfilter functions",
+    &RunFormula};
 
 }  // namespace

@@ -1,6 +1,7 @@
 // xlsxfilter import FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer]
-// [--no-measure]: runs QV_Import as the host engine does and prints the
-// result code with its meaning; -o writes the host document's bytes.
+// [--no-measure] [--show]: runs QV_Import as the host engine does and prints
+// the result code with its meaning; -o writes the host document's bytes,
+// --show lays out the table they hold.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,20 +14,32 @@
 #include <xlsxfilter.h>
 
 #include "Command.h"
+#include "HostDocumentDecoder.h"
+#include "TableView.h"
 #include "ToolSupport.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: xlsxfilter import FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer] "
-                 "[--no-measure]\n");
-    return 2;
+int Usage() { return xftool::UsageError("import"); }
+
+// The document decoded as dump reads it, then laid out; false when it does
+// not decode.
+bool ShowTable(std::string_view bytes) {
+    const xfdecode::Result decoded =
+        xfdecode::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!decoded.ok) {
+        std::fprintf(stderr, "xlsxfilter: the imported document does not decode at byte %llu: %s\n",
+                     static_cast<unsigned long long>(decoded.offset), decoded.error.c_str());
+        return false;
+    }
+    const std::string table = xftool::LayOutTable(decoded.document, xftool::TerminalWidth());
+    std::printf("\n%s", table.c_str());
+    return true;
 }
 
 int RunImport(int argc, char** argv) {
     std::string path, out, sheet, input = "memory";
-    bool hasSheet = false, measure = true;
+    bool hasSheet = false, measure = true, show = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if ((a == "--sheet" || a == "-o" || a == "--input") && i + 1 < argc) {
@@ -41,6 +54,8 @@ int RunImport(int argc, char** argv) {
             }
         } else if (a == "--no-measure") {
             measure = false;
+        } else if (a == "--show") {
+            show = true;
         } else if (!a.empty() && a[0] != '-' && path.empty()) {
             path = a;
         } else {
@@ -118,13 +133,14 @@ int RunImport(int argc, char** argv) {
     std::size_t size = document ? GlobalSize(document) : 0;
     std::printf("document %zu bytes, page %u x %u twips\n", size, width, height);
     int status = 0;
-    if (!out.empty()) {
+    if (!out.empty() || show) {
         const void* data = document ? GlobalLock(document) : nullptr;
         std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
-        if (!xftool::WriteWholeFile(out, bytes)) {
+        if (!out.empty() && !xftool::WriteWholeFile(out, bytes)) {
             std::fprintf(stderr, "xlsxfilter: cannot write %s\n", out.c_str());
             status = 1;
         }
+        if (show && !ShowTable(bytes)) status = 1;
         if (data) GlobalUnlock(document);
     }
     if (document) GlobalFree(document);
@@ -132,9 +148,17 @@ int RunImport(int argc, char** argv) {
 }
 
 xftool::CommandRegistration reg{
-    "import",
-    "  import FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer] [--no-measure]\n"
-    "                       import one sheet (QV_Import); prints the result code",
+    "import", "FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer] [--no-measure] [--show]",
+    "import one sheet (QV_Import) and print the result code with its meaning, then the size of the\n"
+    "document and of its page; a result other than 0 gives exit status 1\n"
+    "  --sheet NAME    the sheet to import (default: the first)\n"
+    "  -o OUT          write the host document's bytes to OUT (xlsxfilter dump OUT reads it)\n"
+    "  --input memory|file|buffer\n"
+    "                  hand the file over as a movable memory handle (default), an open file\n"
+    "                  handle or a plain buffer\n"
+    "  --no-measure    pass no measuring device context: fixed column widths and indents\n"
+    "  --show          lay out the imported table as the host would, scaled to the terminal,\n"
+    "                  with its row, column, font, formula and hyperlink counts",
     &RunImport};
 
 }  // namespace

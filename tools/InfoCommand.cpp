@@ -9,10 +9,7 @@
 namespace {
 
 int RunInfo(int argc, char**) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: xlsxfilter info\n");
-        return 2;
-    }
+    if (argc != 1) return xftool::UsageError("info");
     FilterInfo info{};
     std::uint32_t size = sizeof info.bytes;
     std::memcpy(info.bytes, &size, 4);
@@ -35,7 +32,6 @@ int RunInfo(int argc, char**) {
     return 0;
 }
 
-xftool::CommandRegistration reg{"info", "  info                 the filter's fixed properties (GetFilterInfo)",
-                                &RunInfo};
+xftool::CommandRegistration reg{"info", "", "the filter's fixed properties (GetFilterInfo)", &RunInfo};
 
 }  // namespace

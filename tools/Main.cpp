@@ -4,29 +4,75 @@
 #include <cstdio>
 #include <string_view>
 
+#include <xlsxfilter.h>
+
 #include "Command.h"
 
 namespace xftool {
+
 std::vector<Command>& Commands() {
     static std::vector<Command> commands;
     return commands;
 }
-}  // namespace xftool
 
-static int Usage(FILE* to) {
-    auto cmds = xftool::Commands();
-    std::sort(cmds.begin(), cmds.end(), [](auto& a, auto& b) { return a.name < b.name; });
-    std::fprintf(to, "usage: xlsxfilter COMMAND [ARGS...]\n");
-    for (const auto& c : cmds) std::fprintf(to, "%.*s\n", int(c.usage.size()), c.usage.data());
+namespace {
+
+const Command* Find(std::string_view name) {
+    for (const auto& c : Commands())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void PrintUsage(FILE* to, const Command& command) {
+    std::fprintf(to, "usage: xlsxfilter %.*s%s%.*s\n", int(command.name.size()), command.name.data(),
+                 command.arguments.empty() ? "" : " ", int(command.arguments.size()), command.arguments.data());
+    std::string_view usage = command.usage;
+    while (!usage.empty() && usage.back() == '\n') usage.remove_suffix(1);
+    if (!usage.empty()) std::fprintf(to, "%.*s\n", int(usage.size()), usage.data());
+}
+
+// Every command on one line with its arguments.
+int PrintCommands(FILE* to) {
+    auto commands = Commands();
+    std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    std::fprintf(to, "usage: xlsxfilter COMMAND [ARGS...]\n       xlsxfilter --version\n");
+    for (const auto& c : commands)
+        std::fprintf(to, "  %.*s%s%.*s\n", int(c.name.size()), c.name.data(), c.arguments.empty() ? "" : " ",
+                     int(c.arguments.size()), c.arguments.data());
+    std::fprintf(to, "xlsxfilter help COMMAND prints a command's full usage.\n");
     return to == stdout ? 0 : 2;
 }
 
+}  // namespace
+
+int UsageError(std::string_view name) {
+    if (const Command* command = Find(name)) {
+        PrintUsage(stderr, *command);
+        return 2;
+    }
+    return PrintCommands(stderr);
+}
+
+}  // namespace xftool
+
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(stderr);
-    std::string_view name = argv[1];
-    if (name == "help" || name == "--help" || name == "-h") return Usage(stdout);
-    for (const auto& c : xftool::Commands())
-        if (c.name == name) return c.run(argc - 1, argv + 1);
+    if (argc < 2) return xftool::PrintCommands(stderr);
+    const std::string_view name = argv[1];
+    if (name == "--version" && argc == 2) {
+        std::printf("xlsxfilter %s\n", XLSXFILTER_VERSION_STRING);
+        return 0;
+    }
+    if (name == "help" || name == "--help" || name == "-h") {
+        if (argc == 2) return xftool::PrintCommands(stdout);
+        const xftool::Command* command = argc == 3 ? xftool::Find(argv[2]) : nullptr;
+        if (command == nullptr) {
+            if (argc == 3) std::fprintf(stderr, "xlsxfilter: unknown command '%s'\n", argv[2]);
+            return xftool::PrintCommands(stderr);
+        }
+        xftool::PrintUsage(stdout, *command);
+        return 0;
+    }
+    if (const xftool::Command* command = xftool::Find(name)) return command->run(argc - 1, argv + 1);
     std::fprintf(stderr, "xlsxfilter: unknown command '%s'\n", argv[1]);
-    return Usage(stderr);
+    return xftool::PrintCommands(stderr);
 }

@@ -63,14 +63,14 @@ int RunNumfmt(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "validate") == 0) return Validate(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
     if (argc == 4 && std::strcmp(argv[1], "render") == 0) return Render(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: xlsxfilter numfmt validate CODE | list | render CODE VALUE\n");
-    return 2;
+    return xftool::UsageError("numfmt");
 }
 
 xftool::CommandRegistration registration{
-    "numfmt",
-    "  numfmt validate CODE  check a number-format code (result and error position)\n"
-    "  numfmt list           the number formats offered to the host\n"
+    "numfmt", "validate CODE | list | render CODE VALUE",
+    "the number-format service:\n"
+    "  numfmt validate CODE      check a number-format code (result and error position)\n"
+    "  numfmt list               the number formats offered to the host\n"
     "  numfmt render CODE VALUE  a value rendered under a code, as the import shows it",
     &RunNumfmt};
 

@@ -11,10 +11,7 @@
 namespace {
 
 int RunSheets(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: xlsxfilter sheets FILE\n");
-        return 2;
-    }
+    if (argc != 2) return xftool::UsageError("sheets");
     auto bytes = xftool::ReadWholeFile(argv[1]);
     if (!bytes) {
         std::fprintf(stderr, "xlsxfilter: cannot read %s\n", argv[1]);
@@ -44,7 +41,8 @@ int RunSheets(int argc, char** argv) {
     return 0;
 }
 
-xftool::CommandRegistration reg{"sheets", "  sheets FILE          the workbook's sheet names, one a line",
+xftool::CommandRegistration reg{"sheets", "FILE",
+                                "the workbook's sheet names, one a line (GetDocumentPartNames)",
                                 &RunSheets};
 
 }  // namespace

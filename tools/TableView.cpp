@@ -1,0 +1,330 @@
+#include "TableView.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "../base/Utf.h"
+
+namespace xftool {
+
+namespace {
+
+struct Range {
+    char32_t first, last;
+};
+
+// Nonspacing and enclosing marks of the common scripts, format characters.
+constexpr std::array kZeroWidth = {
+    Range{0x0300, 0x036F},   Range{0x0483, 0x0489},   Range{0x0591, 0x05BD},   Range{0x05BF, 0x05BF},
+    Range{0x05C1, 0x05C2},   Range{0x05C4, 0x05C5},   Range{0x05C7, 0x05C7},   Range{0x0610, 0x061A},
+    Range{0x064B, 0x065F},   Range{0x0670, 0x0670},   Range{0x06D6, 0x06DC},   Range{0x06DF, 0x06E4},
+    Range{0x06E7, 0x06E8},   Range{0x06EA, 0x06ED},   Range{0x0900, 0x0902},   Range{0x093A, 0x093A},
+    Range{0x093C, 0x093C},   Range{0x0941, 0x0948},   Range{0x094D, 0x094D},   Range{0x0951, 0x0957},
+    Range{0x0E31, 0x0E31},   Range{0x0E34, 0x0E3A},   Range{0x0E47, 0x0E4E},   Range{0x1AB0, 0x1AFF},
+    Range{0x1DC0, 0x1DFF},   Range{0x200B, 0x200F},   Range{0x202A, 0x202E},   Range{0x2060, 0x2064},
+    Range{0x20D0, 0x20FF},   Range{0x302A, 0x302D},   Range{0x3099, 0x309A},   Range{0xFE00, 0xFE0F},
+    Range{0xFE20, 0xFE2F},   Range{0xFEFF, 0xFEFF},   Range{0xE0001, 0xE007F}, Range{0xE0100, 0xE01EF},
+};
+
+// East Asian wide and fullwidth characters and the emoji presented wide.
+constexpr std::array kWide = {
+    Range{0x1100, 0x115F},   Range{0x231A, 0x231B},   Range{0x2329, 0x232A},   Range{0x23E9, 0x23EC},
+    Range{0x23F0, 0x23F0},   Range{0x23F3, 0x23F3},   Range{0x25FD, 0x25FE},   Range{0x2614, 0x2615},
+    Range{0x2648, 0x2653},   Range{0x267F, 0x267F},   Range{0x2693, 0x2693},   Range{0x26A1, 0x26A1},
+    Range{0x26AA, 0x26AB},   Range{0x26BD, 0x26BE},   Range{0x26C4, 0x26C5},   Range{0x26CE, 0x26CE},
+    Range{0x26D4, 0x26D4},   Range{0x26EA, 0x26EA},   Range{0x26F2, 0x26F3},   Range{0x26F5, 0x26F5},
+    Range{0x26FA, 0x26FA},   Range{0x26FD, 0x26FD},   Range{0x2705, 0x2705},   Range{0x270A, 0x270B},
+    Range{0x2728, 0x2728},   Range{0x274C, 0x274C},   Range{0x274E, 0x274E},   Range{0x2753, 0x2755},
+    Range{0x2757, 0x2757},   Range{0x2795, 0x2797},   Range{0x27B0, 0x27B0},   Range{0x27BF, 0x27BF},
+    Range{0x2B1B, 0x2B1C},   Range{0x2B50, 0x2B50},   Range{0x2B55, 0x2B55},   Range{0x2E80, 0x3029},
+    Range{0x302E, 0x303E},   Range{0x3041, 0x3098},   Range{0x309B, 0x33FF},   Range{0x3400, 0x4DBF},
+    Range{0x4E00, 0x9FFF},   Range{0xA000, 0xA4CF},   Range{0xA960, 0xA97F},   Range{0xAC00, 0xD7A3},
+    Range{0xF900, 0xFAFF},   Range{0xFE10, 0xFE19},   Range{0xFE30, 0xFE6F},   Range{0xFF00, 0xFF60},
+    Range{0xFFE0, 0xFFE6},   Range{0x16FE0, 0x16FE4}, Range{0x17000, 0x18AFF}, Range{0x1B000, 0x1B2FF},
+    Range{0x1F004, 0x1F004}, Range{0x1F0CF, 0x1F0CF}, Range{0x1F18E, 0x1F18E}, Range{0x1F191, 0x1F19A},
+    Range{0x1F200, 0x1F251}, Range{0x1F300, 0x1F320}, Range{0x1F32D, 0x1F335}, Range{0x1F337, 0x1F37C},
+    Range{0x1F37E, 0x1F393}, Range{0x1F3A0, 0x1F3CA}, Range{0x1F3CF, 0x1F3D3}, Range{0x1F3E0, 0x1F3F0},
+    Range{0x1F3F4, 0x1F3F4}, Range{0x1F3F8, 0x1F43E}, Range{0x1F440, 0x1F440}, Range{0x1F442, 0x1F4FC},
+    Range{0x1F4FF, 0x1F53D}, Range{0x1F54B, 0x1F54E}, Range{0x1F550, 0x1F567}, Range{0x1F57A, 0x1F57A},
+    Range{0x1F595, 0x1F596}, Range{0x1F5A4, 0x1F5A4}, Range{0x1F5FB, 0x1F64F}, Range{0x1F680, 0x1F6C5},
+    Range{0x1F6CC, 0x1F6CC}, Range{0x1F6D0, 0x1F6D2}, Range{0x1F6D5, 0x1F6D7}, Range{0x1F6EB, 0x1F6EC},
+    Range{0x1F6F4, 0x1F6FC}, Range{0x1F7E0, 0x1F7EB}, Range{0x1F90C, 0x1F93A}, Range{0x1F93C, 0x1F945},
+    Range{0x1F947, 0x1F9FF}, Range{0x1FA70, 0x1FAFF}, Range{0x20000, 0x2FFFD}, Range{0x30000, 0x3FFFD},
+};
+
+template <std::size_t N>
+constexpr bool Sorted(const std::array<Range, N>& ranges) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (ranges[i].first > ranges[i].last) return false;
+        if (i > 0 && ranges[i - 1].last >= ranges[i].first) return false;
+    }
+    return true;
+}
+static_assert(Sorted(kZeroWidth) && Sorted(kWide));
+
+template <std::size_t N>
+bool InRanges(const std::array<Range, N>& ranges, char32_t c) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                               [](char32_t v, const Range& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->last;
+}
+
+// Paragraph flags and merge flags of the host document.
+constexpr std::uint16_t kAlignMask = 0xC000;
+constexpr std::uint16_t kAlignRight = 0x4000;
+constexpr std::uint16_t kAlignCentre = 0x8000;
+constexpr std::uint16_t kMergeRightOfFirst = 1;
+constexpr std::uint16_t kMergeBelowFirst = 2;
+constexpr std::uint16_t kMergeLeftOfLast = 4;
+constexpr std::uint8_t kVerticalCentre = 1;
+constexpr std::uint8_t kVerticalBottom = 2;
+
+using Line = std::u32string;
+
+std::size_t Width(const Line& line) {
+    std::size_t w = 0;
+    for (char32_t c : line) w += static_cast<std::size_t>(CodePointWidth(c));
+    return w;
+}
+
+// The cell's text as code points: its line breaks (vertical tabs) split it
+// into pieces, other control characters show as spaces.
+std::vector<Line> Pieces(std::u16string_view text) {
+    std::vector<Line> pieces(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = Vexlor::Platform::CodePointAt(text, i, Vexlor::Platform::LoneSurrogate::Replace);
+        if (c == 0x0B || c == '\n') {
+            pieces.emplace_back();
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        pieces.back().push_back(c);
+    }
+    return pieces;
+}
+
+// Greedy word wrap at spaces into lines of at most `width` columns; a word
+// longer than a line is broken between characters (a line holds at least
+// one character, so a wide one in a one-column cell still shows).
+std::vector<Line> Wrap(std::u16string_view text, std::size_t width) {
+    std::vector<Line> lines;
+    for (const Line& piece : Pieces(text)) {
+        Line current;
+        std::size_t currentWidth = 0;
+        std::size_t at = 0;
+        bool any = false;
+        while (at < piece.size()) {
+            if (piece[at] == ' ') {
+                ++at;
+                continue;
+            }
+            std::size_t end = piece.find(U' ', at);
+            if (end == Line::npos) end = piece.size();
+            Line word = piece.substr(at, end - at);
+            at = end;
+            std::size_t wordWidth = Width(word);
+            if (currentWidth > 0 && currentWidth + 1 + wordWidth > width) {
+                lines.push_back(std::move(current));
+                current.clear();
+                currentWidth = 0;
+            }
+            if (currentWidth > 0) {
+                current.push_back(U' ');
+                ++currentWidth;
+            }
+            for (char32_t c : word) {
+                const std::size_t w = static_cast<std::size_t>(CodePointWidth(c));
+                if (currentWidth > 0 && currentWidth + w > width) {
+                    lines.push_back(std::move(current));
+                    current.clear();
+                    currentWidth = 0;
+                }
+                current.push_back(c);
+                currentWidth += w;
+            }
+            any = true;
+        }
+        if (any || lines.empty() || !current.empty()) lines.push_back(std::move(current));
+    }
+    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+void AppendSpaces(std::string& out, std::size_t n) { out.append(n, ' '); }
+
+void AppendLine(std::string& out, const Line& line) {
+    for (char32_t c : line) Vexlor::Platform::AppendUtf8(out, c);
+}
+
+// One cell of a row as laid out: its lines, aligned inside `width`.
+struct Segment {
+    std::size_t width = 0;
+    std::vector<Line> lines;
+    std::uint16_t align = 0;
+    std::size_t indent = 0;
+    std::uint8_t verticalAlign = 0;
+};
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int CodePointWidth(char32_t c) {
+    if (c == 0) return 0;
+    if (c < 0x300) return 1;
+    if (InRanges(kZeroWidth, c)) return 0;
+    if (InRanges(kWide, c)) return 2;
+    return 1;
+}
+
+std::size_t DisplayWidth(std::u16string_view text) {
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        w += static_cast<std::size_t>(
+            CodePointWidth(Vexlor::Platform::CodePointAt(text, i, Vexlor::Platform::LoneSurrogate::Replace)));
+    return w;
+}
+
+std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
+    std::size_t columns = 0, rows = 0, formulas = 0, hyperlinks = 0;
+    // Fonts are kept per block; the same font in two blocks counts once.
+    std::set<std::tuple<std::u16string, int, int, int, int, int, int>> fonts;
+    for (const auto& block : document.blocks) {
+        columns = std::max<std::size_t>(columns, block.columns);
+        rows += block.rows;
+        hyperlinks += block.fields.size();
+        for (const auto& cell : block.cells) formulas += cell.formula != 0;
+        for (const auto& f : block.fonts)
+            fonts.emplace(f.face, f.height, f.weight, f.italic, f.underline, f.strikeOut, f.charSet);
+    }
+
+    // Each column's own width: any cell but the first of a merged range,
+    // which carries the width of the whole range.
+    std::vector<double> twips(columns, 0);
+    std::vector<bool> known(columns, false);
+    for (const auto& block : document.blocks)
+        for (std::size_t i = 0; i < block.cells.size(); ++i) {
+            const auto& cell = block.cells[i];
+            const std::size_t c = i % block.columns;
+            const bool rangeStart = (cell.merge & kMergeLeftOfLast) && !(cell.merge & kMergeRightOfFirst);
+            if (!known[c] && !rangeStart) {
+                twips[c] = cell.width;
+                known[c] = true;
+            }
+        }
+    double total = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (!known[c]) twips[c] = 960;  // only ever the first column of merged ranges
+        total += twips[c];
+    }
+    const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
+    const double room = width > gaps + columns ? double(width - gaps) : double(columns);
+    const double scale = total / kTwipsPerColumn <= room ? 1 / kTwipsPerColumn : room / total;
+    // Column edges from the running sum, so rounding never adds up.
+    std::vector<std::size_t> widths(columns);
+    double edge = 0;
+    std::size_t previous = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        edge += twips[c];
+        const auto next = static_cast<std::size_t>(std::lround(edge * scale));
+        widths[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
+        previous = std::max(previous + widths[c], next);
+    }
+
+    std::string out;
+    for (const auto& block : document.blocks) {
+        std::size_t paragraph = 0;  // visible cells and paragraphs go in step
+        for (std::size_t r = 0; r < block.rows; ++r) {
+            std::vector<Segment> segments;
+            for (std::size_t c = 0; c < columns;) {
+                Segment s;
+                std::size_t span = 1;
+                if (c < block.columns) {
+                    const auto& cell = block.cells[r * block.columns + c];
+                    while (c + span < block.columns &&
+                           (block.cells[r * block.columns + c + span].merge & kMergeRightOfFirst))
+                        ++span;
+                    for (std::size_t k = 0; k < span; ++k) s.width += widths[c + k];
+                    s.width += kColumnGap * (span - 1);
+                    if (cell.format >= 1 && cell.format <= block.cellFormats.size())
+                        s.verticalAlign = block.cellFormats[cell.format - 1].verticalAlign;
+                    if (!(cell.merge & (kMergeRightOfFirst | kMergeBelowFirst))) {
+                        if (paragraph < block.paragraphs.size()) {
+                            const auto index = block.paragraphs[paragraph++].format;
+                            if (index >= 1 && index <= block.paragraphFormats.size()) {
+                                const auto& format = block.paragraphFormats[index - 1];
+                                s.align = format.flags & kAlignMask;
+                                s.indent = static_cast<std::size_t>(std::lround(format.indent * scale));
+                                s.indent = std::min(s.indent, s.width - 1);
+                            }
+                        }
+                        const std::u16string_view text =
+                            std::u16string_view(block.text).substr(cell.first - 1, cell.last - cell.first);
+                        s.lines = Wrap(text, s.width - s.indent);
+                    }
+                } else {
+                    s.width = widths[c];
+                }
+                segments.push_back(std::move(s));
+                c += span;
+            }
+            std::size_t height = 1;
+            for (const auto& s : segments) height = std::max(height, s.lines.size());
+            for (std::size_t l = 0; l < height; ++l) {
+                std::string line;
+                for (std::size_t k = 0; k < segments.size(); ++k) {
+                    const Segment& s = segments[k];
+                    if (k > 0) AppendSpaces(line, kColumnGap);
+                    const std::size_t empty = height - s.lines.size();
+                    const std::size_t top = s.verticalAlign == kVerticalBottom   ? empty
+                                            : s.verticalAlign == kVerticalCentre ? empty / 2
+                                                                                 : 0;
+                    if (l < top || l - top >= s.lines.size()) {
+                        AppendSpaces(line, s.width);
+                        continue;
+                    }
+                    const Line& text = s.lines[l - top];
+                    const std::size_t w = Width(text);
+                    const std::size_t free = s.width > w ? s.width - w : 0;
+                    std::size_t before = s.align == kAlignRight    ? free
+                                         : s.align == kAlignCentre ? free / 2
+                                                                   : std::min(s.indent, free);
+                    AppendSpaces(line, before);
+                    AppendLine(line, text);
+                    AppendSpaces(line, free - before);
+                }
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                out += line;
+                out += '\n';
+            }
+        }
+    }
+    out += Plural(rows, "row", "rows") + ", " + Plural(columns, "column", "columns") + ", " +
+           Plural(fonts.size(), "font", "fonts") + ", " + Plural(formulas, "formula", "formulas") + ", " +
+           Plural(hyperlinks, "hyperlink", "hyperlinks") + "\n";
+    return out;
+}
+
+std::size_t TerminalWidth() {
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const long n = std::strtol(columns, &end, 10);
+        if (*columns && !*end && n > 0 && n <= 10000) return static_cast<std::size_t>(n);
+    }
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace xftool
