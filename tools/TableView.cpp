@@ -78,15 +78,10 @@ bool InRanges(const std::array<Range, N>& ranges, char32_t c) {
     return it != ranges.begin() && c <= std::prev(it)->last;
 }
 
-// Paragraph flags and merge flags of the host document.
-constexpr std::uint16_t kAlignMask = 0xC000;
-constexpr std::uint16_t kAlignRight = 0x4000;
-constexpr std::uint16_t kAlignCentre = 0x8000;
-constexpr std::uint16_t kMergeRightOfFirst = 1;
-constexpr std::uint16_t kMergeBelowFirst = 2;
-constexpr std::uint16_t kMergeLeftOfLast = 4;
-constexpr std::uint8_t kVerticalCentre = 1;
-constexpr std::uint8_t kVerticalBottom = 2;
+// A paragraph's alignment, as its flags hold it; justified lines show
+// left-aligned.
+enum class Align { Left, Right, Centre, Justified };
+constexpr std::uint8_t kVerticalAlignCentre = 1;
 
 using Line = std::u32string;
 
@@ -169,7 +164,7 @@ void AppendLine(std::string& out, const Line& line) {
 struct Segment {
     std::size_t width = 0;
     std::vector<Line> lines;
-    std::uint16_t align = 0;
+    Align align = Align::Left;
     std::size_t indent = 0;
     std::uint8_t verticalAlign = 0;
 };
@@ -203,7 +198,7 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
     for (const auto& block : document.blocks) {
         columns = std::max<std::size_t>(columns, block.columns);
         rows += block.rows;
-        hyperlinks += block.fields.size();
+        hyperlinks += block.fields.size();  // one field per hyperlink
         for (const auto& cell : block.cells) formulas += cell.formula != 0;
         for (const auto& f : block.fonts)
             fonts.emplace(f.face, f.height, f.weight, f.italic, f.underline, f.strikeOut, f.charSet);
@@ -217,7 +212,8 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
         for (std::size_t i = 0; i < block.cells.size(); ++i) {
             const auto& cell = block.cells[i];
             const std::size_t c = i % block.columns;
-            const bool rangeStart = (cell.merge & kMergeLeftOfLast) && !(cell.merge & kMergeRightOfFirst);
+            const bool rangeStart =
+                (cell.merge & xfdecode::kMergeLeftOfLast) && !(cell.merge & xfdecode::kMergeRightOfFirst);
             if (!known[c] && !rangeStart) {
                 twips[c] = cell.width;
                 known[c] = true;
@@ -253,25 +249,24 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
                 if (c < block.columns) {
                     const auto& cell = block.cells[r * block.columns + c];
                     while (c + span < block.columns &&
-                           (block.cells[r * block.columns + c + span].merge & kMergeRightOfFirst))
+                           (block.cells[r * block.columns + c + span].merge & xfdecode::kMergeRightOfFirst))
                         ++span;
                     for (std::size_t k = 0; k < span; ++k) s.width += widths[c + k];
                     s.width += kColumnGap * (span - 1);
                     if (cell.format >= 1 && cell.format <= block.cellFormats.size())
                         s.verticalAlign = block.cellFormats[cell.format - 1].verticalAlign;
-                    if (!(cell.merge & (kMergeRightOfFirst | kMergeBelowFirst))) {
+                    if (!xfdecode::IsCovered(cell)) {
                         if (paragraph < block.paragraphs.size()) {
                             const auto index = block.paragraphs[paragraph++].format;
                             if (index >= 1 && index <= block.paragraphFormats.size()) {
                                 const auto& format = block.paragraphFormats[index - 1];
-                                s.align = format.flags & kAlignMask;
+                                s.align = static_cast<Align>((format.flags & xfdecode::kAlignMask) >>
+                                                             xfdecode::kAlignShift);
                                 s.indent = static_cast<std::size_t>(std::lround(format.indent * scale));
                                 s.indent = std::min(s.indent, s.width - 1);
                             }
                         }
-                        const std::u16string_view text =
-                            std::u16string_view(block.text).substr(cell.first - 1, cell.last - cell.first);
-                        s.lines = Wrap(text, s.width - s.indent);
+                        s.lines = Wrap(xfdecode::CellText(block, cell), s.width - s.indent);
                     }
                 } else {
                     s.width = widths[c];
@@ -287,9 +282,9 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
                     const Segment& s = segments[k];
                     if (k > 0) AppendSpaces(line, kColumnGap);
                     const std::size_t empty = height - s.lines.size();
-                    const std::size_t top = s.verticalAlign == kVerticalBottom   ? empty
-                                            : s.verticalAlign == kVerticalCentre ? empty / 2
-                                                                                 : 0;
+                    const std::size_t top = s.verticalAlign == xfdecode::kVerticalAlignBottom   ? empty
+                                            : s.verticalAlign == kVerticalAlignCentre ? empty / 2
+                                                                                      : 0;
                     if (l < top || l - top >= s.lines.size()) {
                         AppendSpaces(line, s.width);
                         continue;
@@ -297,9 +292,9 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
                     const Line& text = s.lines[l - top];
                     const std::size_t w = Width(text);
                     const std::size_t free = s.width > w ? s.width - w : 0;
-                    std::size_t before = s.align == kAlignRight    ? free
-                                         : s.align == kAlignCentre ? free / 2
-                                                                   : std::min(s.indent, free);
+                    const std::size_t before = s.align == Align::Right    ? free
+                                               : s.align == Align::Centre ? free / 2
+                                                                          : std::min(s.indent, free);
                     AppendSpaces(line, before);
                     AppendLine(line, text);
                     AppendSpaces(line, free - before);

@@ -11,7 +11,14 @@
 
 namespace {
 
-constexpr std::uint16_t kLeft = 0, kRight = 0x4000, kCentre = 0x8000;
+// Paragraph flags of an alignment.
+constexpr std::uint16_t kLeft = 0, kRight = 1 << xfdecode::kAlignShift, kCentre = 2 << xfdecode::kAlignShift;
+// Merge flags: a merged range's first cell, the cells right of it, its last
+// column, the cells below its first row.
+constexpr std::uint16_t kRangeFirst = xfdecode::kMergeLeftOfLast;
+constexpr std::uint16_t kRangeInside = xfdecode::kMergeRightOfFirst | xfdecode::kMergeLeftOfLast;
+constexpr std::uint16_t kRangeLast = xfdecode::kMergeRightOfFirst;
+constexpr std::uint16_t kRangeBelow = xfdecode::kMergeBelowFirst;
 
 struct CellSpec {
     std::u16string text;
@@ -44,11 +51,12 @@ xfdecode::Document MakeDocument(const std::vector<std::uint32_t>& widths,
             cell.merge = spec.merge;
             cell.x = x;
             cell.width = widths[c];
-            if ((spec.merge & 4) && !(spec.merge & 1))
-                for (std::size_t k = c + 1; k < row.size() && (row[k].merge & 1); ++k) cell.width += widths[k];
+            if (spec.merge == kRangeFirst)
+                for (std::size_t k = c + 1; k < row.size() && (row[k].merge & kRangeLast); ++k)
+                    cell.width += widths[k];
             x += widths[c];
             cell.first = position;
-            if (spec.merge & 3) {
+            if (xfdecode::IsCovered(cell)) {
                 cell.last = static_cast<std::uint16_t>(position - 1);
             } else {
                 block.text += spec.text + u'\n';
@@ -106,13 +114,13 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
          "e\u0301te\u0301   z\n"},
         {"a merged range spans its columns and the gaps between them",
          {480, 480, 480},
-         {{{u"Title", 4, kCentre}, {u"", 5}, {u"", 1}}, {{u"a"}, {u"b"}, {u"c", 0, kRight}}},
+         {{{u"Title", kRangeFirst, kCentre}, {u"", kRangeInside}, {u"", kRangeLast}}, {{u"a"}, {u"b"}, {u"c", 0, kRight}}},
          80,
          "     Title\n"
          "a     b        c\n"},
         {"cells below a merged range's first row stay blank",
          {480, 480},
-         {{{u"v"}, {u"x"}}, {{u"", 2}, {u"y"}}},
+         {{{u"v"}, {u"x"}}, {{u"", kRangeBelow}, {u"y"}}},
          80,
          "v     x\n"
          "      y\n"},
