@@ -116,7 +116,6 @@ std::vector<Line> Wrap(std::u16string_view text, std::size_t width) {
         Line current;
         std::size_t currentWidth = 0;
         std::size_t at = 0;
-        bool any = false;
         while (at < piece.size()) {
             if (piece[at] == ' ') {
                 ++at;
@@ -146,9 +145,8 @@ std::vector<Line> Wrap(std::u16string_view text, std::size_t width) {
                 current.push_back(c);
                 currentWidth += w;
             }
-            any = true;
         }
-        if (any || lines.empty() || !current.empty()) lines.push_back(std::move(current));
+        if (!current.empty() || lines.empty()) lines.push_back(std::move(current));
     }
     while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     return lines;
