@@ -13,7 +13,7 @@
 
 namespace Vexlor::Import {
 
-inline constexpr std::int32_t kMaxSheetColumns = 16384;   // A..XFD
+inline constexpr std::int32_t kMaxSheetColumns = 16384;  // A..XFD
 inline constexpr std::int32_t kMaxSheetRows = 1048576;
 
 struct A1Position {

@@ -19,8 +19,6 @@ enum EvaluationStatus : std::uint16_t {
     StatusRowCountNeeded = 21,
 };
 
-[[noreturn]] inline void ThrowStatus(EvaluationStatus status) {
-    throw static_cast<std::uint16_t>(status);
-}
+[[noreturn]] inline void ThrowStatus(EvaluationStatus status) { throw static_cast<std::uint16_t>(status); }
 
 }  // namespace Vexlor::ExcelFormulas

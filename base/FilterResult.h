@@ -8,13 +8,13 @@
 namespace Vexlor {
 
 enum FilterResult : std::uint16_t {
-    ResultOk = 0,               // success
-    ResultInputUnusable = 1,    // no zip package, no worksheet, file position at its end
-    ResultOutOfMemory = 3,      // allocation failure
-    ResultReadError = 4,        // input could not be read or a part not extracted
-    ResultWriteError = 5,       // output could not be written
-    ResultFailure = 9,          // failure or bad argument
-    ResultNotSupported = 10,    // export
+    ResultOk = 0,             // success
+    ResultInputUnusable = 1,  // no zip package, no worksheet, file position at its end
+    ResultOutOfMemory = 3,    // allocation failure
+    ResultReadError = 4,      // input could not be read or a part not extracted
+    ResultWriteError = 5,     // output could not be written
+    ResultFailure = 9,        // failure or bad argument
+    ResultNotSupported = 10,  // export
     ResultInvalidNumberFormat = 11,
 };
 

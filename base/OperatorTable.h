@@ -26,9 +26,9 @@ enum : std::uint32_t {
     Percent = 1,       // the only postfix operator
     Concatenate = 2,
     Multiply = 3,
-    Plus = 4,          // also prefix
+    Plus = 4,  // also prefix
     Union = 5,
-    Minus = 6,         // also prefix
+    Minus = 6,  // also prefix
     Divide = 7,
     Range = 8,
     Less = 9,

@@ -46,8 +46,8 @@ constexpr auto AsKey(const T& value) {
 }
 
 template <typename T>
-concept Text = TextOf<T, char> || TextOf<T, char8_t> || TextOf<T, char16_t> || TextOf<T, char32_t> ||
-               TextOf<T, wchar_t>;
+concept Text =
+    TextOf<T, char> || TextOf<T, char8_t> || TextOf<T, char16_t> || TextOf<T, char32_t> || TextOf<T, wchar_t>;
 
 template <typename Char>
 constexpr std::uint32_t Unit(Char c) {
@@ -94,7 +94,8 @@ constexpr bool RowIdsAreRowNumbers(const std::array<Row, N>& table) {
 
 // True when the keys rise strictly, leaving out the rows listed in skipped.
 template <typename Row, std::size_t N, typename Key>
-constexpr bool KeysRise(const std::array<Row, N>& table, Key key, std::initializer_list<std::size_t> skipped = {}) {
+constexpr bool KeysRise(const std::array<Row, N>& table, Key key,
+                        std::initializer_list<std::size_t> skipped = {}) {
     std::size_t previous = N;
     for (std::size_t i = 0; i < N; ++i) {
         if (std::ranges::find(skipped, i) != skipped.end()) continue;
@@ -153,8 +154,8 @@ constexpr bool KeysRiseInOrder(const std::array<Row, N>& table, const std::array
 template <typename Row, std::size_t N, typename Value, typename Key>
 constexpr const Row* FindRow(const std::array<Row, N>& table, const std::array<std::uint16_t, N>& order,
                              const Value& value, Key key) noexcept {
-    const auto it = std::ranges::lower_bound(order, value, detail::KeyLess{},
-                                             [&](std::uint16_t row) -> const auto& { return table[row].*key; });
+    const auto it = std::ranges::lower_bound(
+        order, value, detail::KeyLess{}, [&](std::uint16_t row) -> const auto& { return table[row].*key; });
     if (it == order.end() || detail::CompareKeys(table[*it].*key, value) != 0) return nullptr;
     return &table[*it];
 }

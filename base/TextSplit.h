@@ -26,6 +26,7 @@ void SplitString(StringSplitter& splitter, std::u16string_view text);
 // empty text of its own (a pointer to that NUL); a text not ended by a NUL
 // within length is dropped. NULL or length 0: none. The pointers point into
 // the buffer.
-[[nodiscard]] std::vector<const char16_t*> SplitNulSeparatedList(const char16_t* buffer, std::uint32_t length);
+[[nodiscard]] std::vector<const char16_t*> SplitNulSeparatedList(const char16_t* buffer,
+                                                                 std::uint32_t length);
 
 }  // namespace Vexlor::Import

@@ -43,7 +43,8 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-[[nodiscard]] inline std::string ToUtf8(std::u16string_view text, LoneSurrogate lone = LoneSurrogate::Replace) {
+[[nodiscard]] inline std::string ToUtf8(std::u16string_view text,
+                                        LoneSurrogate lone = LoneSurrogate::Replace) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) AppendUtf8(out, CodePointAt(text, i, lone));

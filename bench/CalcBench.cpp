@@ -25,9 +25,8 @@ void Run(benchmark::State& state, const std::u16string& formula, const std::u16s
          std::uint32_t columns, std::uint32_t rows) {
     for (auto _ : state) {
         BSTR out = nullptr;
-        std::uint16_t status =
-            GetFormulaResult(1, formula.c_str(), u"0.00", columns, rows, texts.c_str(),
-                             static_cast<std::uint32_t>(texts.size()), &out);
+        std::uint16_t status = GetFormulaResult(1, formula.c_str(), u"0.00", columns, rows, texts.c_str(),
+                                                static_cast<std::uint32_t>(texts.size()), &out);
         if (status != 0) state.SkipWithError("formula failed");
         SysFreeString(out);
     }

@@ -31,7 +31,8 @@ std::u16string Shape(int shape, std::size_t length) {
 }
 
 void BM_TokenSearch(benchmark::State& state) {
-    const std::u16string text = Shape(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    const std::u16string text =
+        Shape(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         ExpressionConcatenation root(0, static_cast<std::int32_t>(text.size()) - 1, text);
         std::uint32_t position = kNoErrorPosition;
@@ -42,7 +43,8 @@ void BM_TokenSearch(benchmark::State& state) {
 BENCHMARK(BM_TokenSearch)->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}});
 
 void BM_StructureScan(benchmark::State& state) {
-    const std::u16string text = Shape(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    const std::u16string text =
+        Shape(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         std::uint32_t position = kNoErrorPosition;
         auto tokens = Vexlor::ExcelFormulas::ScanFormula(text, false, position);

@@ -58,7 +58,8 @@ std::string SheetData(int cells) {
                     rows += "<c r=\"" + ref + "\" s=\"1\"><v>" + number + "</v></c>";
                     break;
                 case 2:
-                    rows += "<c r=\"" + ref + "\" s=\"2\"><v>" + std::to_string(40000 + r % 5000) + "</v></c>";
+                    rows +=
+                        "<c r=\"" + ref + "\" s=\"2\"><v>" + std::to_string(40000 + r % 5000) + "</v></c>";
                     break;
                 case 3:
                     rows += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 7 % 100003) + "</v></c>";
@@ -70,12 +71,14 @@ std::string SheetData(int cells) {
                 case 5:
                     std::snprintf(number, sizeof number, "%.17g", (r % 100) / 97.0);
                     if (r % 5 == 0)
-                        rows += "<c r=\"" + ref + "\" s=\"4\"><f>B" + n + "/D" + n + "</f><v>" + number + "</v></c>";
+                        rows += "<c r=\"" + ref + "\" s=\"4\"><f>B" + n + "/D" + n + "</f><v>" + number +
+                                "</v></c>";
                     else
                         rows += "<c r=\"" + ref + "\" s=\"4\"><v>" + number + "</v></c>";
                     break;
                 case 6:
-                    rows += "<c r=\"" + ref + "\" s=\"3\" t=\"s\"><v>" + std::to_string(1000 + r % 37) + "</v></c>";
+                    rows += "<c r=\"" + ref + "\" s=\"3\" t=\"s\"><v>" + std::to_string(1000 + r % 37) +
+                            "</v></c>";
                     break;
                 case 7:
                     rows += "<c r=\"" + ref + "\" t=\"b\"><v>" + std::to_string(r % 2) + "</v></c>";
@@ -87,7 +90,8 @@ std::string SheetData(int cells) {
                 default:
                     std::snprintf(number, sizeof number, "%.3f", -1234567.891 + r);
                     if (r % 10 == 0)
-                        rows += "<c r=\"" + ref + "\" s=\"1\"><f>SUM(B" + n + ":D" + n + ")</f><v>" + number + "</v></c>";
+                        rows += "<c r=\"" + ref + "\" s=\"1\"><f>SUM(B" + n + ":D" + n + ")</f><v>" + number +
+                                "</v></c>";
                     else
                         rows += "<c r=\"" + ref + "\" s=\"1\"><v>" + number + "</v></c>";
                     break;
@@ -97,15 +101,18 @@ std::string SheetData(int cells) {
     }
     return "<dimension ref=\"A1:J" + std::to_string(rowCount) +
            "\"/><sheetFormatPr defaultRowHeight=\"15\"/><cols><col min=\"1\" max=\"1\" width=\"18.5\" "
-           "customWidth=\"1\"/></cols><sheetData>" + rows +
+           "customWidth=\"1\"/></cols><sheetData>" +
+           rows +
            "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
            "footer=\"0.3\"/>";
 }
 
 std::string Workbook(const std::string& sheetData) {
     xftest::WorkbookFixture book;
-    for (int i = 0; i < 1000; ++i) book.sharedStrings += "<si><t>item number " + std::to_string(i) + "</t></si>";
-    for (int i = 0; i < 37; ++i) book.sharedStrings += "<si><t>Region " + std::to_string(i) + " total</t></si>";
+    for (int i = 0; i < 1000; ++i)
+        book.sharedStrings += "<si><t>item number " + std::to_string(i) + "</t></si>";
+    for (int i = 0; i < 37; ++i)
+        book.sharedStrings += "<si><t>Region " + std::to_string(i) + " total</t></si>";
     book.styles =
         "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"d mmm yyyy hh:mm\"/><numFmt numFmtId=\"166\" "
@@ -150,9 +157,13 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 struct Counts {
     long starts = 0, ends = 0, textBytes = 0;
 };
-void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**) { ++static_cast<Counts*>(data)->starts; }
+void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**) {
+    ++static_cast<Counts*>(data)->starts;
+}
 void XMLCALL CountEnd(void* data, const XML_Char*) { ++static_cast<Counts*>(data)->ends; }
-void XMLCALL CountText(void* data, const XML_Char*, int length) { static_cast<Counts*>(data)->textBytes += length; }
+void XMLCALL CountText(void* data, const XML_Char*, int length) {
+    static_cast<Counts*>(data)->textBytes += length;
+}
 
 // Raw inflate of the part's deflate stream plus an expat parse (namespaces
 // processed, as the import's reader does) whose handlers only count.
@@ -205,17 +216,21 @@ int main(int argc, char** argv) {
     const char* writeDir = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--cells" && i + 1 < argc) sizes = ParseList(argv[++i]);
-        else if (arg == "--write" && i + 1 < argc) writeDir = argv[++i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--cells" && i + 1 < argc)
+            sizes = ParseList(argv[++i]);
+        else if (arg == "--write" && i + 1 < argc)
+            writeDir = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--runs N] [--cells N,N,...] [--write DIR]\n", argv[0]);
             return 2;
         }
     }
     if (writeDir == nullptr)
-        std::printf("%9s %9s %9s %7s %10s | %8s %8s %8s %8s %8s %7s %8s\n", "cells", "import s", "floor s", "ratio",
-                    "cells/s", "out MB", "in MB", "part MB", "peak MB", "bound MB", "peak/b", "B/cell");
+        std::printf("%9s %9s %9s %7s %10s | %8s %8s %8s %8s %8s %7s %8s\n", "cells", "import s", "floor s",
+                    "ratio", "cells/s", "out MB", "in MB", "part MB", "peak MB", "bound MB", "peak/b",
+                    "B/cell");
     for (int cells : sizes) {
         const std::string data = SheetData(cells);
         const std::string package = Workbook(data);
@@ -255,14 +270,15 @@ int main(int argc, char** argv) {
             GlobalFree(out);
         }
         if (failed) continue;
-        const double importSeconds = Median(importTimes), floorSeconds = Median(floorTimes), peak = Median(peaks);
+        const double importSeconds = Median(importTimes), floorSeconds = Median(floorTimes),
+                     peak = Median(peaks);
         const double fixed = double(outputBytes) + double(package.size()) + double(sheetXml.size());
         const double bound = fixed + kBytesPerCell * cells;
         const double mb = 1.0 / (1 << 20);
         std::printf("%9d %9.3f %9.3f %7.2f %10.0f | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n", cells,
                     importSeconds, floorSeconds, importSeconds / floorSeconds, cells / importSeconds,
-                    outputBytes * mb, package.size() * mb, sheetXml.size() * mb, peak * mb, bound * mb, peak / bound,
-                    (peak - fixed) / cells);
+                    outputBytes * mb, package.size() * mb, sheetXml.size() * mb, peak * mb, bound * mb,
+                    peak / bound, (peak - fixed) / cells);
         std::fflush(stdout);
     }
     return 0;

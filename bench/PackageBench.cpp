@@ -41,7 +41,8 @@ struct Fixture {
         xftest::ZipWriter writer;
         writer.Add("xl/worksheets/sheet1.xml", xml);
         zip = writer.Finish();
-        (void)package.Open(reinterpret_cast<const std::uint8_t*>(zip.data()), static_cast<std::uint32_t>(zip.size()));
+        (void)package.Open(reinterpret_cast<const std::uint8_t*>(zip.data()),
+                           static_cast<std::uint32_t>(zip.size()));
     }
 };
 
@@ -75,7 +76,8 @@ void BM_ExpatOnly(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-        XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
         XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
         benchmark::DoNotOptimize(XML_Parse(parser, f.xml.data(), static_cast<int>(f.xml.size()), XML_TRUE));
         XML_ParserFree(parser);
@@ -88,8 +90,8 @@ void BM_ParsePart(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
         Discard receiver;
-        benchmark::DoNotOptimize(
-            Vexlor::Import::Parsers::ParsePart(f.package, u"/xl/worksheets/sheet1.xml", receiver, true, false));
+        benchmark::DoNotOptimize(Vexlor::Import::Parsers::ParsePart(f.package, u"/xl/worksheets/sheet1.xml",
+                                                                    receiver, true, false));
         benchmark::DoNotOptimize(receiver.elements);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.xml.size()));

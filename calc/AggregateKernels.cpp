@@ -10,25 +10,19 @@ namespace {
 
 constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
-bool IsEmptyText(const ValuePtr& value) {
-    return IsKind(value, ResultKind::String) && TextOf(value).empty();
-}
+bool IsEmptyText(const ValuePtr& value) { return IsKind(value, ResultKind::String) && TextOf(value).empty(); }
 
 // The value a SUM-like kernel takes from one flattened entry, or none.
 std::optional<double> SumTerm(const ValuePtr& entry) {
     if (!entry) return std::nullopt;
     if (IsRangeElement(entry) && entry->Kind() != ResultKind::Number) return std::nullopt;
     switch (entry->Kind()) {
-        case ResultKind::String:
-            return ParseStrictNumber(TextOf(entry));
-        case ResultKind::Number:
-            return entry->ToNumber();
-        case ResultKind::Logical:
-            return entry->GetLogical() ? 1.0 : 0.0;
+        case ResultKind::String: return ParseStrictNumber(TextOf(entry));
+        case ResultKind::Number: return entry->ToNumber();
+        case ResultKind::Logical: return entry->GetLogical() ? 1.0 : 0.0;
         case ResultKind::Blank:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return std::nullopt;
+        case ResultKind::Array: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -38,16 +32,12 @@ std::optional<double> ExtremeTerm(const ValuePtr& entry) {
     if (!entry) return std::nullopt;
     if (IsRangeElement(entry) && entry->Kind() != ResultKind::Number) return std::nullopt;
     switch (entry->Kind()) {
-        case ResultKind::String:
-            return ParseStrictNumber(TextOf(entry)).value_or(0.0);
-        case ResultKind::Number:
-            return entry->ToNumber();
-        case ResultKind::Logical:
-            return entry->GetLogical() ? 1.0 : 0.0;
+        case ResultKind::String: return ParseStrictNumber(TextOf(entry)).value_or(0.0);
+        case ResultKind::Number: return entry->ToNumber();
+        case ResultKind::Logical: return entry->GetLogical() ? 1.0 : 0.0;
         case ResultKind::Blank:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return std::nullopt;
+        case ResultKind::Array: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -35,15 +35,17 @@ bool ReadPlainDecimal(std::u16string_view text, double& number) {
     if (negative) ++i;
     std::uint64_t mantissa = 0;
     int digits = 0;
-    int fraction = -1;  // digits after the point; -1 before any point
+    int fraction = -1;   // digits after the point; -1 before any point
     bool whole = false;  // a digit before the point
     for (; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit >= u'0' && unit <= u'9') {
             if (++digits > 15) return false;
             mantissa = mantissa * 10 + (unit - u'0');
-            if (fraction >= 0) ++fraction;
-            else whole = true;
+            if (fraction >= 0)
+                ++fraction;
+            else
+                whole = true;
         } else if (unit == u'.' && fraction < 0 && whole) {
             fraction = 0;
         } else {
@@ -144,21 +146,16 @@ std::size_t CalculationResult::ElementCount() const {
 
 std::u16string CalculationResult::ToText(std::u16string_view code) const {
     switch (kind_) {
-        case ResultKind::Blank:
-            ThrowStatus(StatusInvalidArgument);
-        case ResultKind::String:
-            return GetString();
+        case ResultKind::Blank: ThrowStatus(StatusInvalidArgument);
+        case ResultKind::String: return GetString();
         case ResultKind::Number: {
             std::u16string out;
             Vexlor::Import::Parsers::FormatNumber(out, number_, code, true);
             return out;
         }
-        case ResultKind::Logical:
-            return logical_ ? u"TRUE" : u"FALSE";
-        case ResultKind::Error:
-            return std::u16string(ErrorConstantText(error_));
-        case ResultKind::Array:
-            break;
+        case ResultKind::Logical: return logical_ ? u"TRUE" : u"FALSE";
+        case ResultKind::Error: return std::u16string(ErrorConstantText(error_));
+        case ResultKind::Array: break;
     }
     // Elements in the General form; elements that are arrays themselves are
     // written in place, walked with a stack.
@@ -209,8 +206,7 @@ void CalculationResult::FromCellText(std::u16string_view text) {
     // Most cell texts are plain decimals: read them without the general
     // reader's search through the text.
     double number = 0.0;
-    if (ReadPlainDecimal(text, number) ||
-        Vexlor::Import::Parsers::TryParseDouble(text, &number)) {
+    if (ReadPlainDecimal(text, number) || Vexlor::Import::Parsers::TryParseDouble(text, &number)) {
         SetNumber(number);
         return;
     }
@@ -222,20 +218,16 @@ double CalculationResult::ToNumber() const {
     // without recursion.
     const CalculationResult* value = this;
     while (value->kind_ == ResultKind::Array) {
-        if (value->rows_.empty() || value->rows_.front().empty() || !value->rows_.front().front())
-            return 0.0;
+        if (value->rows_.empty() || value->rows_.front().empty() || !value->rows_.front().front()) return 0.0;
         value = value->rows_.front().front().get();
     }
     switch (value->kind_) {
-        case ResultKind::Number:
-            return value->number_;
-        case ResultKind::Logical:
-            return value->logical_ ? 1.0 : 0.0;
+        case ResultKind::Number: return value->number_;
+        case ResultKind::Logical: return value->logical_ ? 1.0 : 0.0;
         case ResultKind::Blank:
         case ResultKind::String:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return 0.0;
+        case ResultKind::Array: return 0.0;
     }
     return 0.0;
 }
@@ -245,14 +237,11 @@ bool CalculationResult::Equals(const CalculationResult& a, const CalculationResu
     switch (a.kind_) {
         case ResultKind::String:
             return a.text_ && b.text_ && CompareTextIgnoringCase(*a.text_, *b.text_) == 0;
-        case ResultKind::Number:
-            return a.number_ == b.number_;
-        case ResultKind::Logical:
-            return a.logical_ == b.logical_;
+        case ResultKind::Number: return a.number_ == b.number_;
+        case ResultKind::Logical: return a.logical_ == b.logical_;
         case ResultKind::Blank:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return false;
+        case ResultKind::Array: return false;
     }
     return false;
 }
@@ -260,22 +249,17 @@ bool CalculationResult::Equals(const CalculationResult& a, const CalculationResu
 bool CalculationResult::Less(const CalculationResult& a, const CalculationResult& b) {
     if (a.kind_ != b.kind_) return false;
     switch (a.kind_) {
-        case ResultKind::String:
-            return a.text_ && b.text_ && CompareTextIgnoringCase(*a.text_, *b.text_) < 0;
-        case ResultKind::Number:
-            return a.number_ < b.number_;
-        case ResultKind::Logical:
-            return a.logical_ < b.logical_;
+        case ResultKind::String: return a.text_ && b.text_ && CompareTextIgnoringCase(*a.text_, *b.text_) < 0;
+        case ResultKind::Number: return a.number_ < b.number_;
+        case ResultKind::Logical: return a.logical_ < b.logical_;
         case ResultKind::Blank:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return false;
+        case ResultKind::Array: return false;
     }
     return false;
 }
 
-CalculationResult& CalculationResult::ApplyArithmetic(CalculationResult& left,
-                                                      const CalculationResult& right,
+CalculationResult& CalculationResult::ApplyArithmetic(CalculationResult& left, const CalculationResult& right,
                                                       Accumulator accumulator) {
     if (right.kind_ == ResultKind::Error) {
         left.SetError(right.error_);
@@ -292,8 +276,7 @@ CalculationResult& CalculationResult::ApplyArithmetic(CalculationResult& left,
     return left;
 }
 
-CalculationResult CalculationResult::Power(const CalculationResult& base,
-                                           const CalculationResult& exponent) {
+CalculationResult CalculationResult::Power(const CalculationResult& base, const CalculationResult& exponent) {
     CalculationResult result;
     if (exponent.kind_ == ResultKind::Error) {
         result.SetError(exponent.error_);
@@ -305,17 +288,11 @@ CalculationResult CalculationResult::Power(const CalculationResult& base,
     return result;
 }
 
-void AddAccumulator(CalculationResult& left, double right) {
-    left.SetNumber(left.Number() + right);
-}
+void AddAccumulator(CalculationResult& left, double right) { left.SetNumber(left.Number() + right); }
 
-void SubtractAccumulator(CalculationResult& left, double right) {
-    left.SetNumber(left.Number() - right);
-}
+void SubtractAccumulator(CalculationResult& left, double right) { left.SetNumber(left.Number() - right); }
 
-void MultiplyAccumulator(CalculationResult& left, double right) {
-    left.SetNumber(left.Number() * right);
-}
+void MultiplyAccumulator(CalculationResult& left, double right) { left.SetNumber(left.Number() * right); }
 
 void DivideAccumulator(CalculationResult& left, double right) {
     if (right == 0.0) {

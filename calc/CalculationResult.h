@@ -119,8 +119,7 @@ public:
     // left op= right for the four arithmetic operators: an Error on the right
     // wins; logicals and strings from cells count as numbers; anything else
     // not a number gives "#VALUE!".
-    static CalculationResult& ApplyArithmetic(CalculationResult& left,
-                                              const CalculationResult& right,
+    static CalculationResult& ApplyArithmetic(CalculationResult& left, const CalculationResult& right,
                                               Accumulator accumulator);
     // pow(base, exponent) for two Numbers, the exponent's Error, else "#VALUE!".
     [[nodiscard]] static CalculationResult Power(const CalculationResult& base,

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "base/EvaluationStatus.h"
+#include "base/SortedTable.h"
 #include "calc/KernelFactory.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/EvaluationStatus.h"
-#include "base/SortedTable.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
@@ -23,13 +23,13 @@ struct SplitRow {
     int level;
 };
 inline constexpr std::array OperatorPrecedence{
-    SplitRow{OperatorID::Intersection, 12}, SplitRow{OperatorID::Percent, 0},
-    SplitRow{OperatorID::Concatenate, 7},   SplitRow{OperatorID::Multiply, 9},
-    SplitRow{OperatorID::Plus, 8},          SplitRow{OperatorID::Union, 11},
-    SplitRow{OperatorID::Minus, 8},         SplitRow{OperatorID::Divide, 9},
-    SplitRow{OperatorID::Range, 0},         SplitRow{OperatorID::Less, 1},
-    SplitRow{OperatorID::LessOrEqual, 2},   SplitRow{OperatorID::NotEqual, 6},
-    SplitRow{OperatorID::Equal, 3},         SplitRow{OperatorID::Greater, 4},
+    SplitRow{OperatorID::Intersection, 12},  SplitRow{OperatorID::Percent, 0},
+    SplitRow{OperatorID::Concatenate, 7},    SplitRow{OperatorID::Multiply, 9},
+    SplitRow{OperatorID::Plus, 8},           SplitRow{OperatorID::Union, 11},
+    SplitRow{OperatorID::Minus, 8},          SplitRow{OperatorID::Divide, 9},
+    SplitRow{OperatorID::Range, 0},          SplitRow{OperatorID::Less, 1},
+    SplitRow{OperatorID::LessOrEqual, 2},    SplitRow{OperatorID::NotEqual, 6},
+    SplitRow{OperatorID::Equal, 3},          SplitRow{OperatorID::Greater, 4},
     SplitRow{OperatorID::GreaterOrEqual, 5}, SplitRow{OperatorID::Power, 10},
 };
 static_assert(OperatorPrecedence.size() == OperatorID::Count);
@@ -64,8 +64,8 @@ std::uint16_t CompareAs(CalculationResult& result, const CalculationResult& left
 
 // The leaf of children [begin, end) that hold no splitting operator: one
 // operand, or nothing.
-CalculationTreeNode::Pointer Leaf(const std::vector<ParseTreeNode::Pointer>& children,
-                                  std::size_t begin, std::size_t end) {
+CalculationTreeNode::Pointer Leaf(const std::vector<ParseTreeNode::Pointer>& children, std::size_t begin,
+                                  std::size_t end) {
     if (end - begin != 1) return nullptr;
     const ParseTreeNode* child = children[begin].get();
     if (!child || child->Kind() == NodeKind::Operator) return nullptr;
@@ -108,8 +108,7 @@ CalculationTreeNode::Pointer MakeOperatorNode(const Operator& op, CalculationTre
 // of operators of rising level builds it. Each operator's range of children
 // is known from the pass, so a range of even length gives null exactly where
 // splitting would have met it.
-CalculationTreeNode::Pointer BuildCalculationTree(
-    const std::vector<ParseTreeNode::Pointer>& children) {
+CalculationTreeNode::Pointer BuildCalculationTree(const std::vector<ParseTreeNode::Pointer>& children) {
     const std::size_t n = children.size();
     if (n == 0 || n % 2 == 0) return nullptr;
     if (n == 1) return Leaf(children, 0, 1);
@@ -117,9 +116,9 @@ CalculationTreeNode::Pointer BuildCalculationTree(
     struct Split {
         std::size_t position;  // index among the children
         int level;
-        std::size_t begin;     // the children this operator's subtree covers
+        std::size_t begin;  // the children this operator's subtree covers
         std::size_t end;
-        std::ptrdiff_t left = -1;   // operator roots of the two sides, or -1
+        std::ptrdiff_t left = -1;  // operator roots of the two sides, or -1
         std::ptrdiff_t right = -1;
         CalculationTreeNode::Pointer built;
     };
@@ -135,10 +134,10 @@ CalculationTreeNode::Pointer BuildCalculationTree(
         if ((s.end - s.begin) % 2 == 0) return;  // stays null
         CalculationTreeNode::Pointer left =
             s.left >= 0 ? std::move(splits[s.left].built) : Leaf(children, s.begin, s.position);
-        CalculationTreeNode::Pointer right = s.right >= 0 ? std::move(splits[s.right].built)
-                                                          : Leaf(children, s.position + 1, s.end);
-        s.built = MakeOperatorNode(static_cast<const Operator&>(*children[s.position]),
-                                   std::move(left), std::move(right));
+        CalculationTreeNode::Pointer right =
+            s.right >= 0 ? std::move(splits[s.right].built) : Leaf(children, s.position + 1, s.end);
+        s.built = MakeOperatorNode(static_cast<const Operator&>(*children[s.position]), std::move(left),
+                                   std::move(right));
     };
 
     std::vector<std::size_t> stack;
@@ -169,17 +168,13 @@ CalculationTreeNode::Pointer BuildCalculationTree(
 std::uint16_t OperandNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
     const ParseTreeNode& operand = *Node();
     switch (operand.Kind()) {
-        case NodeKind::Formula:
-            return EvaluateFormula(static_cast<const Formula&>(operand), current, result);
+        case NodeKind::Formula: return EvaluateFormula(static_cast<const Formula&>(operand), current, result);
         case NodeKind::Function:
             return EvaluateFunction(static_cast<const Function&>(operand), current, result);
-        case NodeKind::Constant:
-            return static_cast<const Constant&>(operand).Evaluate(result);
-        case NodeKind::CellReference:
-            return static_cast<const CellReference&>(operand).Evaluate(result);
+        case NodeKind::Constant: return static_cast<const Constant&>(operand).Evaluate(result);
+        case NodeKind::CellReference: return static_cast<const CellReference&>(operand).Evaluate(result);
         case NodeKind::Operator:
-        case NodeKind::Name:
-            return StatusNoValue;
+        case NodeKind::Name: return StatusNoValue;
     }
     return StatusNoValue;
 }
@@ -221,8 +216,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
 
     // Starts a node: an operand is evaluated at once into *slot; an operator
     // gets a frame of its own.
-    auto open = [&](const CalculationTreeNode* node, CalculationResult& slot,
-                    bool& ready) -> std::uint16_t {
+    auto open = [&](const CalculationTreeNode* node, CalculationResult& slot, bool& ready) -> std::uint16_t {
         ready = false;
         if (node->IsOperand()) {
             if (std::uint16_t status = node->Evaluate(current, slot)) return status;
@@ -249,8 +243,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
             case State::Start: {
                 stack[top].state = State::AwaitRight;
                 CalculationResult value;
-                if (std::uint16_t status = open(stack[top].node->Right().get(), value, ready))
-                    return status;
+                if (std::uint16_t status = open(stack[top].node->Right().get(), value, ready)) return status;
                 if (ready) {
                     stack[top].right = std::move(value);
                     stack[top].state = State::HaveRight;
@@ -267,8 +260,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
                 }
                 stack[top].state = State::AwaitLeft;
                 CalculationResult value;
-                if (std::uint16_t status = open(stack[top].node->Left().get(), value, ready))
-                    return status;
+                if (std::uint16_t status = open(stack[top].node->Left().get(), value, ready)) return status;
                 if (ready) {
                     stack[top].left = std::move(value);
                     stack[top].state = State::HaveLeft;
@@ -291,8 +283,7 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
                     finishedIsText = true;
                 } else if (frame.left.IsKind(ResultKind::Error)) {
                     finished.SetError(frame.left.GetError());
-                } else if (std::uint16_t status =
-                               frame.function(finished, frame.left, frame.right)) {
+                } else if (std::uint16_t status = frame.function(finished, frame.left, frame.right)) {
                     return status;
                 }
                 done = true;
@@ -344,16 +335,15 @@ CalculationTreeNode::Pointer Unowned(CalculationTreeNode& node) {
 
 }  // namespace
 
-std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current,
-                              CalculationResult& result) {
+std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current, CalculationResult& result) {
     const std::vector<ParseTreeNode::Pointer>& children = node.Children();
     std::uint16_t status = StatusSuccess;
     // One operand, or two around one splitting operator, make the same tree
     // as BuildCalculationTree would; it is kept on the stack.
     if (children.size() == 1 && IsOperandChild(children[0])) {
         status = OperandNode(children[0].get()).Evaluate(current, result);
-    } else if (children.size() == 3 && IsOperandChild(children[0]) &&
-               IsOperandChild(children[2]) && children[1] && SplitLevel(*children[1]) > 0) {
+    } else if (children.size() == 3 && IsOperandChild(children[0]) && IsOperandChild(children[2]) &&
+               children[1] && SplitLevel(*children[1]) > 0) {
         OperandNode left(children[0].get());
         OperandNode right(children[2].get());
         const OperatorNode tree(static_cast<const Operator*>(children[1].get()), Unowned(left),
@@ -396,8 +386,7 @@ OperatorFunction FindOperatorFunction(const Operator& op) {
                 case OperatorID::GreaterOrEqual: return CompareAs<OperatorID::GreaterOrEqual>;
                 default: return nullptr;
             }
-        case OperatorCategory::None:
-            return nullptr;
+        case OperatorCategory::None: return nullptr;
     }
     return nullptr;
 }

@@ -24,8 +24,7 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 
 // result = left op right; returns a status.
-using OperatorFunction = std::uint16_t (*)(CalculationResult& result,
-                                           const CalculationResult& left,
+using OperatorFunction = std::uint16_t (*)(CalculationResult& result, const CalculationResult& left,
                                            const CalculationResult& right);
 
 class CalculationTreeNode {
@@ -79,9 +78,7 @@ public:
     // Right subtree, then left, then function; an Error operand is the value.
     std::uint16_t EvaluateBinary(const CellPosition& current, CalculationResult& result,
                                  OperatorFunction function) const;
-    [[nodiscard]] const Operator& GetOperator() const {
-        return static_cast<const Operator&>(*Node());
-    }
+    [[nodiscard]] const Operator& GetOperator() const { return static_cast<const Operator&>(*Node()); }
 };
 
 [[nodiscard]] CalculationTreeNode::Pointer MakeOperatorNode(const Operator& op,
@@ -96,8 +93,7 @@ public:
 
 // The value of a formula node: its tree, then its own unary operators.
 // 19 when the children form no tree.
-std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current,
-                              CalculationResult& result);
+std::uint16_t EvaluateFormula(const Formula& node, const CellPosition& current, CalculationResult& result);
 
 // The function of an operator by category and id, or null for ":", "%" and
 // anything unknown.

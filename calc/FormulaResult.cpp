@@ -3,14 +3,14 @@
 #include <new>
 #include <string>
 
+#include "base/EvaluationStatus.h"
+#include "base/TextSplit.h"
 #include "calc/CalculationResult.h"
 #include "calc/CalculationTree.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "numfmt/NumberRenderer.h"
-#include "base/TextSplit.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
@@ -22,8 +22,7 @@ CellPosition PositionOfCell(std::uint32_t cell, std::uint32_t columns) {
 }  // namespace
 
 std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>& texts,
-                              const CellPosition& current, std::uint32_t columns,
-                              std::uint32_t rows) {
+                              const CellPosition& current, std::uint32_t columns, std::uint32_t rows) {
     std::size_t cursor = 0;
     for (CellReference* reference : root.CollectCellReferences()) {
         if (reference->Type() == ReferenceType::Single) {
@@ -65,8 +64,8 @@ std::uint16_t CalculateFormulaResult(Formula& root, std::uint32_t cell, std::uin
         if (value.IsKind(ResultKind::Error))
             return value.GetError() == ErrorRef ? StatusInvalidReference : StatusCalculationFailed;
         if (value.IsKind(ResultKind::Array)) return StatusCalculationFailed;
-        std::u16string text = value.ToText(numberFormat ? std::u16string_view(numberFormat)
-                                                        : std::u16string_view());
+        std::u16string text =
+            value.ToText(numberFormat ? std::u16string_view(numberFormat) : std::u16string_view());
         BSTR made = SysAllocString(text.c_str());
         if (!made) return StatusCalculationFailed;
         *out = made;
@@ -76,16 +75,15 @@ std::uint16_t CalculateFormulaResult(Formula& root, std::uint32_t cell, std::uin
     }
 }
 
-std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula,
-                               const char16_t* numberFormat, std::uint32_t columns,
-                               std::uint32_t rows, const char16_t* inputs,
+std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, const char16_t* numberFormat,
+                               std::uint32_t columns, std::uint32_t rows, const char16_t* inputs,
                                std::uint32_t inputsLength, BSTR* out) {
     if (!out) return StatusInvalidArgument;
     *out = nullptr;
     try {
         if (!formula) {
-            const auto length = static_cast<std::int32_t>(
-                inputsLength > 0x7FFFFFFFu ? 0x7FFFFFFFu : inputsLength);
+            const auto length =
+                static_cast<std::int32_t>(inputsLength > 0x7FFFFFFFu ? 0x7FFFFFFFu : inputsLength);
             return Vexlor::Import::Parsers::FormatValueList(numberFormat, inputs, length, out);
         }
         Formula root(kNoPosition);
@@ -97,12 +95,10 @@ std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula,
         } catch (...) {
             return StatusSyntaxError;
         }
-        std::vector<const char16_t*> texts =
-            Vexlor::Import::SplitNulSeparatedList(inputs, inputsLength);
+        std::vector<const char16_t*> texts = Vexlor::Import::SplitNulSeparatedList(inputs, inputsLength);
         if (columns == 0) return StatusInvalidArgument;
         const CellPosition current = PositionOfCell(cell, columns);
-        if (std::uint16_t status = BindInputValues(root, texts, current, columns, rows))
-            return status;
+        if (std::uint16_t status = BindInputValues(root, texts, current, columns, rows)) return status;
         return CalculateFormulaResult(root, cell, columns, numberFormat, out);
     } catch (std::uint16_t status) {
         if (*out) {

@@ -22,17 +22,15 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 
 // The body of the export of the same name. *out is written only on 0.
-std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula,
-                               const char16_t* numberFormat, std::uint32_t columns,
-                               std::uint32_t rows, const char16_t* inputs,
+std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, const char16_t* numberFormat,
+                               std::uint32_t columns, std::uint32_t rows, const char16_t* inputs,
                                std::uint32_t inputsLength, BSTR* out);
 
 // Hands each reference of root its texts; 9 when too few are left, 21 for a
 // BELOW range without a row count, 19 for a range that cannot be placed.
 // Throws 8 for a defined name.
 std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>& texts,
-                              const CellPosition& current, std::uint32_t columns,
-                              std::uint32_t rows);
+                              const CellPosition& current, std::uint32_t columns, std::uint32_t rows);
 
 // Evaluates root and writes its text under the number format into *out.
 // "#REF!" is 18, any other error value and an array 19.

@@ -40,8 +40,7 @@ void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
 
 }  // namespace
 
-void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&),
-                      void* context) {
+void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&), void* context) {
     const CalculationResult::Rows& rows = array.GetArray();
     if (rows.empty()) return;
     std::vector<Frame> stack{{&rows, &rows.front(), 0, 0}};

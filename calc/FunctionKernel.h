@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "calc/CalculationResult.h"
 #include "base/EvaluationStatus.h"
+#include "calc/CalculationResult.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
@@ -40,8 +40,7 @@ public:
 
 // Every scalar of an Array value in flattened order, nested arrays walked
 // with a stack of their own.
-void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&),
-                      void* context);
+void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&), void* context);
 
 // visit(entry) for the entries of FlattenArguments, in its order, without
 // making the list: arguments and one level of arrays are walked in place.
@@ -80,15 +79,9 @@ inline constexpr std::int32_t kErrorValue = ErrorValue;
 [[nodiscard]] inline ResultKind KindOf(const ValuePtr& value) {
     return value ? value->Kind() : ResultKind::Blank;
 }
-[[nodiscard]] inline bool IsKind(const ValuePtr& value, ResultKind kind) {
-    return KindOf(value) == kind;
-}
-[[nodiscard]] inline bool HasSource(const ValuePtr& value) {
-    return value && value->Source() != nullptr;
-}
-[[nodiscard]] inline bool IsRangeElement(const ValuePtr& value) {
-    return value && value->IsRangeElement();
-}
+[[nodiscard]] inline bool IsKind(const ValuePtr& value, ResultKind kind) { return KindOf(value) == kind; }
+[[nodiscard]] inline bool HasSource(const ValuePtr& value) { return value && value->Source() != nullptr; }
+[[nodiscard]] inline bool IsRangeElement(const ValuePtr& value) { return value && value->IsRangeElement(); }
 // The text of a String; one without a text throws 9.
 [[nodiscard]] inline const std::u16string& TextOf(const ValuePtr& value) {
     if (!value) ThrowStatus(StatusInvalidArgument);
@@ -106,12 +99,11 @@ inline constexpr std::int32_t kErrorValue = ErrorValue;
 void RequireCount(const ArgumentList& arguments, std::size_t low, std::size_t high);
 
 // One kernel class per computable function; each adds no data.
-#define XF_DECLARE_KERNEL(Name)                                                   \
-    class Name final : public FunctionKernel {                                    \
-    public:                                                                       \
-        [[nodiscard]] CalculationResult Calculate(const ArgumentList& arguments,  \
-                                                  const CellPosition& current)    \
-            const override;                                                       \
+#define XF_DECLARE_KERNEL(Name)                                                                \
+    class Name final : public FunctionKernel {                                                 \
+    public:                                                                                    \
+        [[nodiscard]] CalculationResult Calculate(const ArgumentList& arguments,               \
+                                                  const CellPosition& current) const override; \
     }
 
 }  // namespace Vexlor::ExcelFormulas::Calculation

@@ -111,13 +111,11 @@ CalculationResult N::Calculate(const ArgumentList& arguments, const CellPosition
             if (const char16_t* text = OwnCellText(*value))
                 return NumberValue(ParseStrictNumber(text).value_or(0.0));
             return NumberValue(value->ToNumber());
-        case ResultKind::Logical:
-            return NumberValue(value->GetLogical() ? 1.0 : 0.0);
+        case ResultKind::Logical: return NumberValue(value->GetLogical() ? 1.0 : 0.0);
         case ResultKind::Blank:
         case ResultKind::String:
         case ResultKind::Error:
-        case ResultKind::Array:
-            break;
+        case ResultKind::Array: break;
     }
     return NumberValue(0.0);
 }

@@ -24,17 +24,12 @@ struct KernelType {};
 std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& current,
                                CalculationResult& value) {
     switch (child.Kind()) {
-        case NodeKind::Formula:
-            return EvaluateFormula(static_cast<const Formula&>(child), current, value);
-        case NodeKind::Function:
-            return EvaluateFunction(static_cast<const Function&>(child), current, value);
-        case NodeKind::Constant:
-            return static_cast<const Constant&>(child).Evaluate(value);
-        case NodeKind::CellReference:
-            return static_cast<const CellReference&>(child).Evaluate(value);
+        case NodeKind::Formula: return EvaluateFormula(static_cast<const Formula&>(child), current, value);
+        case NodeKind::Function: return EvaluateFunction(static_cast<const Function&>(child), current, value);
+        case NodeKind::Constant: return static_cast<const Constant&>(child).Evaluate(value);
+        case NodeKind::CellReference: return static_cast<const CellReference&>(child).Evaluate(value);
         case NodeKind::Operator:
-        case NodeKind::Name:
-            break;
+        case NodeKind::Name: break;
     }
     ThrowStatus(StatusInvalidArgument);
 }
@@ -157,21 +152,20 @@ auto WithKernelType(std::uint32_t id, Use use) {
 
 std::unique_ptr<FunctionKernel> CreateFunctionKernel(const FunctionInfo* row) {
     if (!row) return nullptr;
-    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>)
-                                       -> std::unique_ptr<FunctionKernel> {
-        if constexpr (std::is_void_v<Kernel>)
-            return nullptr;
-        else
-            return std::make_unique<Kernel>();
-    });
+    return WithKernelType(row->id,
+                          []<typename Kernel>(KernelType<Kernel>) -> std::unique_ptr<FunctionKernel> {
+                              if constexpr (std::is_void_v<Kernel>)
+                                  return nullptr;
+                              else
+                                  return std::make_unique<Kernel>();
+                          });
 }
 
 const FunctionKernel* FindFunctionKernel(const FunctionInfo* row) {
     if (!row) return nullptr;
     // Kernels hold no data: one shared instance each, made without
     // allocating, serves every call.
-    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>)
-                                       -> const FunctionKernel* {
+    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>) -> const FunctionKernel* {
         if constexpr (std::is_void_v<Kernel>) {
             return nullptr;
         } else {
@@ -188,8 +182,7 @@ std::vector<std::u16string> GetSupportedFunctionNames() {
     return names;
 }
 
-std::int32_t EvaluateArguments(const Function& node, const CellPosition& current,
-                               ArgumentList& out) {
+std::int32_t EvaluateArguments(const Function& node, const CellPosition& current, ArgumentList& out) {
     out.clear();
     out.reserve(node.Children().size());
     for (const ParseTreeNode::Pointer& child : node.Children()) {
@@ -210,8 +203,7 @@ std::int32_t EvaluateArguments(const Function& node, const CellPosition& current
     return -2;
 }
 
-std::uint16_t EvaluateFunction(const Function& node, const CellPosition& current,
-                               CalculationResult& result) {
+std::uint16_t EvaluateFunction(const Function& node, const CellPosition& current, CalculationResult& result) {
     if (!node.Info()) return StatusNotSupported;
     const FunctionKernel* kernel = FindFunctionKernel(node.Info());
     if (!kernel) return StatusNotSupported;

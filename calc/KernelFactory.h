@@ -30,14 +30,12 @@ namespace Vexlor::ExcelFormulas::Calculation {
 
 // The value of a call, its own prefix and postfix operators applied.
 // Returns a status; statuses thrown below are caught and returned.
-std::uint16_t EvaluateFunction(const Function& node, const CellPosition& current,
-                               CalculationResult& result);
+std::uint16_t EvaluateFunction(const Function& node, const CellPosition& current, CalculationResult& result);
 
 // Fills out with the call's arguments (a null entry for an omitted or Blank
 // one). Returns -2 when every argument is in the list, else the error id of
 // the first argument whose value is an Error. Throws a non-zero status of an
 // argument's evaluation, and 9 for an argument that is no operand.
-std::int32_t EvaluateArguments(const Function& node, const CellPosition& current,
-                               ArgumentList& out);
+std::int32_t EvaluateArguments(const Function& node, const CellPosition& current, ArgumentList& out);
 
 }  // namespace Vexlor::ExcelFormulas::Calculation

@@ -137,8 +137,8 @@ CalculationResult Sqrt::Calculate(const ArgumentList& a, const CellPosition&) co
     return OneNumber(a, NotNegative, [](double x) { return std::sqrt(x); });
 }
 CalculationResult SqrtPi::Calculate(const ArgumentList& a, const CellPosition&) const {
-    return OneNumber(a, NotNegative, [](double x) { return std::sqrt(x * kWorksheetPi); },
-                     Logicals::Refused);
+    return OneNumber(
+        a, NotNegative, [](double x) { return std::sqrt(x * kWorksheetPi); }, Logicals::Refused);
 }
 CalculationResult Tan::Calculate(const ArgumentList& a, const CellPosition&) const {
     return OneNumber(a, Anything, [](double x) { return std::tan(x); });

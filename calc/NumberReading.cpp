@@ -14,17 +14,14 @@ std::optional<double> ParseStrictNumber(const std::u16string& text) {
 
 std::optional<double> ReadNumber(const ValuePtr& argument, Logicals logicals) {
     switch (KindOf(argument)) {
-        case ResultKind::String:
-            return ParseStrictNumber(TextOf(argument));
-        case ResultKind::Number:
-            return argument->ToNumber();
+        case ResultKind::String: return ParseStrictNumber(TextOf(argument));
+        case ResultKind::Number: return argument->ToNumber();
         case ResultKind::Logical:
             if (logicals == Logicals::Refused) return std::nullopt;
             return argument->GetLogical() ? 1.0 : 0.0;
         case ResultKind::Blank:
         case ResultKind::Error:
-        case ResultKind::Array:
-            return std::nullopt;
+        case ResultKind::Array: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -28,12 +28,10 @@ enum class Logicals { Accepted, Refused };
 
 // x truncated toward zero when the result lies in [low, high]; none for NaN
 // and for values outside.
-[[nodiscard]] std::optional<std::int64_t> TruncateToInteger(double x, std::int64_t low,
-                                                            std::int64_t high);
+[[nodiscard]] std::optional<std::int64_t> TruncateToInteger(double x, std::int64_t low, std::int64_t high);
 
 // x truncated toward zero and clamped to [low, high]; none only for NaN.
-[[nodiscard]] std::optional<std::int64_t> TruncateClamped(double x, std::int64_t low,
-                                                          std::int64_t high);
+[[nodiscard]] std::optional<std::int64_t> TruncateClamped(double x, std::int64_t low, std::int64_t high);
 
 inline constexpr std::int64_t kInt32Min = -2147483648LL;
 inline constexpr std::int64_t kInt32Max = 2147483647LL;

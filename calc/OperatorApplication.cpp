@@ -1,8 +1,8 @@
 #include "calc/OperatorApplication.h"
 
 #include "base/EvaluationStatus.h"
-#include "formula/ParseTree.h"
 #include "base/StrictNumber.h"
+#include "formula/ParseTree.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
@@ -30,12 +30,10 @@ double OperandNumber(const CalculationResult& value) {
     switch (value.Kind()) {
         case ResultKind::Number:
         case ResultKind::Logical:
-        case ResultKind::Array:
-            return value.ToNumber();
+        case ResultKind::Array: return value.ToNumber();
         case ResultKind::Blank:
         case ResultKind::String:
-        case ResultKind::Error:
-            return 0.0;
+        case ResultKind::Error: return 0.0;
     }
     return 0.0;
 }

@@ -102,8 +102,7 @@ CalculationResult Rand::Calculate(const ArgumentList& arguments, const CellPosit
 
 // Every whole number from round(lo) to round(hi) is equally likely, the
 // ends included.
-CalculationResult RandBetween::Calculate(const ArgumentList& arguments,
-                                         const CellPosition&) const {
+CalculationResult RandBetween::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 2, 2);
     std::optional<double> lo = ReadNumber(arguments[0], Logicals::Refused);
     if (!lo) return ErrorValue(kErrorValue);
@@ -115,8 +114,7 @@ CalculationResult RandBetween::Calculate(const ArgumentList& arguments,
     double count = high - low + 1.0;
     double u = DrawUnit();
     // A span beyond the range of a double is drawn as a blend of the ends.
-    double r = std::isfinite(count) ? low + std::floor(u * count)
-                                    : std::round((1.0 - u) * low + u * high);
+    double r = std::isfinite(count) ? low + std::floor(u * count) : std::round((1.0 - u) * low + u * high);
     return NumberValue(r > high ? high : r);
 }
 

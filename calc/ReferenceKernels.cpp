@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/A1Reference.h"
 #include "calc/NumberReading.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/A1Reference.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
@@ -15,8 +15,7 @@ void AppendDecimal(std::u16string& out, std::int64_t n) {
 }
 
 // A whole number of ADDRESS: a Number truncated into [low, high].
-std::optional<std::int64_t> AddressNumber(const ValuePtr& value, std::int64_t low,
-                                          std::int64_t high) {
+std::optional<std::int64_t> AddressNumber(const ValuePtr& value, std::int64_t low, std::int64_t high) {
     if (!IsKind(value, ResultKind::Number)) return std::nullopt;
     return TruncateToInteger(value->ToNumber(), low, high);
 }
@@ -36,13 +35,11 @@ std::optional<CellPosition> ReferencedCell(const ValuePtr& value, const CellPosi
         case ReferenceStyleR1C1:
             if (!cell->ResolveR1C1(out, current, kNoColumnBound)) return std::nullopt;
             return out;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 
-CalculationResult PositionKernel(const ArgumentList& arguments, const CellPosition& current,
-                                 bool wantRow) {
+CalculationResult PositionKernel(const ArgumentList& arguments, const CellPosition& current, bool wantRow) {
     if (arguments.size() > 1) return ErrorValue(kErrorRef);
     if (arguments.empty())
         return NumberValue(static_cast<double>(wantRow ? current.row : current.column) + 1.0);
@@ -54,8 +51,7 @@ CalculationResult PositionKernel(const ArgumentList& arguments, const CellPositi
 // The rectangle of the range a value came from; none when it has no bound
 // the kernel can know. BELOW and RIGHT run to the table's edge: their size
 // is that of the cells bound to them (one column or one row).
-std::optional<CellRectangle> MeasuredRectangle(const ValuePtr& value,
-                                               const CellPosition& current) {
+std::optional<CellRectangle> MeasuredRectangle(const ValuePtr& value, const CellPosition& current) {
     const CellReference* source = value->Source();
     if (source->Type() == ReferenceType::Range) {
         const auto& range = *static_cast<const RangeCellRef*>(source);
@@ -71,13 +67,11 @@ std::optional<CellRectangle> MeasuredRectangle(const ValuePtr& value,
         }
     }
     CellRectangle rectangle;
-    if (source->GetRectangle(rectangle, current, kNoColumnBound, 0) != StatusSuccess)
-        return std::nullopt;
+    if (source->GetRectangle(rectangle, current, kNoColumnBound, 0) != StatusSuccess) return std::nullopt;
     return rectangle;
 }
 
-CalculationResult SizeKernel(const ArgumentList& arguments, const CellPosition& current,
-                             bool wantRows) {
+CalculationResult SizeKernel(const ArgumentList& arguments, const CellPosition& current, bool wantRows) {
     RequireCount(arguments, 1, 1);
     const ValuePtr& value = arguments[0];
     if (!IsKind(value, ResultKind::Array)) return ErrorValue(kErrorValue);
@@ -92,8 +86,7 @@ CalculationResult SizeKernel(const ArgumentList& arguments, const CellPosition& 
 
 const char16_t* OwnCellText(const CalculationResult& value) {
     const CellReference* source = value.Source();
-    if (!source || source->Type() != ReferenceType::Single || !value.IsOwnCellValue())
-        return nullptr;
+    if (!source || source->Type() != ReferenceType::Single || !value.IsOwnCellValue()) return nullptr;
     const char16_t* text = static_cast<const SingleCellRef*>(source)->BoundText();
     return text ? text : u"";
 }
@@ -143,16 +136,13 @@ CalculationResult Address::Calculate(const ArgumentList& arguments, const CellPo
 CalculationResult Row::Calculate(const ArgumentList& arguments, const CellPosition& current) const {
     return PositionKernel(arguments, current, true);
 }
-CalculationResult Column::Calculate(const ArgumentList& arguments,
-                                    const CellPosition& current) const {
+CalculationResult Column::Calculate(const ArgumentList& arguments, const CellPosition& current) const {
     return PositionKernel(arguments, current, false);
 }
-CalculationResult Rows::Calculate(const ArgumentList& arguments,
-                                  const CellPosition& current) const {
+CalculationResult Rows::Calculate(const ArgumentList& arguments, const CellPosition& current) const {
     return SizeKernel(arguments, current, true);
 }
-CalculationResult Columns::Calculate(const ArgumentList& arguments,
-                                     const CellPosition& current) const {
+CalculationResult Columns::Calculate(const ArgumentList& arguments, const CellPosition& current) const {
     return SizeKernel(arguments, current, false);
 }
 

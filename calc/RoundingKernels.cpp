@@ -21,8 +21,7 @@ struct NumberPair {
     double first = 0.0;
     double second = 0.0;
 };
-std::optional<NumberPair> ReadPair(const ArgumentList& arguments,
-                                   Logicals logicals = Logicals::Accepted) {
+std::optional<NumberPair> ReadPair(const ArgumentList& arguments, Logicals logicals = Logicals::Accepted) {
     std::optional<double> a = ReadNumber(arguments[0], logicals);
     if (!a) return std::nullopt;
     std::optional<double> b = ReadNumber(arguments[1], logicals);
@@ -171,8 +170,7 @@ CalculationResult Floor::Calculate(const ArgumentList& arguments, const CellPosi
     return NumberValue(std::floor(v->first / v->second) * v->second);
 }
 
-CalculationResult EcmaCeiling::Calculate(const ArgumentList& arguments,
-                                         const CellPosition&) const {
+CalculationResult EcmaCeiling::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 2, 2);
     std::optional<NumberPair> v = ReadPair(arguments);
     if (!v) return ErrorValue(kErrorValue);
@@ -269,8 +267,7 @@ CalculationResult Combin::Calculate(const ArgumentList& arguments, const CellPos
     return NumberValue(Binomial(n, k));
 }
 
-CalculationResult Multinomial::Calculate(const ArgumentList& arguments,
-                                         const CellPosition&) const {
+CalculationResult Multinomial::Calculate(const ArgumentList& arguments, const CellPosition&) const {
     RequireCount(arguments, 1, kUnbounded);
     std::vector<double> parts;
     double total = 0.0;

@@ -16,8 +16,7 @@ std::uint16_t ExcelFilter::Import(const BYTE* data, std::uint32_t size, HGLOBAL*
     Packaging::ExcelDocument document(data, size, params_);
     if (!document.package.Open(data, size)) return ResultInputUnusable;
     // A refused apartment does not stop the import.
-    const Packaging::ComApartmentGuard apartment(
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0);
+    const Packaging::ComApartmentGuard apartment(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) >= 0);
     Packaging::ReadContentTypes(document);
     Packaging::ReadPackageRelationships(document);
     Packaging::ReadTheme(document);
@@ -30,9 +29,7 @@ std::uint16_t ExcelFilter::Import(const BYTE* data, std::uint32_t size, HGLOBAL*
     return ResultOk;
 }
 
-std::uint16_t ExcelFilter::Export(const BYTE*, std::uint32_t, HGLOBAL*, DWORD*) {
-    return ResultNotSupported;
-}
+std::uint16_t ExcelFilter::Export(const BYTE*, std::uint32_t, HGLOBAL*, DWORD*) { return ResultNotSupported; }
 
 void ExcelFilter::GetInfoPair(std::uint32_t* first, std::uint32_t* second) {
     *first = 1800;

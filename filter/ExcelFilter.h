@@ -18,8 +18,7 @@ public:
     // thrown codes) and 0 comes back with the document at *out.
     std::uint16_t Import(const BYTE* data, std::uint32_t size, HGLOBAL* out) override;
     // Always 10; touches nothing.
-    std::uint16_t Export(const BYTE* data, std::uint32_t size, HGLOBAL* out,
-                         DWORD* outSize) override;
+    std::uint16_t Export(const BYTE* data, std::uint32_t size, HGLOBAL* out, DWORD* outSize) override;
     void GetInfoPair(std::uint32_t* first, std::uint32_t* second) override;
     std::uint16_t GetInfoWord22() override { return 928; }
     std::uint16_t GetInfoWord16() override { return 4; }

@@ -8,8 +8,8 @@
 
 namespace Vexlor {
 
-std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer,
-                        HGLOBAL* out, FilterParams* params) {
+std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBAL* out,
+                        FilterParams* params) {
     if (!out) return ResultFailure;
     try {
         if (params) std::memcpy(&filter.Params(), params, sizeof(FilterParams));
@@ -36,8 +36,8 @@ std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE
     }
 }
 
-std::uint16_t RunExport(QvFilter& filter, HGLOBAL document, HANDLE file, HGLOBAL* out,
-                        FilterParams* params, DWORD* outSize) {
+std::uint16_t RunExport(QvFilter& filter, HGLOBAL document, HANDLE file, HGLOBAL* out, FilterParams* params,
+                        DWORD* outSize) {
     if (!out || !outSize) return ResultFailure;
     try {
         if (params) std::memcpy(&filter.Params(), params, sizeof(FilterParams));
@@ -138,8 +138,7 @@ void ReadFileToEnd(HANDLE file, FileBytes& bytes, bool restorePosition) {
         ThrowResult(ResultReadError);
     if (restorePosition) {
         LONG high = 0;  // with a high part the low part counts unsigned, past 2 GiB too
-        if (SetFilePointer(file, static_cast<LONG>(position), &high, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER)
+        if (SetFilePointer(file, static_cast<LONG>(position), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
             ThrowResult(ResultFailure);
     }
 }

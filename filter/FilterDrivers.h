@@ -20,14 +20,14 @@
 namespace Vexlor {
 
 // Import: 0 with the document at *out, or a result code.
-[[nodiscard]] std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file,
-                                      const BYTE* buffer, HGLOBAL* out, FilterParams* params);
+[[nodiscard]] std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer,
+                                      HGLOBAL* out, FilterParams* params);
 // Export: the filter's answer (10 for the spreadsheet filter) or a code.
-[[nodiscard]] std::uint16_t RunExport(QvFilter& filter, HGLOBAL document, HANDLE file,
-                                      HGLOBAL* out, FilterParams* params, DWORD* outSize);
+[[nodiscard]] std::uint16_t RunExport(QvFilter& filter, HGLOBAL document, HANDLE file, HGLOBAL* out,
+                                      FilterParams* params, DWORD* outSize);
 // Sheet names: a list block, NULL on any failure.
-[[nodiscard]] HGLOBAL RunPartNames(QvFilter& filter, HGLOBAL input, HANDLE file,
-                                   const BYTE* buffer, DWORD size);
+[[nodiscard]] HGLOBAL RunPartNames(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer,
+                                   DWORD size);
 
 std::uint16_t ImportFromGlobal(QvFilter& filter, HGLOBAL input, HGLOBAL* out);
 std::uint16_t ImportFromFile(QvFilter& filter, HANDLE file, HGLOBAL* out);
@@ -49,8 +49,6 @@ struct FileBytes {
 void ReadFileToEnd(HANDLE file, FileBytes& bytes, bool restorePosition);
 
 // 0 and INVALID_HANDLE_VALUE count as no file.
-[[nodiscard]] inline bool FilePresent(HANDLE file) {
-    return file != nullptr && file != INVALID_HANDLE_VALUE;
-}
+[[nodiscard]] inline bool FilePresent(HANDLE file) { return file != nullptr && file != INVALID_HANDLE_VALUE; }
 
 }  // namespace Vexlor

@@ -24,19 +24,20 @@ std::uint16_t Guarded(Body body) noexcept {
 
 }  // namespace
 
-XF_API uint16_t GetFormulaInputCells(uint32_t cell, const WCHAR* formula, uint32_t columns,
-                                     uint32_t rows, HGLOBAL* out) {
-    return Guarded([&] { return Vexlor::ExcelFormulas::GetFormulaInputCells(cell, formula, columns, rows, out); });
+XF_API uint16_t GetFormulaInputCells(uint32_t cell, const WCHAR* formula, uint32_t columns, uint32_t rows,
+                                     HGLOBAL* out) {
+    return Guarded(
+        [&] { return Vexlor::ExcelFormulas::GetFormulaInputCells(cell, formula, columns, rows, out); });
 }
 
-XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t columns,
-                               uint16_t direction, BSTR* out) {
-    return Guarded([&] { return Vexlor::ExcelFormulas::ConvertFormula(formula, cell, columns, direction, out); });
+XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t columns, uint16_t direction,
+                               BSTR* out) {
+    return Guarded(
+        [&] { return Vexlor::ExcelFormulas::ConvertFormula(formula, cell, columns, direction, out); });
 }
 
 XF_API uint16_t UpdateCellReferences(const WCHAR* formula, uint32_t cell, uint32_t columns,
-                                     uint32_t firstCell, uint32_t lastCell, int32_t insert,
-                                     BSTR* out) {
+                                     uint32_t firstCell, uint32_t lastCell, int32_t insert, BSTR* out) {
     return Guarded([&] {
         return Vexlor::ExcelFormulas::UpdateCellReferences(formula, cell, columns, firstCell, lastCell,
                                                            insert, out);

@@ -15,8 +15,7 @@ class GlobalMemoryLock : public NonCopyable {
 public:
     static constexpr std::uint32_t kNotOwned = 1;  // flags bit 0
 
-    GlobalMemoryLock(HGLOBAL handle, bool owned)
-        : handle_(handle), flags_(owned ? 0 : kNotOwned) {}
+    GlobalMemoryLock(HGLOBAL handle, bool owned) : handle_(handle), flags_(owned ? 0 : kNotOwned) {}
     ~GlobalMemoryLock() { Release(); }
 
     // Locks the handle; NULL when it cannot be locked.

@@ -15,7 +15,8 @@
 
 XF_API WCHAR* GetSupportedNumberFormats(void) {
     const auto& codes = Vexlor::Import::Parsers::SupportedNumberFormats;
-    return static_cast<WCHAR*>(Vexlor::MakeListBlock(std::span<const std::u16string_view>(codes.data(), codes.size())));
+    return static_cast<WCHAR*>(
+        Vexlor::MakeListBlock(std::span<const std::u16string_view>(codes.data(), codes.size())));
 }
 
 XF_API uint16_t ValidateNumberFormat(const WCHAR* code, DWORD* errorPosition) {

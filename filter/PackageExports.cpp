@@ -12,8 +12,7 @@ XF_API uint16_t QV_Import(HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBA
     return Vexlor::RunImport(filter, input, file, buffer, out, params);
 }
 
-XF_API uint16_t QV_Export(HGLOBAL document, HANDLE file, HGLOBAL* out, FilterParams* params,
-                          DWORD* outSize) {
+XF_API uint16_t QV_Export(HGLOBAL document, HANDLE file, HGLOBAL* out, FilterParams* params, DWORD* outSize) {
     Vexlor::ExcelFilter filter;
     return Vexlor::RunExport(filter, document, file, out, params, outSize);
 }

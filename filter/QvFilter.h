@@ -23,8 +23,7 @@ public:
 
     // One import of data into a new host document stored at *out.
     virtual std::uint16_t Import(const BYTE* data, std::uint32_t size, HGLOBAL* out) = 0;
-    virtual std::uint16_t Export(const BYTE* data, std::uint32_t size, HGLOBAL* out,
-                                 DWORD* outSize) = 0;
+    virtual std::uint16_t Export(const BYTE* data, std::uint32_t size, HGLOBAL* out, DWORD* outSize) = 0;
     virtual void GetInfoPair(std::uint32_t* first, std::uint32_t* second) = 0;
     virtual std::uint16_t GetInfoWord22() = 0;
     virtual std::uint16_t GetInfoWord16() = 0;

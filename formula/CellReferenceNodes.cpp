@@ -3,10 +3,10 @@
 #include <limits>
 #include <utility>
 
-#include "calc/CalculationResult.h"
-#include "base/EvaluationStatus.h"
-#include "formula/FormulaTables.h"
 #include "base/A1Reference.h"
+#include "base/EvaluationStatus.h"
+#include "calc/CalculationResult.h"
+#include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {
 
@@ -15,13 +15,10 @@ using Calculation::CalculationResult;
 namespace {
 
 bool IsBlank(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' ||
-           unit == u'\r';
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r';
 }
 
-bool InSheet(std::int64_t coordinate) {
-    return coordinate >= 0 && coordinate <= kMaxCoordinate;
-}
+bool InSheet(std::int64_t coordinate) { return coordinate >= 0 && coordinate <= kMaxCoordinate; }
 
 void AppendDecimal(std::u16string& out, std::int64_t value) {
     const std::string digits = std::to_string(value);
@@ -41,17 +38,15 @@ std::optional<CellPosition> PositionOfCell(std::uint32_t cell, std::uint32_t col
 }
 
 // The host cell number of a position; none beyond 32 bits.
-std::optional<std::uint32_t> CellNumberOf(std::int64_t column, std::int64_t row,
-                                          std::uint32_t columns) {
-    const std::uint64_t number = static_cast<std::uint64_t>(row) * columns +
-                                 static_cast<std::uint64_t>(column) + 1;
+std::optional<std::uint32_t> CellNumberOf(std::int64_t column, std::int64_t row, std::uint32_t columns) {
+    const std::uint64_t number =
+        static_cast<std::uint64_t>(row) * columns + static_cast<std::uint64_t>(column) + 1;
     if (number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     return static_cast<std::uint32_t>(number);
 }
 
 bool IsR1C1Unit(char16_t unit) {
-    return (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') || unit == u'+' ||
-           unit == u'-';
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'-';
 }
 
 // A sheet name reads back without quotes only when the unquoted reader takes
@@ -65,8 +60,7 @@ bool NeedsQuotes(std::u16string_view sheet) {
     };
     if (!isLetter(sheet.front())) return true;
     for (const char16_t unit : sheet) {
-        const bool plain = isLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' ||
-                           unit >= 0x80;
+        const bool plain = isLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit >= 0x80;
         if (!plain) return true;
     }
     return false;
@@ -147,9 +141,7 @@ void WriteSheetPrefix(std::u16string& out, std::u16string_view workbook, std::u1
 
 // ---- CellReference ----------------------------------------------------------
 
-bool CellReference::IsValid() const {
-    return !HasPrefix();
-}
+bool CellReference::IsValid() const { return !HasPrefix(); }
 
 void CellReference::SetPrefix(std::u16string_view workbook, std::u16string_view sheet,
                               std::u16string_view secondSheet) {
@@ -158,8 +150,8 @@ void CellReference::SetPrefix(std::u16string_view workbook, std::u16string_view 
     secondSheet_ = secondSheet;
 }
 
-void CellReference::WriteBody(std::u16string& out, const CellPosition& current,
-                              ReferenceStyle style, bool) const {
+void CellReference::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
+                              bool) const {
     if (IsDeleted()) {
         out += ErrorConstantText(ErrorRef);
         return;
@@ -171,8 +163,8 @@ void CellReference::WriteBody(std::u16string& out, const CellPosition& current,
 
 // ---- SingleCellRef ----------------------------------------------------------
 
-SingleCellRef::SingleCellRef(std::u16string_view columnPart, std::u16string_view rowPart,
-                             std::uint32_t style, std::uint32_t position)
+SingleCellRef::SingleCellRef(std::u16string_view columnPart, std::u16string_view rowPart, std::uint32_t style,
+                             std::uint32_t position)
     : CellReference(ReferenceType::Single, position),
       columnPart_(columnPart),
       rowPart_(rowPart),
@@ -217,23 +209,17 @@ bool SingleCellRef::ResolveR1C1(CellPosition& out, const CellPosition& current,
     std::int32_t rowNumber = 0;
     if (!ParseR1C1(columnNumber, rowNumber)) return false;
     const std::int64_t row = (IsRowAbsolute() ? -1 : std::int64_t{current.row}) + rowNumber;
-    const std::int64_t column =
-        (IsColumnAbsolute() ? -1 : std::int64_t{current.column}) + columnNumber;
+    const std::int64_t column = (IsColumnAbsolute() ? -1 : std::int64_t{current.column}) + columnNumber;
     out = {static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)};
     if (!InSheet(column) || !InSheet(row)) return false;
     return static_cast<std::uint64_t>(column) < columnBound;
 }
 
-bool SingleCellRef::Resolve(CellPosition& out, const CellPosition& current,
-                            std::uint32_t columnBound) const {
+bool SingleCellRef::Resolve(CellPosition& out, const CellPosition& current, std::uint32_t columnBound) const {
     switch (style_) {
-        case ReferenceStyleA1:
-            return ParseA1(out, columnBound);
-        case ReferenceStyleR1C1:
-            return ResolveR1C1(out, current, columnBound);
-        default:
-            out = {};
-            return false;
+        case ReferenceStyleA1: return ParseA1(out, columnBound);
+        case ReferenceStyleR1C1: return ResolveR1C1(out, current, columnBound);
+        default: out = {}; return false;
     }
 }
 
@@ -278,9 +264,8 @@ void SingleCellRef::GetReferenceText(std::u16string& out, const CellPosition& cu
     }
 }
 
-std::uint16_t SingleCellRef::CollectInputCells(std::vector<std::uint32_t>& cells,
-                                               std::uint32_t cell, std::uint32_t columns,
-                                               std::uint32_t rows) const {
+std::uint16_t SingleCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                               std::uint32_t columns, std::uint32_t rows) const {
     if (!IsValid()) return StatusNotSupported;
     if (columns == 0) return StatusInvalidArgument;
     cells.clear();
@@ -322,8 +307,8 @@ std::uint16_t SingleCellRef::Evaluate(CalculationResult& result) const {
     return StatusSuccess;
 }
 
-std::uint16_t SingleCellRef::ShiftAxis(bool rowAxis, std::int64_t delta,
-                                       const CellPosition& current, bool absoluteParts) {
+std::uint16_t SingleCellRef::ShiftAxis(bool rowAxis, std::int64_t delta, const CellPosition& current,
+                                       bool absoluteParts) {
     const bool moveRow = rowAxis && IsRowAbsolute() == absoluteParts;
     const bool moveColumn = !rowAxis && IsColumnAbsolute() == absoluteParts;
     if (style_ == ReferenceStyleA1) {
@@ -341,10 +326,10 @@ std::uint16_t SingleCellRef::ShiftAxis(bool rowAxis, std::int64_t delta,
         std::int32_t columnNumber = 0;
         std::int32_t rowNumber = 0;
         if (!ParseR1C1(columnNumber, rowNumber)) return StatusInvalidReference;
-        std::int64_t row = IsRowAbsolute() ? std::int64_t{rowNumber} - 1
-                                           : std::int64_t{rowNumber} + current.row;
-        std::int64_t column = IsColumnAbsolute() ? std::int64_t{columnNumber} - 1
-                                                 : std::int64_t{columnNumber} + current.column;
+        std::int64_t row =
+            IsRowAbsolute() ? std::int64_t{rowNumber} - 1 : std::int64_t{rowNumber} + current.row;
+        std::int64_t column =
+            IsColumnAbsolute() ? std::int64_t{columnNumber} - 1 : std::int64_t{columnNumber} + current.column;
         if (!InSheet(column) || !InSheet(row)) return StatusInvalidReference;
         if (moveRow) row += delta;
         if (moveColumn) column += delta;
@@ -358,8 +343,7 @@ std::uint16_t SingleCellRef::ShiftAxis(bool rowAxis, std::int64_t delta,
     return StatusInvalidArgument;
 }
 
-std::uint16_t SingleCellRef::Shift(CellDelta delta, const CellPosition& current,
-                                   bool absoluteParts) {
+std::uint16_t SingleCellRef::Shift(CellDelta delta, const CellPosition& current, bool absoluteParts) {
     if (style_ != ReferenceStyleA1 && style_ != ReferenceStyleR1C1) return StatusInvalidArgument;
     // Both axes at once: nothing changes unless the whole move is possible.
     SingleCellRef moved = *this;
@@ -379,18 +363,10 @@ RangeCellRef::RangeCellRef(RangeDirection direction, std::uint32_t position)
       end_(u"", u"", 0, kNoPosition),
       direction_(direction) {}
 
-bool RangeCellRef::IsRowAbsolute() const {
-    return start_.IsRowAbsolute() || end_.IsRowAbsolute();
-}
-bool RangeCellRef::IsColumnAbsolute() const {
-    return start_.IsColumnAbsolute() || end_.IsColumnAbsolute();
-}
-bool RangeCellRef::IsRowRelative() const {
-    return start_.IsRowRelative() || end_.IsRowRelative();
-}
-bool RangeCellRef::IsColumnRelative() const {
-    return start_.IsColumnRelative() || end_.IsColumnRelative();
-}
+bool RangeCellRef::IsRowAbsolute() const { return start_.IsRowAbsolute() || end_.IsRowAbsolute(); }
+bool RangeCellRef::IsColumnAbsolute() const { return start_.IsColumnAbsolute() || end_.IsColumnAbsolute(); }
+bool RangeCellRef::IsRowRelative() const { return start_.IsRowRelative() || end_.IsRowRelative(); }
+bool RangeCellRef::IsColumnRelative() const { return start_.IsColumnRelative() || end_.IsColumnRelative(); }
 
 std::uint16_t RangeCellRef::GetRectangle(CellRectangle& out, const CellPosition& current,
                                          std::uint32_t columns, std::uint32_t rows) const {
@@ -431,8 +407,7 @@ std::uint16_t RangeCellRef::GetRectangle(CellRectangle& out, const CellPosition&
             if (column >= lastColumn) return StatusInvalidReference;
             out = {column + 1, row, static_cast<std::int32_t>(lastColumn), row};
             break;
-        case RangeDirection::Explicit:
-            break;
+        case RangeDirection::Explicit: break;
     }
     return StatusSuccess;
 }
@@ -440,29 +415,19 @@ std::uint16_t RangeCellRef::GetRectangle(CellRectangle& out, const CellPosition&
 void RangeCellRef::GetReferenceText(std::u16string& out, const CellPosition& current,
                                     ReferenceStyle style) const {
     switch (direction_) {
-        case RangeDirection::Above:
-            out += u"ABOVE";
-            return;
-        case RangeDirection::Below:
-            out += u"BELOW";
-            return;
-        case RangeDirection::Left:
-            out += u"LEFT";
-            return;
-        case RangeDirection::Right:
-            out += u"RIGHT";
-            return;
-        case RangeDirection::Explicit:
-            break;
+        case RangeDirection::Above: out += u"ABOVE"; return;
+        case RangeDirection::Below: out += u"BELOW"; return;
+        case RangeDirection::Left: out += u"LEFT"; return;
+        case RangeDirection::Right: out += u"RIGHT"; return;
+        case RangeDirection::Explicit: break;
     }
     start_.GetReferenceText(out, current, style);
     out += u':';
     end_.GetReferenceText(out, current, style);
 }
 
-std::uint16_t RangeCellRef::CollectInputCells(std::vector<std::uint32_t>& cells,
-                                              std::uint32_t cell, std::uint32_t columns,
-                                              std::uint32_t rows) const {
+std::uint16_t RangeCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                              std::uint32_t columns, std::uint32_t rows) const {
     if (!IsValid()) return StatusNotSupported;
     if (columns == 0) return StatusInvalidArgument;
     cells.clear();
@@ -471,12 +436,10 @@ std::uint16_t RangeCellRef::CollectInputCells(std::vector<std::uint32_t>& cells,
     CellRectangle rectangle;
     const std::uint16_t status = GetRectangle(rectangle, *current, columns, rows);
     if (status != StatusSuccess) return status;
-    if (rows != 0 && static_cast<std::uint32_t>(rectangle.bottom) >= rows)
-        return StatusInvalidReference;
+    if (rows != 0 && static_cast<std::uint32_t>(rectangle.bottom) >= rows) return StatusInvalidReference;
     // Count before allocating, and check the largest cell number once.
-    const std::uint64_t count =
-        std::uint64_t(rectangle.right - rectangle.left + 1) *
-        std::uint64_t(rectangle.bottom - rectangle.top + 1);
+    const std::uint64_t count = std::uint64_t(rectangle.right - rectangle.left + 1) *
+                                std::uint64_t(rectangle.bottom - rectangle.top + 1);
     if (count > kMaxInputCells) return StatusInvalidReference;
     if (!CellNumberOf(rectangle.right, rectangle.bottom, columns)) return StatusInvalidReference;
     cells.reserve(count);
@@ -517,8 +480,7 @@ std::uint16_t RangeCellRef::Evaluate(CalculationResult& result) const {
     return StatusSuccess;
 }
 
-std::uint16_t RangeCellRef::Shift(CellDelta delta, const CellPosition& current,
-                                  bool absoluteParts) {
+std::uint16_t RangeCellRef::Shift(CellDelta delta, const CellPosition& current, bool absoluteParts) {
     std::uint16_t status = start_.Shift(delta, current, absoluteParts);
     if (status != StatusSuccess) return status;
     return end_.Shift(delta, current, absoluteParts);

@@ -68,12 +68,11 @@ public:
     virtual std::uint16_t Evaluate(Calculation::CalculationResult& result) const = 0;
     // Moves the parts whose absolute flag equals absoluteParts; 18 when a
     // part cannot be read or would leave the sheet, 9 for an end without style.
-    virtual std::uint16_t Shift(CellDelta delta, const CellPosition& current,
-                                bool absoluteParts) = 0;
+    virtual std::uint16_t Shift(CellDelta delta, const CellPosition& current, bool absoluteParts) = 0;
     // The covered cells. 18 for a reference that does not resolve or lies
     // beyond the column count, 21 for BELOW without a row count.
-    virtual std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current,
-                                       std::uint32_t columns, std::uint32_t rows) const = 0;
+    virtual std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current, std::uint32_t columns,
+                                       std::uint32_t rows) const = 0;
     [[nodiscard]] virtual bool IsRowAbsolute() const = 0;
     [[nodiscard]] virtual bool IsColumnAbsolute() const = 0;
     [[nodiscard]] virtual bool IsRowRelative() const = 0;
@@ -86,8 +85,7 @@ public:
     [[nodiscard]] const std::u16string& Workbook() const { return workbook_; }
     [[nodiscard]] const std::u16string& Sheet() const { return sheet_; }
     [[nodiscard]] const std::u16string& SecondSheet() const { return secondSheet_; }
-    void SetPrefix(std::u16string_view workbook, std::u16string_view sheet,
-                   std::u16string_view secondSheet);
+    void SetPrefix(std::u16string_view workbook, std::u16string_view sheet, std::u16string_view secondSheet);
     void SetWorkbook(std::u16string_view workbook) { workbook_ = workbook; }
     [[nodiscard]] bool HasPrefix() const {
         return !workbook_.empty() || !sheet_.empty() || !secondSheet_.empty();
@@ -111,15 +109,15 @@ private:
 class SingleCellRef final : public CellReference {
 public:
     // style 0 marks a range end not yet filled.
-    SingleCellRef(std::u16string_view columnPart, std::u16string_view rowPart,
-                  std::uint32_t style, std::uint32_t position);
+    SingleCellRef(std::u16string_view columnPart, std::u16string_view rowPart, std::uint32_t style,
+                  std::uint32_t position);
 
     std::uint16_t CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
                                     std::uint32_t columns, std::uint32_t rows) const override;
     std::uint16_t Evaluate(Calculation::CalculationResult& result) const override;
     std::uint16_t Shift(CellDelta delta, const CellPosition& current, bool absoluteParts) override;
-    std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current,
-                               std::uint32_t columns, std::uint32_t rows) const override;
+    std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current, std::uint32_t columns,
+                               std::uint32_t rows) const override;
     [[nodiscard]] bool IsRowAbsolute() const override { return rowAbsolute_ != 0; }
     [[nodiscard]] bool IsColumnAbsolute() const override { return columnAbsolute_ != 0; }
     [[nodiscard]] bool IsRowRelative() const override { return rowAbsolute_ == 0; }
@@ -176,8 +174,8 @@ public:
                                     std::uint32_t columns, std::uint32_t rows) const override;
     std::uint16_t Evaluate(Calculation::CalculationResult& result) const override;
     std::uint16_t Shift(CellDelta delta, const CellPosition& current, bool absoluteParts) override;
-    std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current,
-                               std::uint32_t columns, std::uint32_t rows) const override;
+    std::uint16_t GetRectangle(CellRectangle& out, const CellPosition& current, std::uint32_t columns,
+                               std::uint32_t rows) const override;
     [[nodiscard]] bool IsRowAbsolute() const override;
     [[nodiscard]] bool IsColumnAbsolute() const override;
     [[nodiscard]] bool IsRowRelative() const override;
@@ -209,8 +207,7 @@ private:
 // sign accepted, reading stops at the first unit that is no digit. None when
 // there is no digit or the value does not fit 32 bits (int32 when isSigned,
 // else uint32, where a negative value does not fit either).
-[[nodiscard]] std::optional<std::int64_t> ReadReferenceNumber(std::u16string_view text,
-                                                              bool isSigned);
+[[nodiscard]] std::optional<std::int64_t> ReadReferenceNumber(std::u16string_view text, bool isSigned);
 
 // The prefix of a reference or name as it must be written to read back:
 // plain when every unit may stand unquoted, else in single quotes with

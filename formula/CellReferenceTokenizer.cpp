@@ -30,7 +30,9 @@ ReferenceState StateOfStart(ReferenceStartState start) {
 CellReferenceTokenizer::CellReferenceTokenizer(std::u16string_view text, std::int32_t start,
                                                std::int32_t lastIndex, std::uint32_t* errorPosition,
                                                bool r1c1, ReferenceStartState startState)
-    : Tokenizer(text, start, lastIndex, errorPosition), r1c1(r1c1), referenceState(StateOfStart(startState)) {}
+    : Tokenizer(text, start, lastIndex, errorPosition),
+      r1c1(r1c1),
+      referenceState(StateOfStart(startState)) {}
 
 bool CellReferenceTokenizer::PartValid() const {
     if (!inSecondPart) return r1c1 || (!column.empty() && !row.empty());
@@ -44,8 +46,8 @@ bool CellReferenceTokenizer::PartValid() const {
 
 void CellReferenceTokenizer::BeginSecondPart(ReferenceState next) {
     firstPartKind = (!column.empty() && !row.empty()) ? FirstPartKind::Both
-                    : !column.empty()                  ? FirstPartKind::ColumnOnly
-                                                       : FirstPartKind::RowOnly;
+                    : !column.empty()                 ? FirstPartKind::ColumnOnly
+                                                      : FirstPartKind::RowOnly;
     inSecondPart = true;
     referenceState = next;
 }
@@ -77,9 +79,7 @@ void CellReferenceTokenizer::OnColon(ReferenceState next) {
 
 void CellReferenceTokenizer::Step() {
     switch (referenceState) {
-        case ReferenceState::Qualifier:
-            StepQualifier();
-            return;
+        case ReferenceState::Qualifier: StepQualifier(); return;
         case ReferenceState::A1SecondPart: {  // peek
             const char16_t c = PeekChar();
             if (c == u'$') {
@@ -97,15 +97,11 @@ void CellReferenceTokenizer::Step() {
         case ReferenceState::R1C1PartStart:
         case ReferenceState::RowPart:
         case ReferenceState::ColumnPart:
-        case ReferenceState::R1C1SecondPart:
-            StepR1C1(ReadChar());
-            return;
+        case ReferenceState::R1C1SecondPart: StepR1C1(ReadChar()); return;
         case ReferenceState::A1Dollar:
         case ReferenceState::A1Column:
         case ReferenceState::A1RowDollar:
-        case ReferenceState::A1Row:
-            StepA1(ReadChar());
-            return;
+        case ReferenceState::A1Row: StepA1(ReadChar()); return;
     }
 }
 
@@ -126,12 +122,8 @@ void CellReferenceTokenizer::StepR1C1(char16_t c) {
             else
                 Reject();
             return;
-        case ReferenceState::RowPart:
-            StepAxis(Axis::Row, c);
-            return;
-        case ReferenceState::ColumnPart:
-            StepAxis(Axis::Column, c);
-            return;
+        case ReferenceState::RowPart: StepAxis(Axis::Row, c); return;
+        case ReferenceState::ColumnPart: StepAxis(Axis::Column, c); return;
         case ReferenceState::R1C1SecondPart:
             // The second part opens on the axis the first part began with.
             if (firstPartKind == FirstPartKind::ColumnOnly && c == u'C')
@@ -141,9 +133,7 @@ void CellReferenceTokenizer::StepR1C1(char16_t c) {
             else
                 Reject();
             return;
-        default:
-            Reject();
-            return;
+        default: Reject(); return;
     }
 }
 
@@ -270,9 +260,7 @@ void CellReferenceTokenizer::StepA1(char16_t c) {
                 FinishReferencePart(c);
             }
             return;
-        default:
-            Reject();
-            return;
+        default: Reject(); return;
     }
 }
 
@@ -420,7 +408,8 @@ void SheetNameTokenizer::Step() {
                 Reject();
                 return;
             }
-            specialSeen = k == FormulaCharClass::Star || k == FormulaCharClass::Slash || k == FormulaCharClass::Colon;
+            specialSeen =
+                k == FormulaCharClass::Star || k == FormulaCharClass::Slash || k == FormulaCharClass::Colon;
             if (unquoted && BreaksUnquotedName(c)) {
                 Reject();
             } else if (!IsOperatorChar(c)) {
@@ -486,9 +475,7 @@ void SheetNameTokenizer::Step() {
                 case FormulaCharClass::Question:
                 case FormulaCharClass::LeftBracket:
                 case FormulaCharClass::Backslash:
-                case FormulaCharClass::RightBracket:
-                    Reject();
-                    return;
+                case FormulaCharClass::RightBracket: Reject(); return;
                 case FormulaCharClass::Colon:
                     if (afterDoubledQuote || inSecondSheet) {
                         Reject();

@@ -24,7 +24,9 @@ struct ParseContext {
         errorPosition = static_cast<std::uint32_t>(position);
         throw std::invalid_argument(message);
     }
-    [[noreturn]] static void FailKeepingPosition(const char* message) { throw std::invalid_argument(message); }
+    [[noreturn]] static void FailKeepingPosition(const char* message) {
+        throw std::invalid_argument(message);
+    }
 };
 
 bool IsFunctionNameChar(char16_t c) {
@@ -68,15 +70,20 @@ public:
                     break;
                 case u'(':
                     if (!Structural()) break;
-                    if (openParens_.size() >= kMaxParenthesisDepth) ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
+                    if (openParens_.size() >= kMaxParenthesisDepth)
+                        ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
                     openParens_.push_back(i);
                     lists_.emplace_back();
                     lastOpen_ = i;
                     segmentStart_ = -1;
                     afterArray_ = false;  // an array before the group says nothing about its arguments
                     break;
-                case u',': if (Structural()) OnComma(i); break;
-                case u')': if (Structural()) OnClose(i); break;
+                case u',':
+                    if (Structural()) OnComma(i);
+                    break;
+                case u')':
+                    if (Structural()) OnClose(i);
+                    break;
                 case u'{':
                     if (inQuote_ || openString_ >= 0) break;
                     if (openBrace_ >= 0) ctx_.Fail(i, ParserMessage::kArrayInArray);
@@ -112,7 +119,8 @@ private:
             openString_ = i;
             return 0;
         }
-        if (static_cast<std::size_t>(i) + 1 < ctx_.text.size() && ctx_.text[static_cast<std::size_t>(i) + 1] == u'"')
+        if (static_cast<std::size_t>(i) + 1 < ctx_.text.size() &&
+            ctx_.text[static_cast<std::size_t>(i) + 1] == u'"')
             return 1;
         Current().push_back(std::make_unique<::StringConstant>(openString_, i, ctx_.text));
         openString_ = -1;
@@ -158,10 +166,12 @@ private:
     void ReadArray(std::int32_t open, std::int32_t close) {
         ArrayTokenizer array(ctx_.text, open, close, &ctx_.errorPosition);
         array.Run();
-        if (!array.Accepted() || !array.result) ParseContext::FailKeepingPosition(ParserMessage::kInvalidArray);
+        if (!array.Accepted() || !array.result)
+            ParseContext::FailKeepingPosition(ParserMessage::kInvalidArray);
         const auto& rows = array.result->rows;
         for (std::size_t r = 1; r < rows.size(); ++r) {
-            if (rows[r].size() != rows[r - 1].size()) ctx_.Fail(rows[r].back()->end, ParserMessage::kInvalidArray);
+            if (rows[r].size() != rows[r - 1].size())
+                ctx_.Fail(rows[r].back()->end, ParserMessage::kInvalidArray);
         }
         Current().push_back(std::move(array.result));
     }
@@ -189,7 +199,8 @@ enum class ChildrenKind {
 void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode& parent);
 
 void AssignUnaryOperators(const ParseContext& ctx, const std::vector<PrefixOperator>& prefix,
-                          std::size_t firstPrefix, const std::vector<PostfixOperator>& postfix, Formula& node) {
+                          std::size_t firstPrefix, const std::vector<PostfixOperator>& postfix,
+                          Formula& node) {
     for (std::size_t i = firstPrefix; i < prefix.size(); ++i) {
         const auto& op = prefix[i];
         if (op.text != u"+" && op.text != u"-")
@@ -318,15 +329,18 @@ std::shared_ptr<Formula> MakeReference(const ParseContext& ctx, const ::CellRefe
 std::shared_ptr<Constant> MakeLiteral(const ::Expression& token, std::uint32_t position) {
     switch (token.GetType()) {
         case TokenType::NumericalConstant:
-            return std::make_shared<NumericalConstant>(static_cast<const ::NumericalConstant&>(token).literal, position);
+            return std::make_shared<NumericalConstant>(static_cast<const ::NumericalConstant&>(token).literal,
+                                                       position);
         case TokenType::LogicalConstant:
-            return std::make_shared<LogicalConstant>(static_cast<const ::LogicalConstant&>(token).literal, position);
+            return std::make_shared<LogicalConstant>(static_cast<const ::LogicalConstant&>(token).literal,
+                                                     position);
         case TokenType::ErrorConstant:
-            return std::make_shared<ErrorConstant>(static_cast<const ::ErrorConstant&>(token).literal, position);
+            return std::make_shared<ErrorConstant>(static_cast<const ::ErrorConstant&>(token).literal,
+                                                   position);
         case TokenType::StringConstant:
-            return std::make_shared<StringConstant>(static_cast<const ::StringConstant&>(token).literal, position);
-        default:
-            return nullptr;
+            return std::make_shared<StringConstant>(static_cast<const ::StringConstant&>(token).literal,
+                                                    position);
+        default: return nullptr;
     }
 }
 
@@ -343,13 +357,15 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             node = std::make_shared<Formula>(position);
             parent.AddChild(node);
             AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);
-            BuildChildren(ctx, Pointers(group.children), *node, pair ? ChildrenKind::Union : ChildrenKind::Operands);
+            BuildChildren(ctx, Pointers(group.children), *node,
+                          pair ? ChildrenKind::Union : ChildrenKind::Operands);
             return;
         }
         case TokenType::FunctionExpression: {
             auto& call = static_cast<::FunctionExpression&>(token);
             const auto open = static_cast<std::uint32_t>(call.position + call.name.size());
-            auto function = std::make_shared<Function>(call.name, position, open, static_cast<std::uint32_t>(call.end));
+            auto function =
+                std::make_shared<Function>(call.name, position, open, static_cast<std::uint32_t>(call.end));
             parent.AddChild(function);
             AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *function);
             BuildArguments(ctx, call.children, *function);
@@ -361,9 +377,7 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
         case TokenType::NumericalConstant:
         case TokenType::LogicalConstant:
         case TokenType::ErrorConstant:
-        case TokenType::StringConstant:
-            node = MakeLiteral(token, position);
-            break;
+        case TokenType::StringConstant: node = MakeLiteral(token, position); break;
         case TokenType::NameToken: {
             const auto& name = static_cast<const ::NameToken&>(token);
             node = std::make_shared<Name>(name.literal, name.prefix, position);
@@ -378,7 +392,8 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
                 for (const auto& element : row) {
                     auto literal = MakeLiteral(*element, position);
                     if (!literal) ctx.Fail(element->begin, ParserMessage::kInvalidArray);
-                    AssignUnaryOperators(ctx, element->prefixOperators, 0, element->postfixOperators, *literal);
+                    AssignUnaryOperators(ctx, element->prefixOperators, 0, element->postfixOperators,
+                                         *literal);
                     nodes.push_back(std::move(literal));
                 }
                 arrayNode->Rows().push_back(std::move(nodes));
@@ -386,8 +401,7 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             node = arrayNode;
             break;
         }
-        default:
-            ctx.Fail(token.begin, ParserMessage::kUncoveredExpression);
+        default: ctx.Fail(token.begin, ParserMessage::kUncoveredExpression);
     }
     parent.AddChild(node);
     AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/CellReferenceNodes.h"
 #include "base/EvaluationStatus.h"
+#include "formula/CellReferenceNodes.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"
@@ -47,8 +47,8 @@ bool StoreText(const std::u16string& text, BSTR* out) {
 
 }  // namespace
 
-std::uint16_t GetFormulaInputCells(std::uint32_t cell, const char16_t* formula,
-                                   std::uint32_t columns, std::uint32_t rows, HGLOBAL* out) {
+std::uint16_t GetFormulaInputCells(std::uint32_t cell, const char16_t* formula, std::uint32_t columns,
+                                   std::uint32_t rows, HGLOBAL* out) {
     if (out == nullptr || formula == nullptr) return StatusInvalidArgument;
     *out = nullptr;
     Formula root(kNoPosition);
@@ -102,9 +102,9 @@ std::uint16_t ConvertFormula(const char16_t* formula, std::uint32_t cell, std::u
     return StatusSuccess;
 }
 
-std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell,
-                                   std::uint32_t columns, std::uint32_t firstCell,
-                                   std::uint32_t lastCell, std::int32_t insert, BSTR* out) {
+std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell, std::uint32_t columns,
+                                   std::uint32_t firstCell, std::uint32_t lastCell, std::int32_t insert,
+                                   BSTR* out) {
     if (out == nullptr || formula == nullptr) return StatusInvalidArgument;
     *out = nullptr;
     Formula root(kNoPosition);
@@ -145,8 +145,7 @@ std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell,
     return status;
 }
 
-std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosition,
-                              std::uint32_t style) {
+std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosition, std::uint32_t style) {
     if (errorPosition == nullptr || formula == nullptr) return StatusInvalidArgument;
     Formula root(kNoPosition);
     if (!Parse(formula, root, style == 1, *errorPosition)) {
@@ -161,8 +160,7 @@ std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosit
             if (info == nullptr || info->minArguments == -1) continue;
             const auto count = static_cast<std::int64_t>(call->Children().size());
             if (count < info->minArguments || count > info->maxArguments) {
-                if (static_cast<std::int32_t>(call->EndPosition()) >= 0)
-                    *errorPosition = call->EndPosition();
+                if (static_cast<std::int32_t>(call->EndPosition()) >= 0) *errorPosition = call->EndPosition();
                 return StatusArgumentCountOutOfRange;
             }
         }

@@ -20,15 +20,15 @@ namespace Vexlor::ExcelFormulas {
 
 // Worksheet error values; the value is the row of ErrorConstantTable.
 enum ErrorConstantID : std::int32_t {
-    ErrorNone = -1,          // no error value stored
-    ErrorDivideByZero = 0,   // "#DIV/0!"
-    ErrorGettingData = 1,    // "#GETTING_DATA"
-    ErrorNotAvailable = 2,   // "#N/A"
-    ErrorName = 3,           // "#NAME?"
-    ErrorNull = 4,           // "#NULL!"
-    ErrorNum = 5,            // "#NUM!"
-    ErrorRef = 6,            // "#REF!", also what a deleted reference writes
-    ErrorValue = 7,          // "#VALUE!"
+    ErrorNone = -1,         // no error value stored
+    ErrorDivideByZero = 0,  // "#DIV/0!"
+    ErrorGettingData = 1,   // "#GETTING_DATA"
+    ErrorNotAvailable = 2,  // "#N/A"
+    ErrorName = 3,          // "#NAME?"
+    ErrorNull = 4,          // "#NULL!"
+    ErrorNum = 5,           // "#NUM!"
+    ErrorRef = 6,           // "#REF!", also what a deleted reference writes
+    ErrorValue = 7,         // "#VALUE!"
     ErrorCount = 8,
 };
 

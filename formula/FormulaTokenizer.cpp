@@ -250,9 +250,7 @@ void ErrorConstantTokenizer::Step() {
                 default: RejectAt(hash); return;
             }
             break;
-        default:
-            Reject();
-            return;
+        default: Reject(); return;
     }
     const std::u16string_view word = ErrorConstantTable[static_cast<std::size_t>(id)].text;
     const std::u16string_view rest = word.substr(known);
@@ -271,10 +269,22 @@ void CellRangeDirectionTokenizer::Step() {
     std::u16string_view rest;
     TokenDirection found = TokenDirection::None;
     switch (AsciiUpper(ReadChar())) {
-        case u'A': rest = u"BOVE"; found = TokenDirection::Above; break;
-        case u'B': rest = u"ELOW"; found = TokenDirection::Below; break;
-        case u'L': rest = u"EFT"; found = TokenDirection::Left; break;
-        case u'R': rest = u"IGHT"; found = TokenDirection::Right; break;
+        case u'A':
+            rest = u"BOVE";
+            found = TokenDirection::Above;
+            break;
+        case u'B':
+            rest = u"ELOW";
+            found = TokenDirection::Below;
+            break;
+        case u'L':
+            rest = u"EFT";
+            found = TokenDirection::Left;
+            break;
+        case u'R':
+            rest = u"IGHT";
+            found = TokenDirection::Right;
+            break;
         default: Reject(); return;
     }
     if (!EqualsUpper(Read(static_cast<std::int32_t>(rest.size())), rest)) {
@@ -311,16 +321,12 @@ void WorkbookNameTokenizer::Step() {
                 Reject();
                 return;
             case FormulaCharClass::Question:
-            case FormulaCharClass::LeftBracket:
-                Reject();
-                return;
+            case FormulaCharClass::LeftBracket: Reject(); return;
             case FormulaCharClass::RightBracket:
                 cursor -= 1;
                 Accept();
                 return;
-            default:
-                AppendOrStop(c);
-                return;
+            default: AppendOrStop(c); return;
         }
     }
     // The first character or a plain name.
@@ -342,9 +348,7 @@ void WorkbookNameTokenizer::Step() {
             return;
         case FormulaCharClass::Apostrophe:
         case FormulaCharClass::Question:
-        case FormulaCharClass::LeftBracket:
-            Reject();
-            return;
+        case FormulaCharClass::LeftBracket: Reject(); return;
         case FormulaCharClass::Star:
         case FormulaCharClass::Colon:
             specialSeen = true;
@@ -356,8 +360,7 @@ void WorkbookNameTokenizer::Step() {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (!IsOperatorChar(c)) {
         workbookState = QualifierNameState::Plain;
@@ -387,10 +390,10 @@ void NameTokenizer::Step() {
     }
     const char16_t c = ReadChar();
     const auto k = ClassOf(c);
-    const bool nameChar = k == FormulaCharClass::Upper || k == FormulaCharClass::Lower ||
-                          k == FormulaCharClass::Backslash || k == FormulaCharClass::Underscore ||
-                          (nameState == NameState::Body &&
-                           (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit));
+    const bool nameChar =
+        k == FormulaCharClass::Upper || k == FormulaCharClass::Lower || k == FormulaCharClass::Backslash ||
+        k == FormulaCharClass::Underscore ||
+        (nameState == NameState::Body && (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit));
     if (nameChar) {
         tokenText.push_back(c);
         nameState = NameState::Body;
@@ -451,8 +454,7 @@ std::unique_ptr<Constant> ArrayTokenizer::ReadElement(std::int32_t s, std::int32
             if (t.Accepted()) element = std::make_unique<NumericalConstant>(i, t, text);
             break;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
     // The literal, with its "%" run, must fill the element: {1+2} is no array.
     if (element && element->end != e) return nullptr;

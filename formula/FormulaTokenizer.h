@@ -109,14 +109,20 @@ inline constexpr std::array<FormulaCharClass, 256> kFormulaCharClasses = detail:
 // blank % & * + , - / : < = > ^ : the characters that may end a literal.
 [[nodiscard]] constexpr bool IsTerminator(char16_t c) {
     switch (ClassOf(c)) {
-        case FormulaCharClass::Blank: case FormulaCharClass::Percent: case FormulaCharClass::Ampersand:
-        case FormulaCharClass::Star: case FormulaCharClass::Plus: case FormulaCharClass::Comma:
-        case FormulaCharClass::Minus: case FormulaCharClass::Slash: case FormulaCharClass::Colon:
-        case FormulaCharClass::Less: case FormulaCharClass::Equal: case FormulaCharClass::Greater:
-        case FormulaCharClass::Caret:
-            return true;
-        default:
-            return false;
+        case FormulaCharClass::Blank:
+        case FormulaCharClass::Percent:
+        case FormulaCharClass::Ampersand:
+        case FormulaCharClass::Star:
+        case FormulaCharClass::Plus:
+        case FormulaCharClass::Comma:
+        case FormulaCharClass::Minus:
+        case FormulaCharClass::Slash:
+        case FormulaCharClass::Colon:
+        case FormulaCharClass::Less:
+        case FormulaCharClass::Equal:
+        case FormulaCharClass::Greater:
+        case FormulaCharClass::Caret: return true;
+        default: return false;
     }
 }
 
@@ -144,7 +150,8 @@ inline constexpr std::uint32_t kNoErrorPosition = 0xFFFFFFFFu;
 class Tokenizer {
 public:
     // The stretch is start..lastIndex, clipped to the text.
-    Tokenizer(std::u16string_view text, std::int32_t start, std::int32_t lastIndex, std::uint32_t* errorPosition);
+    Tokenizer(std::u16string_view text, std::int32_t start, std::int32_t lastIndex,
+              std::uint32_t* errorPosition);
     virtual ~Tokenizer() = default;
     virtual void Step() = 0;
 

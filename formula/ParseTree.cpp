@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/EvaluationStatus.h"
 #include "calc/CalculationResult.h"
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/EvaluationStatus.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {
@@ -16,17 +16,15 @@ using Calculation::CalculationResult;
 
 namespace {
 
-bool IsFormulaKind(NodeKind kind) {
-    return kind != NodeKind::Operator;
-}
+bool IsFormulaKind(NodeKind kind) { return kind != NodeKind::Operator; }
 
 // Writes a node as a child of a formula or function: operators by their
 // symbol, everything else with its unary operators.
 void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPosition& current,
                ReferenceStyle style, bool parens);
 
-void WriteFormula(std::u16string& out, const Formula& node, const CellPosition& current,
-                  ReferenceStyle style, bool parens) {
+void WriteFormula(std::u16string& out, const Formula& node, const CellPosition& current, ReferenceStyle style,
+                  bool parens) {
     for (const Operator& op : node.PrefixOperators()) out += op.Symbol();
     node.WriteBody(out, current, style, parens);
     for (const Operator& op : node.PostfixOperators()) out += op.Symbol();
@@ -63,14 +61,11 @@ bool IsNodeItselfValid(const ParseTreeNode& node) {
             const FunctionInfo* info = static_cast<const Function&>(node).Info();
             return info != nullptr && Calculation::HasKernel(info->id);
         }
-        case NodeKind::CellReference:
-            return !static_cast<const CellReference&>(node).HasPrefix();
-        case NodeKind::Name:
-            return false;
+        case NodeKind::CellReference: return !static_cast<const CellReference&>(node).HasPrefix();
+        case NodeKind::Name: return false;
         case NodeKind::Formula:
         case NodeKind::Operator:
-        case NodeKind::Constant:
-            return true;
+        case NodeKind::Constant: return true;
     }
     return true;
 }
@@ -166,14 +161,11 @@ Operator::Operator(std::u16string_view symbol, std::uint32_t position)
     }
 }
 
-std::u16string Operator::ToString(const CellPosition&, ReferenceStyle, bool) const {
-    return symbol_;
-}
+std::u16string Operator::ToString(const CellPosition&, ReferenceStyle, bool) const { return symbol_; }
 
 // ---- Formula ----------------------------------------------------------------
 
-std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle style,
-                                 bool parens) const {
+std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle style, bool parens) const {
     std::u16string out;
     WriteFormula(out, *this, current, style, parens);
     return out;
@@ -181,8 +173,8 @@ std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle sty
 
 void Formula::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
                         bool parens) const {
-    const bool enclose = parens && (Children().size() > 1 || !PrefixOperators().empty() ||
-                                    !PostfixOperators().empty());
+    const bool enclose =
+        parens && (Children().size() > 1 || !PrefixOperators().empty() || !PostfixOperators().empty());
     if (enclose) out += u'(';
     for (const auto& child : Children()) WriteNode(out, *child, current, style, true);
     if (enclose) out += u')';
@@ -217,12 +209,9 @@ bool Formula::IsValid() const {
                 case NodeKind::Formula:
                 case NodeKind::Function:
                 case NodeKind::CellReference:
-                case NodeKind::Name:
-                    pending.push_back(child.get());
-                    break;
+                case NodeKind::Name: pending.push_back(child.get()); break;
                 case NodeKind::Operator:
-                case NodeKind::Constant:
-                    break;
+                case NodeKind::Constant: break;
             }
         }
     }
@@ -234,18 +223,19 @@ bool Formula::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
     // The root's own kind decides its rule (a Function root checks only its
     // arguments), as for the nested nodes.
     const ParseTreeNode* failed = nullptr;
-    VisitInDocumentOrder(*this, [&failed](const ParseTreeNode& parent, std::size_t index, ParseTreeNode& child) {
-        if (parent.Kind() != NodeKind::Function) {
-            const bool operandPlace = index % 2 == 0;
-            const bool isOperator = child.Kind() == NodeKind::Operator;
-            if (operandPlace == isOperator || (!operandPlace && index + 1 == parent.Children().size())) {
-                failed = &child;
-                return Step::Stop;
+    VisitInDocumentOrder(
+        *this, [&failed](const ParseTreeNode& parent, std::size_t index, ParseTreeNode& child) {
+            if (parent.Kind() != NodeKind::Function) {
+                const bool operandPlace = index % 2 == 0;
+                const bool isOperator = child.Kind() == NodeKind::Operator;
+                if (operandPlace == isOperator || (!operandPlace && index + 1 == parent.Children().size())) {
+                    failed = &child;
+                    return Step::Stop;
+                }
             }
-        }
-        const bool nestable = child.Kind() == NodeKind::Formula || child.Kind() == NodeKind::Function;
-        return nestable ? Step::Into : Step::Over;
-    });
+            const bool nestable = child.Kind() == NodeKind::Formula || child.Kind() == NodeKind::Function;
+            return nestable ? Step::Into : Step::Over;
+        });
     if (failed == nullptr) return true;
     if (static_cast<std::int32_t>(failed->Position()) >= 0) errorPosition = failed->Position();
     return false;
@@ -256,16 +246,13 @@ std::vector<CellReference*> Formula::CollectCellReferences() const {
     VisitInDocumentOrder(*this, [&references](const ParseTreeNode&, std::size_t, ParseTreeNode& node) {
         switch (node.Kind()) {
             case NodeKind::Formula:
-            case NodeKind::Function:
-                return Step::Into;
-            case NodeKind::Name:
-                ThrowStatus(StatusNotSupported);
+            case NodeKind::Function: return Step::Into;
+            case NodeKind::Name: ThrowStatus(StatusNotSupported);
             case NodeKind::CellReference:
                 references.push_back(static_cast<CellReference*>(&node));
                 return Step::Over;
             case NodeKind::Operator:
-            case NodeKind::Constant:
-                return Step::Over;
+            case NodeKind::Constant: return Step::Over;
         }
         return Step::Over;
     });
@@ -292,8 +279,7 @@ Function::Function(std::u16string_view name, std::uint32_t position, std::uint32
       openPosition_(openPosition),
       endPosition_(endPosition) {}
 
-void Function::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
-                         bool) const {
+void Function::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style, bool) const {
     if (name_.empty()) return;
     out += name_;
     out += u'(';
@@ -306,9 +292,7 @@ void Function::WriteBody(std::u16string& out, const CellPosition& current, Refer
     out += u')';
 }
 
-bool Function::IsValid() const {
-    return IsNodeItselfValid(*this) && Formula::IsValid();
-}
+bool Function::IsValid() const { return IsNodeItselfValid(*this) && Formula::IsValid(); }
 
 bool Function::CheckOperandOperatorSequence(std::uint32_t& errorPosition) const {
     return Formula::CheckOperandOperatorSequence(errorPosition);
@@ -326,9 +310,7 @@ void Name::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle, b
     out += name_;
 }
 
-std::vector<CellReference*> Name::CollectCellReferences() const {
-    ThrowStatus(StatusNotSupported);
-}
+std::vector<CellReference*> Name::CollectCellReferences() const { ThrowStatus(StatusNotSupported); }
 
 // ---- Constants --------------------------------------------------------------
 
@@ -367,8 +349,7 @@ std::uint16_t NumericalConstant::Evaluate(CalculationResult& result) const {
     return ApplyUnaryOperators(*this, result);
 }
 
-void StringConstant::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle,
-                               bool) const {
+void StringConstant::WriteBody(std::u16string& out, const CellPosition&, ReferenceStyle, bool) const {
     out += u'"';
     for (const char16_t unit : Literal()) {
         if (unit == u'"') out += u'"';
@@ -410,22 +391,17 @@ LogicalConstant::LogicalConstant(std::u16string_view literal, std::uint32_t posi
 std::uint16_t LogicalConstant::Evaluate(CalculationResult& result) const {
     result.Reset();
     switch (Id()) {
-        case LogicalFalse:
-            result.SetLogical(false);
-            break;
-        case LogicalTrue:
-            result.SetLogical(true);
-            break;
+        case LogicalFalse: result.SetLogical(false); break;
+        case LogicalTrue: result.SetLogical(true); break;
         case LogicalNone:
-        default:
-            return StatusCalculationFailed;
+        default: return StatusCalculationFailed;
     }
     // Signs apply as they do to numbers: -TRUE is -1.
     return ApplyUnaryOperators(*this, result);
 }
 
-void ArrayConstant::WriteBody(std::u16string& out, const CellPosition& current,
-                              ReferenceStyle style, bool) const {
+void ArrayConstant::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
+                              bool) const {
     out += u'{';
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (r > 0) out += u';';
@@ -439,8 +415,7 @@ void ArrayConstant::WriteBody(std::u16string& out, const CellPosition& current,
 
 std::uint16_t ArrayConstant::Evaluate(CalculationResult& result) const {
     result.Reset();
-    if (!PrefixOperators().empty() && !rows_.empty() && !rows_.front().empty() &&
-        rows_.front().front()) {
+    if (!PrefixOperators().empty() && !rows_.empty() && !rows_.front().empty() && rows_.front().front()) {
         const std::uint16_t status = rows_.front().front()->Evaluate(result);
         if (status != StatusSuccess) return status;
         return ApplyUnaryOperators(*this, result);

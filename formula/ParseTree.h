@@ -47,7 +47,7 @@ enum class ConstantType : std::uint32_t {
 };
 
 enum LogicalConstantID : std::uint32_t {
-    LogicalNone = 0,   // a literal that is neither TRUE nor FALSE
+    LogicalNone = 0,  // a literal that is neither TRUE nor FALSE
     LogicalFalse = 1,
     LogicalTrue = 2,
 };
@@ -255,8 +255,7 @@ public:
     std::uint16_t Evaluate(Calculation::CalculationResult& result) const override;
 
 protected:
-    ConstantTerminal(ConstantType type, std::u16string_view literal, std::uint32_t position,
-                     IdType id)
+    ConstantTerminal(ConstantType type, std::u16string_view literal, std::uint32_t position, IdType id)
         : Constant(type, literal, position), id_(id) {}
 
 private:

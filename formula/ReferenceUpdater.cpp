@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/EvaluationStatus.h"
 #include "base/A1Reference.h"
+#include "base/EvaluationStatus.h"
 
 namespace Vexlor::ExcelFormulas {
 
@@ -22,9 +22,7 @@ struct Change {
     std::int64_t formulaAfter;   // and after it
 };
 
-bool InSheet(std::int64_t coordinate) {
-    return coordinate >= 0 && coordinate <= kMaxCoordinate;
-}
+bool InSheet(std::int64_t coordinate) { return coordinate >= 0 && coordinate <= kMaxCoordinate; }
 
 // Where an end at coordinate x lands. low/high tell which end of a range it
 // is, for an end inside a deleted block.
@@ -78,9 +76,8 @@ bool EndCoordinate(const SingleCellRef& end, const CellPosition& current, bool r
 
 }  // namespace
 
-std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
-                                  const CellRectangle& selection, std::uint32_t columns,
-                                  std::uint32_t mode, CellPosition* moved) {
+std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current, const CellRectangle& selection,
+                                  std::uint32_t columns, std::uint32_t mode, CellPosition* moved) {
     Change change{};
     if (selection.left == 0 && std::int64_t{selection.right} == std::int64_t{columns} - 1) {
         change.rowAxis = true;
@@ -104,12 +101,11 @@ std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
         return StatusInvalidArgument;
     }
     change.formulaBefore = c;
-    change.formulaAfter = !change.blockBefore ? c : change.insert ? c + change.count
-                                                                  : c - change.count;
+    change.formulaAfter = !change.blockBefore ? c : change.insert ? c + change.count : c - change.count;
     if (moved != nullptr) {
         *moved = current;
-        const auto after = static_cast<std::uint32_t>(
-            std::min<std::int64_t>(change.formulaAfter, 0xFFFFFFFFLL));
+        const auto after =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(change.formulaAfter, 0xFFFFFFFFLL));
         (change.rowAxis ? moved->row : moved->column) = after;
     }
 
@@ -148,12 +144,11 @@ std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
             readable = readable && EndCoordinate(*ends[i], current, change.rowAxis, coordinates[i]);
         if (!readable) continue;
         for (std::size_t i = 0; i < ends.size(); ++i) {
-            const bool absolute =
-                change.rowAxis ? ends[i]->IsRowAbsolute() : ends[i]->IsColumnAbsolute();
+            const bool absolute = change.rowAxis ? ends[i]->IsRowAbsolute() : ends[i]->IsColumnAbsolute();
             const bool isLow = coordinates[i] == low;
-            WriteAxisPart(*ends[i], change,
-                          otherTable ? coordinates[i]
-                                     : MovedCoordinate(change, coordinates[i], absolute, isLow));
+            WriteAxisPart(
+                *ends[i], change,
+                otherTable ? coordinates[i] : MovedCoordinate(change, coordinates[i], absolute, isLow));
         }
     }
     return status;

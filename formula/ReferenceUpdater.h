@@ -36,8 +36,7 @@ enum ShiftMode : std::uint32_t {
 // the change is accepted, it receives the cell the rewritten tree is to be
 // written against (current moved past the block when the block lies
 // before it).
-std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current,
-                                  const CellRectangle& selection, std::uint32_t columns,
-                                  std::uint32_t mode, CellPosition* moved = nullptr);
+std::uint16_t ShiftCellReferences(Formula& root, const CellPosition& current, const CellRectangle& selection,
+                                  std::uint32_t columns, std::uint32_t mode, CellPosition* moved = nullptr);
 
 }  // namespace Vexlor::ExcelFormulas

@@ -30,9 +30,14 @@ std::int32_t ScanPrefixOperators(Expression& expression, std::int32_t from, std:
                 pendingBlank = blankPermitted;
                 if (i == 0) break;
                 continue;
-            case u'&': case u'*': case u'+': case u'-': case u'/': case u':': case u'<': case u'^':
-                symbol.assign(1, c);
-                break;
+            case u'&':
+            case u'*':
+            case u'+':
+            case u'-':
+            case u'/':
+            case u':':
+            case u'<':
+            case u'^': symbol.assign(1, c); break;
             case u'=':
                 if (i > 0 && (CharAt(text, i - 1) == u'<' || CharAt(text, i - 1) == u'>')) {
                     symbol = {CharAt(text, i - 1), u'='};
@@ -126,7 +131,8 @@ CellReference::CellReference(std::int32_t start, const CellReferenceTokenizer& t
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);
 }
 
-CellReference::CellReference(std::int32_t start, const CellRangeDirectionTokenizer& t, std::u16string_view text)
+CellReference::CellReference(std::int32_t start, const CellRangeDirectionTokenizer& t,
+                             std::u16string_view text)
     : Expression(static_cast<std::uint32_t>(start)), direction(t.direction) {
     begin = ScanPrefixOperators(*this, start - 1, text, true);
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);
@@ -139,7 +145,8 @@ NumericalConstant::NumericalConstant(std::int32_t start, const NumericalConstant
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);
 }
 
-LogicalConstant::LogicalConstant(std::int32_t start, const LogicalConstantTokenizer& t, std::u16string_view text)
+LogicalConstant::LogicalConstant(std::int32_t start, const LogicalConstantTokenizer& t,
+                                 std::u16string_view text)
     : Constant(static_cast<std::uint32_t>(start)), literal(t.tokenText) {
     begin = ScanPrefixOperators(*this, start - 1, text, false);
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);

@@ -83,10 +83,10 @@ public:
     [[nodiscard]] virtual TokenType GetType() const = 0;
     virtual ~Expression() = default;
 
-    bool isArgument = false;       // an argument segment or argument group
-    std::int32_t begin = -1;       // first index, prefix operators (or the comma) included
-    std::int32_t end = -1;         // last index, percent signs included
-    bool precededByComma = false;  // the operator scan stopped at a comma
+    bool isArgument = false;                        // an argument segment or argument group
+    std::int32_t begin = -1;                        // first index, prefix operators (or the comma) included
+    std::int32_t end = -1;                          // last index, percent signs included
+    bool precededByComma = false;                   // the operator scan stopped at a comma
     std::vector<PrefixOperator> prefixOperators;    // in text order
     std::vector<PostfixOperator> postfixOperators;  // in text order
 };
@@ -178,7 +178,8 @@ public:
 // The literal tokens; literal is the text to keep (see each constructor).
 class NumericalConstant : public Constant {
 public:
-    NumericalConstant(std::int32_t start, const NumericalConstantTokenizer& tokenizer, std::u16string_view text);
+    NumericalConstant(std::int32_t start, const NumericalConstantTokenizer& tokenizer,
+                      std::u16string_view text);
     [[nodiscard]] TokenType GetType() const override { return TokenType::NumericalConstant; }
     std::u16string literal;  // as written, "0" put in front of a leading "."
 };
@@ -217,7 +218,8 @@ public:
 class ArrayConstant : public Constant {
 public:
     using Row = std::vector<std::unique_ptr<Constant>>;
-    ArrayConstant(std::int32_t openBrace, std::int32_t closeBrace, std::vector<Row> rows, std::u16string_view text);
+    ArrayConstant(std::int32_t openBrace, std::int32_t closeBrace, std::vector<Row> rows,
+                  std::u16string_view text);
     [[nodiscard]] TokenType GetType() const override { return TokenType::ArrayConstant; }
     std::vector<Row> rows;  // literal tokens in text order
 };

@@ -42,14 +42,16 @@ std::unique_ptr<Expression> TryNameOrDirection(std::int32_t start, std::int32_t 
     // A qualifier followed by something that is no name (Sheet1!$A$1) is
     // read as a qualified reference in both styles.
     if (maybeQualified) {
-        if (auto reference = TryCellReference(start, lastIndex, ReferenceStartState::QualifierFirst, r1c1, text))
+        if (auto reference =
+                TryCellReference(start, lastIndex, ReferenceStartState::QualifierFirst, r1c1, text))
             return reference;
     }
     if (nameAccepted) return std::make_unique<NameToken>(start, name, text);
     return nullptr;
 }
 
-std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool r1c1, std::u16string_view text) {
+std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool r1c1,
+                                           std::u16string_view text) {
     if (e >= static_cast<std::int32_t>(text.size())) e = static_cast<std::int32_t>(text.size()) - 1;
     for (std::int32_t p = s; p <= e; ++p) {
         const char16_t c = text[static_cast<std::size_t>(p)];
@@ -85,7 +87,8 @@ std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool 
         if (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit || k == FormulaCharClass::Dot) {
             std::uint32_t scratch = kNoErrorPosition;
             NumericalConstantTokenizer number(
-                text, p, e, &scratch, k == FormulaCharClass::Dot ? NumberState::LeadingDot : NumberState::IntegerDigits);
+                text, p, e, &scratch,
+                k == FormulaCharClass::Dot ? NumberState::LeadingDot : NumberState::IntegerDigits);
             if (RunTrial(number)) {
                 token = std::make_unique<NumericalConstant>(p, number, text);
                 if (reaches(token)) return token;
@@ -113,8 +116,8 @@ std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool 
         }
 
         // Name or direction.
-        if (k == FormulaCharClass::Upper || k == FormulaCharClass::Lower || k == FormulaCharClass::Backslash ||
-            k == FormulaCharClass::Underscore) {
+        if (k == FormulaCharClass::Upper || k == FormulaCharClass::Lower ||
+            k == FormulaCharClass::Backslash || k == FormulaCharClass::Underscore) {
             token = TryNameOrDirection(p, e, r1c1, text);
             if (reaches(token)) return token;
         }

@@ -30,5 +30,5 @@
 // A direction word, a qualified reference (Sheet1!A1, Sheet1!$A$1,
 // Sheet1:Sheet3!A1) or a name (Rate, Sheet1!Rate) starting at a letter, "\"
 // or "_"; null when none.
-[[nodiscard]] std::unique_ptr<Expression> TryNameOrDirection(std::int32_t start, std::int32_t lastIndex, bool r1c1,
-                                                             std::u16string_view text);
+[[nodiscard]] std::unique_ptr<Expression> TryNameOrDirection(std::int32_t start, std::int32_t lastIndex,
+                                                             bool r1c1, std::u16string_view text);

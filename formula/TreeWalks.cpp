@@ -37,19 +37,14 @@ bool InferResultType(const Formula& root, std::uint32_t& cellType) {
             const FunctionInfo* info = static_cast<const Function&>(*child).Info();
             if (info == nullptr) continue;
             switch (info->resultType) {
-                case FunctionResultType::Number:
-                    cellType = kCellTypeNumber;
-                    return true;
+                case FunctionResultType::Number: cellType = kCellTypeNumber; return true;
                 case FunctionResultType::Text:
                 case FunctionResultType::Logical:
-                case FunctionResultType::Error:
-                    cellType = kCellTypeText;
-                    return true;
+                case FunctionResultType::Error: cellType = kCellTypeText; return true;
                 case FunctionResultType::Array:
                 case FunctionResultType::Reference:
                 case FunctionResultType::Unspecified:
-                case FunctionResultType::ReferenceOrValue:
-                    break;
+                case FunctionResultType::ReferenceOrValue: break;
             }
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -59,8 +54,7 @@ bool InferResultType(const Formula& root, std::uint32_t& cellType) {
     return false;
 }
 
-void ResolveExternalWorkbookReferences(Formula& root,
-                                       const std::vector<std::u16string>& linkNames) {
+void ResolveExternalWorkbookReferences(Formula& root, const std::vector<std::u16string>& linkNames) {
     for (CellReference* reference : root.CollectCellReferences()) {
         if (reference->Workbook().empty()) continue;
         const auto number = ReadReferenceNumber(reference->Workbook(), true);

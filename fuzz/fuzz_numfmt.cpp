@@ -8,11 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string code = xffuzz::NoNul(in.Rest());
     DWORD position = 0;
     ValidateNumberFormat(code.c_str(), &position);
-    static const char16_t* const kValues[] = {u"0", u"-1234.5678", u"45000.75", u"1e300",
-                                              u"TRUE", u"text", u"-0.000001"};
+    static const char16_t* const kValues[] = {u"0",    u"-1234.5678", u"45000.75", u"1e300",
+                                              u"TRUE", u"text",       u"-0.000001"};
     for (const char16_t* v : kValues) {
         BSTR out = nullptr;
-        GetFormulaResult(1, nullptr, code.c_str(), 1, 1, v, std::uint32_t(std::char_traits<char16_t>::length(v)), &out);
+        GetFormulaResult(1, nullptr, code.c_str(), 1, 1, v,
+                         std::uint32_t(std::char_traits<char16_t>::length(v)), &out);
         if (out) SysFreeString(out);
     }
     BSTR out = nullptr;

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
     if (out) GlobalFree(out);
 
-    HGLOBAL names = GetDocumentPartNames(nullptr, nullptr,
-                                         reinterpret_cast<const BYTE*>(bytes.data()), length);
+    HGLOBAL names =
+        GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), length);
     if (names) GlobalFree(names);
     return 0;
 }

@@ -19,8 +19,12 @@ static void Write(const fs::path& dir, const std::string& name, const std::strin
 static std::string Utf16Bytes(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) {
-        if (c < 0x80) out.push_back(char(c));
-        else { out.push_back(char(0x80 | (c >> 8))); out.push_back(char(c & 0xFF)); }
+        if (c < 0x80)
+            out.push_back(char(c));
+        else {
+            out.push_back(char(0x80 | (c >> 8)));
+            out.push_back(char(c & 0xFF));
+        }
     }
     return out;
 }
@@ -53,26 +57,43 @@ int main(int argc, char** argv) {
         Write(root / "fuzz_import", tag, zip.Finish());
         Write(root / "fuzz_partnames", tag, zip.Finish());
     }
-    const std::vector<std::u16string> formulas = {
-        u"SUM(A1:B3)*2+$C$4", u"IF(A1>0,\"yes\",\"no\")", u"R1C1+R[-1]C[2]*RC",
-        u"Sheet1!A1+'My Sheet'!$B$2:C3", u"[Book.xlsx]Data!A1&\"x\"", u"{1,2;3,4}",
-        u"-A1%^2<>TRUE", u"SUM(ABOVE)", u"ROUND(PI()*A1,2)/COUNT(A:A)", u"#DIV/0!+#N/A",
-        u"AVERAGE(1:1) MIN(B2:C4 C3:D5)", u"ADDRESS(2,3,1,FALSE,\"S\")"};
+    const std::vector<std::u16string> formulas = {u"SUM(A1:B3)*2+$C$4",
+                                                  u"IF(A1>0,\"yes\",\"no\")",
+                                                  u"R1C1+R[-1]C[2]*RC",
+                                                  u"Sheet1!A1+'My Sheet'!$B$2:C3",
+                                                  u"[Book.xlsx]Data!A1&\"x\"",
+                                                  u"{1,2;3,4}",
+                                                  u"-A1%^2<>TRUE",
+                                                  u"SUM(ABOVE)",
+                                                  u"ROUND(PI()*A1,2)/COUNT(A:A)",
+                                                  u"#DIV/0!+#N/A",
+                                                  u"AVERAGE(1:1) MIN(B2:C4 C3:D5)",
+                                                  u"ADDRESS(2,3,1,FALSE,\"S\")"};
     int i = 0;
     for (const auto& f : formulas) {
         std::string head(4, '\x05');
         head.push_back('\x04');
         Write(root / "fuzz_formula", std::to_string(i), head + Utf16Bytes(f));
-        Write(root / "fuzz_update", std::to_string(i), std::string(4, '\x03') + "\x04" +
-              std::string(4, '\x02') + std::string(4, '\x06') + "\x01" + Utf16Bytes(f));
-        Write(root / "fuzz_result", std::to_string(i), std::string("\x03\x03\x01\0\0\0", 6) +
-              Utf16Bytes(f) + "\xFF" + "0.00" + "\xFF" + std::string("1\0002\0abc\0003.5\0TRUE\0", 17));
+        Write(root / "fuzz_update", std::to_string(i),
+              std::string(4, '\x03') + "\x04" + std::string(4, '\x02') + std::string(4, '\x06') + "\x01" +
+                  Utf16Bytes(f));
+        Write(root / "fuzz_result", std::to_string(i),
+              std::string("\x03\x03\x01\0\0\0", 6) + Utf16Bytes(f) + "\xFF" + "0.00" + "\xFF" +
+                  std::string("1\0002\0abc\0003.5\0TRUE\0", 17));
         ++i;
     }
-    const std::vector<std::string> codes = {
-        "General", "0.00", "#,##0.00 \"EUR\";[Red]-#,##0.00", "0%", "0.00E+00", "# ?/?",
-        "dd/mm/yyyy hh:mm:ss", "[h]:mm:ss.000", "dddd, mmmm d, yyyy AM/PM", "@",
-        "[>=100]\"big\";[<0]\"neg\";0", "_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)"};
+    const std::vector<std::string> codes = {"General",
+                                            "0.00",
+                                            "#,##0.00 \"EUR\";[Red]-#,##0.00",
+                                            "0%",
+                                            "0.00E+00",
+                                            "# ?/?",
+                                            "dd/mm/yyyy hh:mm:ss",
+                                            "[h]:mm:ss.000",
+                                            "dddd, mmmm d, yyyy AM/PM",
+                                            "@",
+                                            "[>=100]\"big\";[<0]\"neg\";0",
+                                            "_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)"};
     i = 0;
     for (const auto& c : codes) Write(root / "fuzz_numfmt", std::to_string(i++), "45000.5\xFF" + c);
     return 0;

@@ -119,7 +119,8 @@ static_assert(kCellRecordSizeA == 18 && kCellRecordSizeB == 20);
 constexpr std::uint64_t kFontBlockRecordSize = kFontBlockRecordSizeA + kFontBlockRecordSizeB;
 constexpr std::uint64_t kFontRecordSize = kFontRecordSizeA + kFontRecordSizeB;
 constexpr std::uint64_t kParagraphBlockRecordSize = kParagraphBlockRecordSizeA + kParagraphBlockRecordSizeB;
-constexpr std::uint64_t kParagraphFormatRecordSize = kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB;
+constexpr std::uint64_t kParagraphFormatRecordSize =
+    kParagraphFormatRecordSizeA + kParagraphFormatRecordSizeB;
 constexpr std::uint64_t kCellFormatRecordSize = kCellFormatRecordSizeA + kCellFormatRecordSizeB;
 constexpr std::uint64_t kCellRecordSize = kCellRecordSizeA + kCellRecordSizeB;
 
@@ -149,8 +150,8 @@ constexpr std::uint32_t kPageRecordSize = 48;  // trailer bytes 8..55
 // the section record.
 constexpr std::uint16_t kPageFrame = 1134;
 constexpr std::uint32_t kPageColor = kAutoForeground;  // the automatic colour marker
-constexpr std::uint16_t kSectionStart = 1;  // before the section record's size
-constexpr std::uint32_t kSectionRecordSize = 122;  // trailer bytes 58..179
+constexpr std::uint16_t kSectionStart = 1;             // before the section record's size
+constexpr std::uint32_t kSectionRecordSize = 122;      // trailer bytes 58..179
 static_assert(kHostTrailerSize == 8 + kPageRecordSize + 2 + kSectionRecordSize);
 // Section values fixed by the host engine, named by their trailer offset.
 constexpr std::uint32_t kSectionValue62 = 50;
@@ -238,8 +239,8 @@ BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& ta
     layout.recordBytes = kFixedBlockRecords + kFontBlockRecordSize * layout.fontBlocks +
                          kFontRecordSize * layout.fonts + kParagraphBlockRecordSize * layout.paragraphBlocks +
                          kParagraphFormatRecordSize * layout.paragraphFormats +
-                         kCellFormatRecordSize * layout.cellFormats + cellRecordsA + cellRecordsB + fieldBytes +
-                         stringTableBytes;
+                         kCellFormatRecordSize * layout.cellFormats + cellRecordsA + cellRecordsB +
+                         fieldBytes + stringTableBytes;
     layout.blockBytes = 2 * layout.textUnits + kBlockTextFraming + layout.recordBytes;
     if (layout.recordBytes > kMaxOutputSize) ThrowResult(ResultFailure);
     return layout;
@@ -533,8 +534,7 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
     } else {
         try {
             output.Resize(bound);
-        } catch (int) {
-        }
+        } catch (int) {}
     }
     output.Resize(kHostHeaderSize);
     {

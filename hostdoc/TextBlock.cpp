@@ -73,16 +73,12 @@ std::uint16_t AlignmentBits(const Cell& cell) {
         alignment = cell.format->horizontal;
     switch (alignment) {
         case HorizontalAlignment::Center:
-        case HorizontalAlignment::CenterContinuous:
-            return kAlignCenter;
+        case HorizontalAlignment::CenterContinuous: return kAlignCenter;
         case HorizontalAlignment::Distributed:
-        case HorizontalAlignment::Justify:
-            return kAlignJustify;
-        case HorizontalAlignment::Right:
-            return kAlignRight;
+        case HorizontalAlignment::Justify: return kAlignJustify;
+        case HorizontalAlignment::Right: return kAlignRight;
         case HorizontalAlignment::Fill:
-        case HorizontalAlignment::Left:
-            return 0;
+        case HorizontalAlignment::Left: return 0;
         case HorizontalAlignment::General:
             if (cell.type == CellTypeBoolean) return kAlignCenter;
             if (cell.type == CellTypeDate || cell.type == CellTypeNumber) return kAlignRight;
@@ -153,10 +149,9 @@ bool IsCovered(const Cell& cell) {
 std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document) {
     std::vector<std::vector<std::shared_ptr<Row>>> groups;
     for (const auto& row : document.rows) {
-        const bool continues =
-            std::any_of(row->cells.begin(), row->cells.end(), [](const std::shared_ptr<Cell>& c) {
-                return (c->record.mergeFlags & kMergeBelowFirst) != 0;
-            });
+        const bool continues = std::any_of(
+            row->cells.begin(), row->cells.end(),
+            [](const std::shared_ptr<Cell>& c) { return (c->record.mergeFlags & kMergeBelowFirst) != 0; });
         if (groups.empty() || !continues) groups.emplace_back();
         groups.back().push_back(row);
     }
@@ -193,7 +188,8 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
             close();
             if (count > kMaxBlockText) ThrowResult(ResultFailure);
         }
-        pending.insert(pending.end(), rows.begin() + std::ptrdiff_t(first), rows.begin() + std::ptrdiff_t(end));
+        pending.insert(pending.end(), rows.begin() + std::ptrdiff_t(first),
+                       rows.begin() + std::ptrdiff_t(end));
         running += count;
         if (running >= kBlockTextTarget) close();
     }
@@ -233,8 +229,7 @@ std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
     return block.lastParagraphFormat = index;
 }
 
-void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font,
-                  std::uint16_t cellStart) {
+void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
     QVFontBlock copy = run;
     std::uint16_t index = block.lastFont;
     if (index == 0 || !SameBytes(*block.fonts[index - 1], font)) {
@@ -256,7 +251,8 @@ void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& fon
 namespace {
 
 std::uint16_t NextParagraphStart(const TextBlock& block) {
-    return block.paragraphBlocks.empty() ? 1 : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
+    return block.paragraphBlocks.empty() ? 1
+                                         : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
 }
 
 // A paragraph whose first run, from firstRun on, is in an Arabic font reads right to left.
@@ -326,7 +322,8 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
         }
         cell.record.numberFormatString =
             AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
-        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, cell.record.numberFormatString};
+        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format,
+                                                                   cell.record.numberFormatString};
         block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
     }
 
@@ -362,7 +359,8 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
 
     // The paragraph format follows from the cell format and the flags it
     // gets here, so cells like a recent one reuse its format.
-    const QVParagraph* base = cell.format != nullptr && cell.format->paragraph ? cell.format->paragraph.get() : nullptr;
+    const QVParagraph* base =
+        cell.format != nullptr && cell.format->paragraph ? cell.format->paragraph.get() : nullptr;
     std::uint16_t flags = base != nullptr ? base->flags : ParagraphTemplate().paragraph.flags;
     flags = static_cast<std::uint16_t>((flags & ~kAlignMask) | AlignmentBits(cell));
     const std::uint16_t first = NextParagraphStart(block);
@@ -375,10 +373,12 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
         }
     BigPar format = ParagraphTemplate();
     if (base != nullptr) format.paragraph = *base;
-    format.paragraph.flags = static_cast<std::uint16_t>((format.paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
+    format.paragraph.flags =
+        static_cast<std::uint16_t>((format.paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
     AddParagraphBlock(block, format, firstRun);
     auto& slot = block.recentParagraphFormats[block.nextRecentParagraphFormat];
-    block.nextRecentParagraphFormat = (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();
+    block.nextRecentParagraphFormat =
+        (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();
     slot = {cell.format, flags, block.paragraphBlocks.back().format};
 }
 

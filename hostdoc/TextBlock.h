@@ -66,7 +66,7 @@ inline constexpr std::uint16_t kAlignJustify = 0xC000;
 inline constexpr std::uint16_t kRightToLeft = 0x0100;
 
 struct QVFieldData {
-    std::uint16_t id = 0;  // 1-based
+    std::uint16_t id = 0;   // 1-based
     std::uint8_t type = 0;  // 1: text
     std::uint16_t reserved = 0;
     std::uint8_t reserved2 = 0;
@@ -134,8 +134,7 @@ public:
 
 // Rows in groups: a row with a cell below the first row of a merged range
 // joins the group before it.
-[[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(
-    const OutputDocument& document);
+[[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document);
 // Throws 9 when one row group alone needs more than a block's text.
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
@@ -147,8 +146,7 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position);
 // looks only at the cell's own runs).
 void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun);
 [[nodiscard]] std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format);
-void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font,
-                  std::uint16_t cellStart);
+void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart);
 [[nodiscard]] std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text);
 // The cell's runs; a cell without one first gets its default run.
 [[nodiscard]] RunList& GetCellFontBlocks(OutputDocument& document, Cell& cell);

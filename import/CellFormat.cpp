@@ -51,14 +51,15 @@ std::optional<NumberFormatEntry> BuiltinNumberFormat(std::int32_t id) {
 void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::u16string_view text) {
     bool value = false;
     if (!XmlSimpleTypeParser::ParseBool(text, &value)) return;
-    if (value) flags |= bit;
-    else flags &= ~bit;
+    if (value)
+        flags |= bit;
+    else
+        flags &= ~bit;
 }
 
 }  // namespace
 
-CellFormat::CellFormat()
-    : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
+CellFormat::CellFormat() : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
 
 CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                        const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
@@ -116,12 +117,12 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
                         auto custom = std::ranges::find(customFormats, n, &NumberFormatEntry::numFmtId);
                         if (custom != customFormats.end()) numberFormat = *custom;
                         // General has no code of its own, yet it replaces its cell style's format.
-                        else if (n == 0) numberFormat.reset();
+                        else if (n == 0)
+                            numberFormat.reset();
                     }
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -153,19 +154,22 @@ void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLo
                 if (format.applyFlags & kApplyAlignment) {
                     std::uint32_t level = 0;
                     if (!XmlSimpleTypeParser::TryParseUnsigned(value, &level)) break;
-                    const std::uint64_t indent = std::uint64_t(level) * std::uint64_t(MeasureIndentWidth(font));
+                    const std::uint64_t indent =
+                        std::uint64_t(level) * std::uint64_t(MeasureIndentWidth(font));
                     // An indent beyond the 16-bit field is skipped like a value that does not parse.
-                    if (indent <= 0xFFFF && format.paragraph) format.paragraph->indent = std::uint16_t(indent);
+                    if (indent <= 0xFFFF && format.paragraph)
+                        format.paragraph->indent = std::uint16_t(indent);
                 }
                 break;
             case AttributeID::vertical:
-                if (value == u"top") format.cellInfo.verticalAlign = 0;
+                if (value == u"top")
+                    format.cellInfo.verticalAlign = 0;
                 else if (value == u"center" || value == u"distributed" || value == u"justify")
                     format.cellInfo.verticalAlign = 1;
-                else if (value == u"bottom") format.cellInfo.verticalAlign = 2;
+                else if (value == u"bottom")
+                    format.cellInfo.verticalAlign = 2;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }

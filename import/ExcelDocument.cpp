@@ -142,8 +142,8 @@ std::vector<std::u16string> CollectWorksheetNames(ExcelDocument& document) {
     return names;
 }
 
-bool ParseDocumentPart(ExcelDocument& document, std::u16string_view partName, Import::Parsers::XmlNodeReceiver& receiver,
-                       bool required, bool missingOk) {
+bool ParseDocumentPart(ExcelDocument& document, std::u16string_view partName,
+                       Import::Parsers::XmlNodeReceiver& receiver, bool required, bool missingOk) {
     return Import::Parsers::ParsePart(document.package, partName, receiver, required, missingOk);
 }
 

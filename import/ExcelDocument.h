@@ -50,25 +50,25 @@ public:
     ExcelDocument(const ExcelDocument&) = delete;
     ExcelDocument& operator=(const ExcelDocument&) = delete;
 
-    const BYTE* data;                  // the caller's bytes, alive for the whole call
+    const BYTE* data;  // the caller's bytes, alive for the whole call
     std::uint32_t size;
-    FilterParams* params;              // none in the sheet-names context
-    ZipPackage package;                // zip index over the input
+    FilterParams* params;                  // none in the sheet-names context
+    ZipPackage package;                    // zip index over the input
     std::u16string relsSuffix = u".rels";  // suffix of relationships parts
     Import::OutputDocument output;
 
-    std::vector<ContentTypeEntry> contentTypes;       // document order
+    std::vector<ContentTypeEntry> contentTypes;  // document order
     std::vector<Relationship> packageRelationships;
     std::vector<std::shared_ptr<Import::StringItem>> sharedStrings;
-    std::vector<SheetEntry> sheets;                    // workbook order
-    std::vector<std::u16string> externalLinkParts;     // one per externalReference
-    std::vector<std::u16string> externalWorkbooks;     // one per external-link part
-    std::vector<std::shared_ptr<Import::CellFormat>> cellFormats;  // cellXfs, by style index
+    std::vector<SheetEntry> sheets;                                          // workbook order
+    std::vector<std::u16string> externalLinkParts;                           // one per externalReference
+    std::vector<std::u16string> externalWorkbooks;                           // one per external-link part
+    std::vector<std::shared_ptr<Import::CellFormat>> cellFormats;            // cellXfs, by style index
     std::map<std::int32_t, std::shared_ptr<Import::CellFormat>> cellStyles;  // by builtinId
-    std::vector<std::uint32_t> themeColors;            // colour scheme order
-    std::vector<Import::NumberFormatEntry> customNumberFormats;  // first sections only
-    std::u16string mainPartName;                       // filled by GetMainPartPath
-    bool date1904 = false;                             // workbookPr: serial 0 is 1904-01-01
+    std::vector<std::uint32_t> themeColors;                                  // colour scheme order
+    std::vector<Import::NumberFormatEntry> customNumberFormats;              // first sections only
+    std::u16string mainPartName;                                             // filled by GetMainPartPath
+    bool date1904 = false;  // workbookPr: serial 0 is 1904-01-01
 
     // Each part is read once per import: relationships by the name of their
     // part, and the external workbook name by the zip entry of the link part.
@@ -115,7 +115,8 @@ void ReadWorksheet(ExcelDocument& document);
 // Reads one part of the document's package into a part reader (ParsePart on
 // the package).
 [[nodiscard]] bool ParseDocumentPart(ExcelDocument& document, std::u16string_view partName,
-                                     Import::Parsers::XmlNodeReceiver& receiver, bool required, bool missingOk);
+                                     Import::Parsers::XmlNodeReceiver& receiver, bool required,
+                                     bool missingOk);
 
 // Opens the package and reads just enough to list the sheet names in workbook
 // order; an input that is no zip package gives an empty list.

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Utf.h"
 #include "import/ReaderSupport.h"
 #include "import/WorkbookParser.h"
-#include "base/Utf.h"
 
 namespace Vexlor::Import::Parsers {
 

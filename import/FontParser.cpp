@@ -68,9 +68,12 @@ void FontParser::ReadFontElement(const DOM::Element& element, QVLogFont& font) c
             }
             case ElementID::vertAlign:
                 if (val == nullptr) break;
-                if (val->value == u"baseline") font.verticalAlign = 0;
-                else if (val->value == u"subscript") font.verticalAlign = 1;
-                else if (val->value == u"superscript") font.verticalAlign = 2;
+                if (val->value == u"baseline")
+                    font.verticalAlign = 0;
+                else if (val->value == u"subscript")
+                    font.verticalAlign = 1;
+                else if (val->value == u"superscript")
+                    font.verticalAlign = 2;
                 break;
             case ElementID::color:
                 if (themeColors_ != nullptr) {
@@ -83,8 +86,7 @@ void FontParser::ReadFontElement(const DOM::Element& element, QVLogFont& font) c
             case ElementID::rFont:
                 if (val != nullptr) font.SetFaceName(val->value);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }

@@ -51,8 +51,7 @@ void ReadSharedStrings(ExcelDocument& document) {
     if (row == nullptr) return;
     const std::u16string part = row->name;
     const std::vector<Relationship>& relationships = LoadPartRelationships(document, part, true);
-    Import::Parsers::SharedStringParser parser(relationships, document.sharedStrings,
-                                               document.themeColors);
+    Import::Parsers::SharedStringParser parser(relationships, document.sharedStrings, document.themeColors);
     (void)ParseDocumentPart(document, part, parser, true, false);
 }
 
@@ -65,7 +64,6 @@ void ReadStyles(ExcelDocument& document) {
                                         document.themeColors, document.customNumberFormats);
     (void)ParseDocumentPart(document, part, parser, true, false);
 }
-
 
 void ReadWorksheet(ExcelDocument& document) {
     if (document.sheets.empty()) ThrowResult(ResultInputUnusable);
@@ -89,12 +87,12 @@ void ReadWorksheet(ExcelDocument& document) {
     defaults.defaultColumnWidth = 0xFFFFFFFF;
     defaults.defaultWidthInCharacters = 8.09;
 
-    const std::vector<Relationship>& relationships =
-        LoadPartRelationships(document, sheet->partPath, false);
+    const std::vector<Relationship>& relationships = LoadPartRelationships(document, sheet->partPath, false);
     {
         // Cell values render their serials in the workbook's date system.
-        const Import::Parsers::DateSystemScope dates(document.date1904 ? Import::Parsers::DateSystem::Date1904
-                                                                       : Import::Parsers::DateSystem::Date1900);
+        const Import::Parsers::DateSystemScope dates(document.date1904
+                                                         ? Import::Parsers::DateSystem::Date1904
+                                                         : Import::Parsers::DateSystem::Date1900);
         Import::Parsers::WorksheetParser parser(document.output, relationships, document.sharedStrings,
                                                 document.cellFormats, document.themeColors,
                                                 document.externalWorkbooks);

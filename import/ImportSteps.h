@@ -8,6 +8,7 @@
 namespace Vexlor::Packaging {
 
 // The first content-type row with that id, or none.
-[[nodiscard]] const ContentTypeEntry* FindContentType(const ExcelDocument& document, std::int32_t contentType);
+[[nodiscard]] const ContentTypeEntry* FindContentType(const ExcelDocument& document,
+                                                      std::int32_t contentType);
 
 }  // namespace Vexlor::Packaging

@@ -125,8 +125,7 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
 }
 
 std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column, std::int32_t row) {
-    if (row < 0 || column < 0 || row >= RowCount(document) || column >= document.columnCount)
-        return nullptr;
+    if (row < 0 || column < 0 || row >= RowCount(document) || column >= document.columnCount) return nullptr;
     Row& r = *document.rows[std::size_t(row)];
     GrowRow(document, r, std::size_t(column) + 1);
     return r.cells[std::size_t(column)];
@@ -160,8 +159,7 @@ char16_t* TextPool::Grow(const CellText& text, std::size_t count) {
 
 void TextPool::Close(const char16_t* text, std::size_t size) { next_ = const_cast<char16_t*>(text) + size; }
 
-std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
-                           const QVLogFont* runFont) {
+std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont) {
     if (!document.currentCell) ThrowResult(ResultFailure);
     if (text.empty()) return 0;
     Cell& cell = *document.currentCell;
@@ -231,8 +229,8 @@ std::uint16_t ClampToU16(std::size_t value) {
 bool SameRunFormat(const QVFontBlock& a, const QVFontBlock& b) {
     return a.font == b.font && a.reserved0 == b.reserved0 && a.textColor == b.textColor &&
            a.fieldId == b.fieldId && a.fieldFlags == b.fieldFlags && a.inField == b.inField &&
-           a.background == b.background && a.reserved1 == b.reserved1 &&
-           a.reserved2 == b.reserved2 && a.verticalPosition == b.verticalPosition;
+           a.background == b.background && a.reserved1 == b.reserved1 && a.reserved2 == b.reserved2 &&
+           a.verticalPosition == b.verticalPosition;
 }
 
 }  // namespace
@@ -370,11 +368,12 @@ std::uint32_t DefaultColumnWidth() {
     SheetDefaults& defaults = GetSheetDefaults();
     if (defaults.defaultColumnWidth == 0xFFFFFFFF) {
         double width = double(ColumnWidthFromCharacters(defaults.defaultWidthInCharacters,
-                                                        defaults.defaultFace,
-                                                        defaults.defaultFontSize)) + 45;
+                                                        defaults.defaultFace, defaults.defaultFontSize)) +
+                       45;
         // The sheet reader skips widths beyond the limit; this only guards it.
-        defaults.defaultColumnWidth =
-            width <= 0 ? 0u : width >= kMaxColumnWidth ? kMaxColumnWidth : std::uint32_t(width);
+        defaults.defaultColumnWidth = width <= 0                 ? 0u
+                                      : width >= kMaxColumnWidth ? kMaxColumnWidth
+                                                                 : std::uint32_t(width);
     }
     return defaults.defaultColumnWidth;
 }
@@ -389,9 +388,8 @@ std::int32_t ColumnWidthFromCharacters(double characters, std::u16string_view fa
     return SaturateToInt32(RoundHalfAway(inner + 45));
 }
 
-std::shared_ptr<ColumnFormat> ReadColumnFormat(
-    const std::vector<std::shared_ptr<DOM::Attribute>>& attributes,
-    const std::vector<std::shared_ptr<CellFormat>>& cellFormats) {
+std::shared_ptr<ColumnFormat> ReadColumnFormat(const std::vector<std::shared_ptr<DOM::Attribute>>& attributes,
+                                               const std::vector<std::shared_ptr<CellFormat>>& cellFormats) {
     auto format = std::make_shared<ColumnFormat>();
     format->width = DefaultColumnWidth();
     if (attributes.empty()) return format;
@@ -404,10 +402,12 @@ std::shared_ptr<ColumnFormat> ReadColumnFormat(
         std::int32_t n = 0;
         switch (attribute->nameId) {
             case AttributeID::min:
-                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1) format->firstColumn = n - 1;
+                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1)
+                    format->firstColumn = n - 1;
                 break;
             case AttributeID::max:
-                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1) format->lastColumn = n - 1;
+                if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 1)
+                    format->lastColumn = n - 1;
                 break;
             case AttributeID::style:
                 if (XmlSimpleTypeParser::TryParseInt(attribute->value, &n) && n >= 0 &&
@@ -419,8 +419,7 @@ std::shared_ptr<ColumnFormat> ReadColumnFormat(
                 if (XmlSimpleTypeParser::ParseDouble(attribute->value, &width)) characters = width;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     if (format->firstColumn < 0 || format->lastColumn < 0) format->valid = false;

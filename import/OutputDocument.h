@@ -33,7 +33,7 @@ class Attribute;
 }
 
 // Budgets of one import, far above real sheets.
-inline constexpr std::uint64_t kMaxGridCells = 10u * 1024 * 1024;        // cells held at once
+inline constexpr std::uint64_t kMaxGridCells = 10u * 1024 * 1024;           // cells held at once
 inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
 
 // Cell types after the cell's `t` attribute.
@@ -58,11 +58,11 @@ inline constexpr std::uint16_t kMergeLeftOfLast = 4;    // not the range's last 
 // The host's cell record, written by the writer as cell records A (bytes
 // 0..17) and B (bytes 18..37).
 struct CellRecord {
-    std::uint16_t firstChar = 0;   // 1-based position in the block text
-    std::uint16_t lastChar = 0;    // the cell's closing line feed
-    std::uint32_t x = 0;           // twips
-    std::uint32_t width = 0;       // twips
-    std::uint16_t formatIndex = 0; // 1-based in the block's cell-format table
+    std::uint16_t firstChar = 0;    // 1-based position in the block text
+    std::uint16_t lastChar = 0;     // the cell's closing line feed
+    std::uint32_t x = 0;            // twips
+    std::uint32_t width = 0;        // twips
+    std::uint16_t formatIndex = 0;  // 1-based in the block's cell-format table
     std::uint16_t mergeFlags = 0;
     std::uint16_t reserved0 = 0;
     std::uint16_t formulaString = 0;       // 1-based string index, 0 none
@@ -76,8 +76,8 @@ static_assert(sizeof(CellRecord) == 38);
 
 // The host's character-run record (written field by field, so not packed).
 struct QVFontBlock {
-    std::uint16_t font = 1;    // 1-based in the document font list
-    std::uint16_t start = 0;   // 0-based in the cell text (1-based in a block)
+    std::uint16_t font = 1;   // 1-based in the document font list
+    std::uint16_t start = 0;  // 0-based in the cell text (1-based in a block)
     std::uint16_t length = 0;
     std::uint16_t reserved0 = 0;
     std::uint32_t textColor = kAutoForeground;
@@ -89,7 +89,6 @@ struct QVFontBlock {
     std::uint16_t reserved2 = 0;
     std::uint8_t verticalPosition = 0;  // 0x02 subscript, 0x01 superscript
 };
-
 
 [[nodiscard]] QVFontBlock MakeDefaultFontBlock();
 
@@ -179,7 +178,9 @@ public:
 
     [[nodiscard]] bool empty() const { return !text_; }
     [[nodiscard]] std::size_t size() const { return text_ ? text_->size() : 0; }
-    [[nodiscard]] std::u16string_view view() const { return text_ ? std::u16string_view(*text_) : std::u16string_view(); }
+    [[nodiscard]] std::u16string_view view() const {
+        return text_ ? std::u16string_view(*text_) : std::u16string_view();
+    }
     operator std::u16string_view() const { return view(); }
     operator std::u16string() const { return std::u16string(view()); }
     friend bool operator==(const SparseText& a, std::u16string_view b) { return a.view() == b; }
@@ -282,7 +283,7 @@ struct OutputDocument {
     std::vector<std::shared_ptr<ColumnFormat>> columnFormats;
     std::uint32_t pageWidth = 11906;
     std::uint32_t pageHeight = 16838;
-    std::uint32_t orientation = 0;  // 1 landscape
+    std::uint32_t orientation = 0;                                 // 1 landscape
     std::array<std::uint16_t, 4> margins{1134, 1134, 1134, 1134};  // left, top, right, bottom
 
     // The sheet's extent while it is read: the number of columns the grid
@@ -328,11 +329,9 @@ void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height
 void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t rows);
 // The cell at (column, row) of the extent, made when it does not exist yet;
 // none outside the extent. Throws 3 past the cell budget.
-[[nodiscard]] std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column,
-                                           std::int32_t row);
+[[nodiscard]] std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column, std::int32_t row);
 // Top to bottom; empty when the column is outside the extent.
-[[nodiscard]] std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document,
-                                                               std::int32_t column);
+[[nodiscard]] std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document, std::int32_t column);
 
 // ---- Text and runs ------------------------------------------------------
 
@@ -340,8 +339,7 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
 // surrogates, turns line feeds into 0x0B) and adds or extends one run.
 // Returns the number of units appended. Throws 9 without a current cell,
 // 3 past the text budget.
-std::size_t AppendCellText(OutputDocument& document, std::u16string_view text,
-                           const QVLogFont* runFont);
+std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont);
 // The run font, else the cell format's font when its apply flags include
 // the font, else the default font; extends the last run when equal.
 void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont);

@@ -66,7 +66,7 @@ private:
 
 // The SpreadsheetML attribute of that name, or none.
 [[nodiscard]] inline const DOM::Attribute* FindSpreadsheetAttribute(const DOM::Element& element,
-                                                                  std::int32_t nameId) {
+                                                                    std::int32_t nameId) {
     for (const auto& attribute : element.attributes) {
         if (IsSpreadsheetAttribute(*attribute, nameId)) return attribute.get();
     }
@@ -84,9 +84,7 @@ private:
 }
 
 // The parent of a DOM element when it is an element, else none.
-[[nodiscard]] inline DOM::Element* ParentElement(const DOM::Element& element) {
-    return element.parent;
-}
+[[nodiscard]] inline DOM::Element* ParentElement(const DOM::Element& element) { return element.parent; }
 
 // A whole text read as a finite number; none otherwise.
 [[nodiscard]] inline std::optional<double> ReadFiniteNumber(std::u16string_view text) {

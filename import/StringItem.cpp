@@ -47,7 +47,8 @@ void DecodeEscapedUnits(std::u16string& text) {
             i += 7;
             // An escaped carriage return before a line feed ends the line
             // with it, as the line ends of XML text do.
-            if (unit == u'\r' && i < text.size() && (text[i] == u'\n' || EscapedUnit(text, i) == u'\n')) continue;
+            if (unit == u'\r' && i < text.size() && (text[i] == u'\n' || EscapedUnit(text, i) == u'\n'))
+                continue;
             out.push_back(static_cast<char16_t>(unit));
         } else {
             out.push_back(text[i++]);

@@ -83,8 +83,7 @@ void StyleParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
-        case StyleParserState::Done:
-            break;
+        case StyleParserState::Done: break;
     }
 }
 
@@ -103,22 +102,22 @@ void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
         case StyleParserState::CellStyles:
         case StyleParserState::CellXfs:
         case StyleParserState::Borders:
-        case StyleParserState::Fills:
-            FragmentElementEnd(elementId, namespaceId);
-            break;
+        case StyleParserState::Fills: FragmentElementEnd(elementId, namespaceId); break;
         case StyleParserState::Start:
-        case StyleParserState::Done:
-            break;
+        case StyleParserState::Done: break;
     }
 }
 
 bool StyleParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
     switch (elementId) {
-        case El::numFmts: case El::fonts: case El::fills: case El::borders:
-        case El::cellStyleXfs: case El::cellXfs: case El::cellStyles:
-            return true;
-        default:
-            return false;
+        case El::numFmts:
+        case El::fonts:
+        case El::fills:
+        case El::borders:
+        case El::cellStyleXfs:
+        case El::cellXfs:
+        case El::cellStyles: return true;
+        default: return false;
     }
 }
 
@@ -211,9 +210,11 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
     }
     int index;
     switch (side.nameId) {
-        case El::left: case El::start: index = 0; break;
+        case El::left:
+        case El::start: index = 0; break;
         case El::top: index = 1; break;
-        case El::right: case El::end: index = 2; break;
+        case El::right:
+        case El::end: index = 2; break;
         case El::bottom: index = 3; break;
         default: return;
     }

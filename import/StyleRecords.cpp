@@ -31,15 +31,11 @@ std::shared_ptr<QVLogFont> MakeDefaultLogFont() {
     return font;
 }
 
-std::shared_ptr<QVLogFont> CopyLogFont(const QVLogFont& font) {
-    return std::make_shared<QVLogFont>(font);
-}
+std::shared_ptr<QVLogFont> CopyLogFont(const QVLogFont& font) { return std::make_shared<QVLogFont>(font); }
 
 std::shared_ptr<CellInfo> MakeDefaultCellInfo() { return std::make_shared<CellInfo>(); }
 
-std::shared_ptr<CellInfo> CopyCellInfo(const CellInfo& info) {
-    return std::make_shared<CellInfo>(info);
-}
+std::shared_ptr<CellInfo> CopyCellInfo(const CellInfo& info) { return std::make_shared<CellInfo>(info); }
 
 namespace {
 std::uint32_t indentWidthCache = 0;  // width of three blanks; 0: not measured

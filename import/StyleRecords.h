@@ -73,15 +73,14 @@ inline constexpr std::uint16_t kUnsetRowHeight = 0xFFFF;
 
 // Naturally aligned: every field sits at its own offset without packing.
 struct CellInfo {
-    std::uint16_t borderWidth[4] = {};         // left, top, right, bottom; twips
+    std::uint16_t borderWidth[4] = {};  // left, top, right, bottom; twips
     std::uint16_t spacing[4] = {15, 0, 15, 0};
     std::uint32_t background = kAutoBackground;
-    std::uint8_t verticalAlign = 2;             // 0 top, 1 centre, 2 bottom
+    std::uint8_t verticalAlign = 2;  // 0 top, 1 centre, 2 bottom
     std::uint8_t flags = 1;
     std::uint16_t rowHeight = kUnsetRowHeight;  // the writer fills it
     std::uint8_t reserved0[8] = {};
-    std::uint32_t borderColor[4] = {kAutoForeground, kAutoForeground, kAutoForeground,
-                                    kAutoForeground};
+    std::uint32_t borderColor[4] = {kAutoForeground, kAutoForeground, kAutoForeground, kAutoForeground};
     std::uint8_t reserved1[32] = {};
 };
 static_assert(sizeof(CellInfo) == 80);

@@ -47,8 +47,8 @@ std::optional<int> WithSelectedFont(std::u16string_view face, double points, Mea
     if (!(twips <= 1e6)) return std::nullopt;  // NaN, infinite or absurd sizes measure nothing
     const std::u16string name(face);
     HFONT font = CreateFontW(-static_cast<int>(twips), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, name.c_str());
     if (font == nullptr) {
         ThrowIfOutOfMemory();
         return std::nullopt;

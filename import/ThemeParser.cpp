@@ -15,13 +15,19 @@ std::optional<std::uint32_t> ReadRgb(std::u16string_view text) {
 
 bool IsSchemeColorName(std::int32_t id) {
     switch (id) {
-        case El::dk1: case El::lt1: case El::dk2: case El::lt2:
-        case El::accent1: case El::accent2: case El::accent3:
-        case El::accent4: case El::accent5: case El::accent6:
-        case El::hlink: case El::folHlink:
-            return true;
-        default:
-            return false;
+        case El::dk1:
+        case El::lt1:
+        case El::dk2:
+        case El::lt2:
+        case El::accent1:
+        case El::accent2:
+        case El::accent3:
+        case El::accent4:
+        case El::accent5:
+        case El::accent6:
+        case El::hlink:
+        case El::folHlink: return true;
+        default: return false;
     }
 }
 
@@ -45,8 +51,7 @@ void ThemeParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
-        case ThemeParserState::Done:
-            break;
+        case ThemeParserState::Done: break;
     }
 }
 
@@ -56,12 +61,9 @@ void ThemeParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
         case ThemeParserState::InTheme:
             if (elementId == El::theme) state_ = ThemeParserState::Done;
             break;
-        case ThemeParserState::ThemeElements:
-            FragmentElementEnd(elementId, namespaceId);
-            break;
+        case ThemeParserState::ThemeElements: FragmentElementEnd(elementId, namespaceId); break;
         case ThemeParserState::Start:
-        case ThemeParserState::Done:
-            break;
+        case ThemeParserState::Done: break;
     }
 }
 

@@ -71,24 +71,15 @@ struct PatternRow {
 };
 
 inline constexpr std::array<PatternRow, 19> kPatternTypeValues{{
-    {u"darkDown", 0, PatternResult::Blend, 0.5},
-    {u"darkGray", 1, PatternResult::Blend, 0.75},
-    {u"darkGrid", 2, PatternResult::Blend, 0.5},
-    {u"darkHorizontal", 3, PatternResult::Blend, 0.5},
-    {u"darkTrellis", 4, PatternResult::Blend, 0.75},
-    {u"darkUp", 5, PatternResult::Blend, 0.5},
-    {u"darkVertical", 6, PatternResult::Blend, 0.5},
-    {u"gray0625", 7, PatternResult::Blend, 0.0625},
-    {u"gray125", 8, PatternResult::Blend, 0.125},
-    {u"lightDown", 9, PatternResult::Blend, 0.25},
-    {u"lightGray", 10, PatternResult::Blend, 0.25},
-    {u"lightGrid", 11, PatternResult::Blend, 0.25},
-    {u"lightHorizontal", 12, PatternResult::Blend, 0.25},
-    {u"lightTrellis", 13, PatternResult::Blend, 0.25},
-    {u"lightUp", 14, PatternResult::Blend, 0.25},
-    {u"lightVertical", 15, PatternResult::Blend, 0.25},
-    {u"mediumGray", 16, PatternResult::Blend, 0.5},
-    {u"none", 17, PatternResult::Background, 0},
+    {u"darkDown", 0, PatternResult::Blend, 0.5},          {u"darkGray", 1, PatternResult::Blend, 0.75},
+    {u"darkGrid", 2, PatternResult::Blend, 0.5},          {u"darkHorizontal", 3, PatternResult::Blend, 0.5},
+    {u"darkTrellis", 4, PatternResult::Blend, 0.75},      {u"darkUp", 5, PatternResult::Blend, 0.5},
+    {u"darkVertical", 6, PatternResult::Blend, 0.5},      {u"gray0625", 7, PatternResult::Blend, 0.0625},
+    {u"gray125", 8, PatternResult::Blend, 0.125},         {u"lightDown", 9, PatternResult::Blend, 0.25},
+    {u"lightGray", 10, PatternResult::Blend, 0.25},       {u"lightGrid", 11, PatternResult::Blend, 0.25},
+    {u"lightHorizontal", 12, PatternResult::Blend, 0.25}, {u"lightTrellis", 13, PatternResult::Blend, 0.25},
+    {u"lightUp", 14, PatternResult::Blend, 0.25},         {u"lightVertical", 15, PatternResult::Blend, 0.25},
+    {u"mediumGray", 16, PatternResult::Blend, 0.5},       {u"none", 17, PatternResult::Background, 0},
     {u"solid", 18, PatternResult::Foreground, 0},
 }};
 

@@ -19,16 +19,16 @@ namespace Vexlor::Import::Parsers {
 
 // The target of the first relationship whose Id equals id exactly; throws 9
 // when there is none.
-[[nodiscard]] std::u16string FindRelationshipTarget(std::u16string_view id,
-                                                    const std::vector<Packaging::Relationship>& relationships);
+[[nodiscard]] std::u16string FindRelationshipTarget(
+    std::u16string_view id, const std::vector<Packaging::Relationship>& relationships);
 
 class WorkbookParser : public XmlNodeReceiver {
 public:
     // externalLinks none: the sheet-names query, which reads no external
     // references. date1904, when given, receives workbookPr's date1904.
     WorkbookParser(const std::vector<Packaging::Relationship>& relationships,
-                   std::vector<Packaging::SheetEntry>& sheets,
-                   std::vector<std::u16string>* externalLinks, bool* date1904 = nullptr);
+                   std::vector<Packaging::SheetEntry>& sheets, std::vector<std::u16string>* externalLinks,
+                   bool* date1904 = nullptr);
 
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;

@@ -6,10 +6,10 @@
 #include <exception>
 #include <new>
 
+#include "base/A1Reference.h"
 #include "formula/FormulaParser.h"
 #include "formula/ParseTree.h"
 #include "formula/TreeWalks.h"
-#include "base/A1Reference.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
 
@@ -73,7 +73,8 @@ std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> gr
     // Rows only move down, so a range that ended above this row can never
     // hold a later cell either: dropping it keeps the search short.
     if (referenceRow_ != prunedRow_) {
-        std::erase_if(sharedFormulas_, [&](const SharedFormula& shared) { return shared.lastRow < referenceRow_; });
+        std::erase_if(sharedFormulas_,
+                      [&](const SharedFormula& shared) { return shared.lastRow < referenceRow_; });
         prunedRow_ = referenceRow_;
     }
     for (const SharedFormula& shared : sharedFormulas_) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
-#include "base/FilterResult.h"
 #include "base/A1Reference.h"
+#include "base/FilterResult.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
@@ -30,7 +30,8 @@ bool IsDateTimeFormat(const std::u16string& code) {
 
 }  // namespace
 
-WorksheetParser::WorksheetParser(OutputDocument& document, const std::vector<Packaging::Relationship>& relationships,
+WorksheetParser::WorksheetParser(OutputDocument& document,
+                                 const std::vector<Packaging::Relationship>& relationships,
                                  const std::vector<std::shared_ptr<StringItem>>& sharedStrings,
                                  const std::vector<std::shared_ptr<CellFormat>>& cellFormats,
                                  const std::vector<std::uint32_t>& themeColors,
@@ -49,11 +50,8 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case WorksheetParserState::Start:
             if (element->nameId == El::worksheet) state_ = WorksheetParserState::InWorksheet;
             break;
-        case WorksheetParserState::InWorksheet:
-            ReadSheetElement(element);
-            break;
-        case WorksheetParserState::SheetData:
-            break;  // rows are read from the parser's events
+        case WorksheetParserState::InWorksheet: ReadSheetElement(element); break;
+        case WorksheetParserState::SheetData: break;  // rows are read from the parser's events
         case WorksheetParserState::Row:
             // Only a cell's `f` and `is` come here (counted with the row).
             BeginFragment(std::move(element), WorksheetParserState::CellChild);
@@ -71,8 +69,7 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
-        case WorksheetParserState::Done:
-            break;
+        case WorksheetParserState::Done: break;
     }
 }
 
@@ -94,13 +91,10 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
         case WorksheetParserState::Cols:
         case WorksheetParserState::CellChild:
         case WorksheetParserState::MergeCells:
-        case WorksheetParserState::Hyperlinks:
-            FragmentElementEnd(elementId, namespaceId);
-            break;
+        case WorksheetParserState::Hyperlinks: FragmentElementEnd(elementId, namespaceId); break;
         case WorksheetParserState::Row:
         case WorksheetParserState::Start:
-        case WorksheetParserState::Done:
-            break;
+        case WorksheetParserState::Done: break;
     }
 }
 
@@ -145,14 +139,15 @@ std::int32_t WorksheetParser::AttributeNamespace(std::string_view uri, std::int3
 }
 
 template <typename Read>
-void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace,
-                                                Read read) {
+void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
+                                                std::int32_t elementNamespace, Read read) {
     const int count = attributes.getLength();
     for (int i = 0; i < count; ++i) {
         std::string_view uri, local, prefix;
         if (!attributes.getName(i, uri, local, prefix) || local.empty()) continue;
         const std::int32_t nameId = names_.AttributeName(local);
-        if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace))) continue;
+        if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace)))
+            continue;
         read(nameId, Widen(attributes.getValue(i), attributeText_));
     }
 }
@@ -170,11 +165,8 @@ void WorksheetParser::StartElement(std::string_view uri, std::string_view localN
                 }
             }
             break;
-        case WorksheetParserState::Row:
-            RowElementStart(uri, localName, prefix, attributes);
-            return;
-        default:
-            break;
+        case WorksheetParserState::Row: RowElementStart(uri, localName, prefix, attributes); return;
+        default: break;
     }
     XmlNodeReceiver::StartElement(uri, localName, prefix, attributes);
 }
@@ -191,8 +183,7 @@ void WorksheetParser::EndElement(std::string_view uri, std::string_view localNam
 
 void WorksheetParser::AppendCharacters(std::string_view utf8) {
     switch (state_) {
-        case WorksheetParserState::SheetData:
-            return;  // between rows no text is read
+        case WorksheetParserState::SheetData: return;  // between rows no text is read
         case WorksheetParserState::Row:
             // Inside a row only a value's text is read (all of it, nested
             // elements' included).
@@ -201,14 +192,12 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
             if (utf8.size() > kMaxPendingTextUnits - valueText_.size()) ThrowResult(ResultOutOfMemory);
             valueText_.append(utf8);
             return;
-        default:
-            XmlNodeReceiver::AppendCharacters(utf8);
-            return;
+        default: XmlNodeReceiver::AppendCharacters(utf8); return;
     }
 }
 
-void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
-                                      const SaxAttributes& attributes) {
+void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName,
+                                      std::string_view prefix, const SaxAttributes& attributes) {
     // As in a DOM fragment, every element is one level of the row, foreign
     // and unknown ones too, and counts against the fragment budget.
     fragmentBudget_.Count();
@@ -228,11 +217,8 @@ void WorksheetParser::RowElementStart(std::string_view uri, std::string_view loc
             valueText_.clear();
             break;
         case El::f:
-        case El::is:
-            XmlNodeReceiver::StartElement(uri, localName, prefix, attributes);
-            break;
-        default:
-            break;
+        case El::is: XmlNodeReceiver::StartElement(uri, localName, prefix, attributes); break;
+        default: break;
     }
 }
 
@@ -275,8 +261,10 @@ void WorksheetParser::ReadPageSetup(const DOM::Element& element) {
         if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
         const std::u16string& text = Text(*attribute);
         if (attribute->nameId == At::orientation) {
-            if (text == u"default" || text == u"portrait") document_.orientation = 0;
-            else if (text == u"landscape") document_.orientation = 1;
+            if (text == u"default" || text == u"portrait")
+                document_.orientation = 0;
+            else if (text == u"landscape")
+                document_.orientation = 1;
         } else if (attribute->nameId == At::paperSize) {
             const auto code = ReadInt(text);
             if (!code) continue;
@@ -294,8 +282,9 @@ void WorksheetParser::ReadPageSetup(const DOM::Element& element) {
 void WorksheetParser::ReadSheetFormat(const DOM::Element& element) {
     SheetDefaults& defaults = GetSheetDefaults();
     const auto fits = [&](double characters) {
-        const std::int64_t width =
-            std::int64_t(ColumnWidthFromCharacters(characters, defaults.defaultFace, defaults.defaultFontSize)) + 45;
+        const std::int64_t width = std::int64_t(ColumnWidthFromCharacters(characters, defaults.defaultFace,
+                                                                          defaults.defaultFontSize)) +
+                                   45;
         return width >= 0 && width <= std::int64_t(kMaxColumnWidth);
     };
     for (const auto& attribute : element.attributes) {
@@ -365,7 +354,8 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
         } else if (nameId == At::ht) {
             const auto ht = ReadFiniteNumber(text);
             if (!ht) return;
-            if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF)) height = static_cast<std::uint32_t>(*twips);
+            if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF))
+                height = static_cast<std::uint32_t>(*twips);
         } else if (nameId == At::customHeight) {
             bool value = false;
             if (XmlSimpleTypeParser::ParseBool(text, &value)) customHeight = value;
@@ -374,7 +364,8 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
     // A missing, repeated or decreasing number goes to the next row.
     document_.currentCell.reset();
     std::int64_t index = number - 1;
-    if (index <= document_.currentRowIndex || index >= kMaxSheetRows) index = std::int64_t(document_.currentRowIndex) + 1;
+    if (index <= document_.currentRowIndex || index >= kMaxSheetRows)
+        index = std::int64_t(document_.currentRowIndex) + 1;
     if (index >= kMaxSheetRows) ThrowResult(ResultFailure);
     document_.currentRowIndex = static_cast<std::int32_t>(index);
     document_.currentColumnIndex = -1;
@@ -454,9 +445,7 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
             }
             break;
         }
-        case CellTypeNumber:
-            ReadNumericValue(text);
-            break;
+        case CellTypeNumber: ReadNumericValue(text); break;
         case CellTypeShared: {
             const auto index = ReadInt(text);
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) break;
@@ -468,12 +457,9 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
         case CellTypeString:
         // Error values and ISO 8601 dates show as written.
         case CellTypeError:
-        case CellTypeDate:
-            AppendCellText(document_, text, nullptr);
-            break;
+        case CellTypeDate: AppendCellText(document_, text, nullptr); break;
         case CellTypeInlineString:
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -570,8 +556,8 @@ bool WorksheetParser::ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarg
             const std::size_t colon = text.find_first_not_of(u':');
             if (colon == std::u16string::npos) continue;
             const std::size_t end = text.find(u':', colon);
-            const A1Position first =
-                ParseCellReference(std::u16string_view(text).substr(colon, end == std::u16string::npos ? end : end - colon));
+            const A1Position first = ParseCellReference(
+                std::u16string_view(text).substr(colon, end == std::u16string::npos ? end : end - colon));
             result.column = first.column;
             result.row = first.row;
         } else if (IsRelationshipId(*attribute)) {

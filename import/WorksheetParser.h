@@ -32,15 +32,15 @@
 namespace Vexlor::Import::Parsers {
 
 enum class WorksheetParserState : std::uint32_t {
-    Start = 0,       // before `worksheet`
-    InWorksheet = 1, // sheet-level elements
-    Cols = 2,        // collecting a `cols` fragment
-    SheetData = 3,   // inside `sheetData`, between rows
-    Row = 4,         // inside a `row`, read as its events come
-    MergeCells = 5,  // collecting a `mergeCells` fragment
-    Hyperlinks = 6,  // collecting a `hyperlinks` fragment
-    Done = 7,        // after `worksheet`
-    CellChild = 8,   // collecting the `f` or `is` fragment of a cell
+    Start = 0,        // before `worksheet`
+    InWorksheet = 1,  // sheet-level elements
+    Cols = 2,         // collecting a `cols` fragment
+    SheetData = 3,    // inside `sheetData`, between rows
+    Row = 4,          // inside a `row`, read as its events come
+    MergeCells = 5,   // collecting a `mergeCells` fragment
+    Hyperlinks = 6,   // collecting a `hyperlinks` fragment
+    Done = 7,         // after `worksheet`
+    CellChild = 8,    // collecting the `f` or `is` fragment of a cell
 };
 
 // A formula written once for a range of cells, kept as R1C1 text. Followers
@@ -130,8 +130,8 @@ private:
     const std::vector<std::uint32_t>& themeColors_;
     const std::vector<std::u16string>& externalWorkbooks_;
     std::vector<SharedFormula> sharedFormulas_;
-    std::int32_t prunedRow_ = -1;  // the row the list was last pruned for
-    std::uint64_t mergedArea_ = 0; // cells covered by the merged ranges so far
+    std::int32_t prunedRow_ = -1;   // the row the list was last pruned for
+    std::uint64_t mergedArea_ = 0;  // cells covered by the merged ranges so far
     FragmentBudget fragmentBudget_;
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes

@@ -88,8 +88,7 @@ XF_API HGLOBAL GlobalFree(HGLOBAL mem);
 XF_API DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 XF_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 XF_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, LPVOID overlapped);
-XF_API BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written,
-                      LPVOID overlapped);
+XF_API BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, LPVOID overlapped);
 XF_API BOOL SetEndOfFile(HANDLE file);
 
 /* ---- COM apartment ------------------------------------------------------ */
@@ -137,10 +136,9 @@ typedef struct tagSIZE {
 /* height < 0: character (em) height, > 0: cell height, both in the logical
  * unit of the context the font is selected into. NULL when the face (and
  * its substitute) cannot be found. */
-XF_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                         DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                         DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                         DWORD pitchAndFamily, const WCHAR* face);
+XF_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                         DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const WCHAR* face);
 /* Returns the previously selected font, NULL on failure. */
 XF_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 /* The advance width (cx) and line height (cy) of length UTF-16 units of text
@@ -196,20 +194,18 @@ typedef struct FilterInfo {
 #define XF_EVAL_ARGUMENT_COUNT 20
 #define XF_EVAL_ROW_COUNT_NEEDED 21
 
-XF_API uint16_t QV_Import(HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBAL* out,
-                          FilterParams* params);
-XF_API uint16_t QV_Export(HGLOBAL document, HANDLE file, HGLOBAL* out, FilterParams* params,
-                          DWORD* outSize);
+XF_API uint16_t QV_Import(HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBAL* out, FilterParams* params);
+XF_API uint16_t QV_Export(HGLOBAL document, HANDLE file, HGLOBAL* out, FilterParams* params, DWORD* outSize);
 XF_API void GetFilterInfo(FilterInfo* info);
 XF_API HGLOBAL GetDocumentPartNames(HGLOBAL input, HANDLE file, const BYTE* buffer, DWORD size);
 
-XF_API uint16_t GetFormulaInputCells(uint32_t cell, const WCHAR* formula, uint32_t columns,
-                                     uint32_t rows, HGLOBAL* out);
+XF_API uint16_t GetFormulaInputCells(uint32_t cell, const WCHAR* formula, uint32_t columns, uint32_t rows,
+                                     HGLOBAL* out);
 XF_API uint16_t GetFormulaResult(uint32_t cell, const WCHAR* formula, const WCHAR* numberFormat,
-                                 uint32_t columns, uint32_t rows, const WCHAR* inputs,
-                                 uint32_t inputsLength, BSTR* out);
-XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t columns,
-                               uint16_t direction, BSTR* out);
+                                 uint32_t columns, uint32_t rows, const WCHAR* inputs, uint32_t inputsLength,
+                                 BSTR* out);
+XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t columns, uint16_t direction,
+                               BSTR* out);
 /* Rewrites an R1C1 formula of a table whose whole rows (firstCell..lastCell
  * span every column) or whole columns (firstCell in row 0) were inserted
  * (insert != 0) or are being deleted. cell, columns, firstCell and lastCell
@@ -225,8 +221,7 @@ XF_API uint16_t ConvertFormula(const WCHAR* formula, uint32_t cell, uint32_t col
  *   gives R[-2]C[0]+#REF! with status 18.
  * The formula's own cell inside the selected block is 9. */
 XF_API uint16_t UpdateCellReferences(const WCHAR* formula, uint32_t cell, uint32_t columns,
-                                     uint32_t firstCell, uint32_t lastCell, int32_t insert,
-                                     BSTR* out);
+                                     uint32_t firstCell, uint32_t lastCell, int32_t insert, BSTR* out);
 XF_API uint16_t ValidateFormula(const WCHAR* formula, DWORD* errorPosition, uint32_t style);
 XF_API WCHAR* GetSupportedFormulaFunctions(void);
 XF_API WCHAR* GetSupportedNumberFormats(void);

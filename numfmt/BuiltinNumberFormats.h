@@ -58,11 +58,9 @@ static_assert(KeysRise(BuiltinNumberFormats, &BuiltinNumberFormat::numFmtId));
 
 // The codes offered to the host engine, in the order the host lists them.
 inline constexpr std::array<std::u16string_view, 17> SupportedNumberFormats{
-    u"0",       u"0.00",       u"#.#",           u"#.##",
-    u"#,##0",   u"#,##0.00",   u"#,###.#",       u"#,###.##",
-    u"$#,##0",  u"$#,##0.00",  u"#,##0 \"€\"",   u"#,##0.00 \"€\"",
-    u"0%",      u"0.00%",      u"0,\"K\"",       u"0,,\"M\"",
-    u"0,,,\"B\"",
+    u"0",       u"0.00",     u"#.#",     u"#.##",      u"#,##0",       u"#,##0.00",
+    u"#,###.#", u"#,###.##", u"$#,##0",  u"$#,##0.00", u"#,##0 \"€\"", u"#,##0.00 \"€\"",
+    u"0%",      u"0.00%",    u"0,\"K\"", u"0,,\"M\"",  u"0,,,\"B\"",
 };
 
 struct NumberFormatColor {

@@ -86,80 +86,87 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
     for (const FragmentPtr& fragment : section) {
         const TimeFormatFragment* current = nullptr;
         switch (fragment->type) {
-        case FragmentType::Text:
-            out += static_cast<const TextFragment&>(*fragment).text;
-            break;
-        case FragmentType::TimeFormat: {
-            current = static_cast<const TimeFormatFragment*>(fragment.get());
-            std::uint32_t count = current->count;
-            switch (current->kind) {
-            case TimeFormatKind::Year:
-                if (count <= 2) AppendNumber(out, parts.year % 100, 2);
-                else if (count == 4) AppendNumber(out, parts.year);
-                break;
-            case TimeFormatKind::Month:
-                if (count <= 2) {
-                    AppendField(out, parts.month, count);
-                } else if (count == 3) {
-                    out += names.shortMonthNames[parts.month - 1];
-                } else if (count == 4) {
-                    out += names.fullMonthNames[parts.month - 1];
-                } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
-                    out += names.shortMonthNames[parts.month - 1][0];
+            case FragmentType::Text: out += static_cast<const TextFragment&>(*fragment).text; break;
+            case FragmentType::TimeFormat: {
+                current = static_cast<const TimeFormatFragment*>(fragment.get());
+                std::uint32_t count = current->count;
+                switch (current->kind) {
+                    case TimeFormatKind::Year:
+                        if (count <= 2)
+                            AppendNumber(out, parts.year % 100, 2);
+                        else if (count == 4)
+                            AppendNumber(out, parts.year);
+                        break;
+                    case TimeFormatKind::Month:
+                        if (count <= 2) {
+                            AppendField(out, parts.month, count);
+                        } else if (count == 3) {
+                            out += names.shortMonthNames[parts.month - 1];
+                        } else if (count == 4) {
+                            out += names.fullMonthNames[parts.month - 1];
+                        } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
+                            out += names.shortMonthNames[parts.month - 1][0];
+                        }
+                        break;
+                    case TimeFormatKind::Day:
+                        if (count <= 2)
+                            AppendField(out, parts.day, count);
+                        else if (count == 3)
+                            out += names.shortDayNames[parts.weekday];
+                        else if (count == 4)
+                            out += names.fullDayNames[parts.weekday];
+                        break;
+                    case TimeFormatKind::Hour:
+                        if (current->elapsed) {
+                            AppendNumber(out, parts.totalHours);
+                        } else {
+                            std::uint32_t hour = parts.hour;
+                            if (hasAmPm) {
+                                hour %= 12;
+                                if (hour == 0) hour = 12;
+                            }
+                            AppendField(out, hour, count);
+                        }
+                        break;
+                    case TimeFormatKind::Minute:
+                        if (current->elapsed)
+                            AppendNumber(out, parts.totalMinutes);
+                        else
+                            AppendField(out, parts.minute, count);
+                        break;
+                    case TimeFormatKind::Second:
+                        if (current->elapsed)
+                            AppendNumber(out, parts.totalSeconds);
+                        else
+                            AppendField(out, parts.second, count);
+                        break;
+                    case TimeFormatKind::R:
+                    case TimeFormatKind::G:
+                    case TimeFormatKind::E:
+                    case TimeFormatKind::B1:
+                    case TimeFormatKind::B2: break;
                 }
-                break;
-            case TimeFormatKind::Day:
-                if (count <= 2) AppendField(out, parts.day, count);
-                else if (count == 3) out += names.shortDayNames[parts.weekday];
-                else if (count == 4) out += names.fullDayNames[parts.weekday];
-                break;
-            case TimeFormatKind::Hour:
-                if (current->elapsed) {
-                    AppendNumber(out, parts.totalHours);
-                } else {
-                    std::uint32_t hour = parts.hour;
-                    if (hasAmPm) {
-                        hour %= 12;
-                        if (hour == 0) hour = 12;
-                    }
-                    AppendField(out, hour, count);
-                }
-                break;
-            case TimeFormatKind::Minute:
-                if (current->elapsed) AppendNumber(out, parts.totalMinutes);
-                else AppendField(out, parts.minute, count);
-                break;
-            case TimeFormatKind::Second:
-                if (current->elapsed) AppendNumber(out, parts.totalSeconds);
-                else AppendField(out, parts.second, count);
-                break;
-            case TimeFormatKind::R:
-            case TimeFormatKind::G:
-            case TimeFormatKind::E:
-            case TimeFormatKind::B1:
-            case TimeFormatKind::B2:
                 break;
             }
-            break;
-        }
-        case FragmentType::DigitPlaceholder: {
-            auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-            if (digits.kind != DigitKind::Zero) break;
-            // The rounded fraction of the second, then zeros past three digits.
-            AppendNumber(out, parts.fraction, parts.fractionDigits);
-            if (digits.count > parts.fractionDigits) out.append(digits.count - parts.fractionDigits, u'0');
-            break;
-        }
-        case FragmentType::DecimalPoint:
-            out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint : u'.');
-            break;
-        case FragmentType::AmPm: {
-            auto& marker = static_cast<const AMPMFragment&>(*fragment);
-            out += parts.hour >= 12 ? marker.pm : marker.am;
-            break;
-        }
-        default:
-            break;
+            case FragmentType::DigitPlaceholder: {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
+                if (digits.kind != DigitKind::Zero) break;
+                // The rounded fraction of the second, then zeros past three digits.
+                AppendNumber(out, parts.fraction, parts.fractionDigits);
+                if (digits.count > parts.fractionDigits)
+                    out.append(digits.count - parts.fractionDigits, u'0');
+                break;
+            }
+            case FragmentType::DecimalPoint:
+                out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint
+                                                                                   : u'.');
+                break;
+            case FragmentType::AmPm: {
+                auto& marker = static_cast<const AMPMFragment&>(*fragment);
+                out += parts.hour >= 12 ? marker.pm : marker.am;
+                break;
+            }
+            default: break;
         }
         previous = current;
     }
@@ -188,7 +195,8 @@ std::u16string RenderDateTime(double value) {
                             CurrentDateSystem())) {
             std::u16string text = RenderDateTimeSection(section, parts, UserLocale());
             if (!text.empty()) {
-                if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) text.insert(text.begin(), u'-');
+                if (negative && (parts.totalSeconds != 0 || parts.fraction != 0))
+                    text.insert(text.begin(), u'-');
                 return text;
             }
         }

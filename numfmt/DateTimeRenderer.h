@@ -47,15 +47,15 @@ private:
 // The parts of a serial that a section may show.
 struct DateTimeParts {
     std::int32_t year = 1899;
-    std::uint32_t month = 12;    // 1 to 12
-    std::uint32_t day = 30;      // 1 to 31
-    std::uint32_t weekday = 6;   // 0 Sunday to 6 Saturday
+    std::uint32_t month = 12;   // 1 to 12
+    std::uint32_t day = 30;     // 1 to 31
+    std::uint32_t weekday = 6;  // 0 Sunday to 6 Saturday
     std::uint32_t hour = 0;
     std::uint32_t minute = 0;
     std::uint32_t second = 0;
-    std::uint32_t fraction = 0;         // of the second, in fractionDigits digits
-    std::uint32_t fractionDigits = 3;   // 1 to 3
-    std::int64_t totalHours = 0;  // elapsed totals
+    std::uint32_t fraction = 0;        // of the second, in fractionDigits digits
+    std::uint32_t fractionDigits = 3;  // 1 to 3
+    std::int64_t totalHours = 0;       // elapsed totals
     std::int64_t totalMinutes = 0;
     std::int64_t totalSeconds = 0;
 };

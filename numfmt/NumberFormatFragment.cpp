@@ -8,29 +8,42 @@ namespace Vexlor::Import::Parsers {
 
 bool IsLiteralChar(char16_t c) noexcept {
     switch (c) {
-    case u' ': case u'!': case u'$': case u'&': case u'\'': case u'(': case u')':
-    case u'+': case u'-': case u'/': case u':': case u'<': case u'=': case u'>':
-    case u'^': case u'{': case u'}': case u'~':
-        return true;
-    default:
-        return false;
+        case u' ':
+        case u'!':
+        case u'$':
+        case u'&':
+        case u'\'':
+        case u'(':
+        case u')':
+        case u'+':
+        case u'-':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'=':
+        case u'>':
+        case u'^':
+        case u'{':
+        case u'}':
+        case u'~': return true;
+        default: return false;
     }
 }
 
 std::u16string NumberFormatFragment::ToFormatString() const {
     switch (type) {
-    case FragmentType::DecimalPoint: return u".";
-    case FragmentType::TextPlaceholder: return u"@";
-    case FragmentType::Percent: return u"%";
-    default: throw std::logic_error("NOT IMPLEMENTED");
+        case FragmentType::DecimalPoint: return u".";
+        case FragmentType::TextPlaceholder: return u"@";
+        case FragmentType::Percent: return u"%";
+        default: throw std::logic_error("NOT IMPLEMENTED");
     }
 }
 
 std::u16string NumberFormatFragment::ToHostFormatString() const {
     switch (type) {
-    case FragmentType::DecimalPoint: return u".";
-    case FragmentType::Percent: return u"%";
-    default: return {};
+        case FragmentType::DecimalPoint: return u".";
+        case FragmentType::Percent: return u"%";
+        default: return {};
     }
 }
 
@@ -62,15 +75,15 @@ std::u16string ExponentFragment::ToFormatString() const {
 
 std::u16string ColorFragment::ToFormatString() const {
     switch (color) {
-    case 0x000000: return u"[Black]";
-    case 0x0000FF: return u"[Red]";
-    case 0x00FF00: return u"[Green]";
-    case 0x00FFFF: return u"[Yellow]";
-    case 0xFF0000: return u"[Blue]";
-    case 0xFF00FF: return u"[Magenta]";
-    case 0xFFFF00: return u"[Cyan]";
-    case 0xFFFFFF: return u"[White]";
-    default: return u"[UNKNOWN COLOR]";
+        case 0x000000: return u"[Black]";
+        case 0x0000FF: return u"[Red]";
+        case 0x00FF00: return u"[Green]";
+        case 0x00FFFF: return u"[Yellow]";
+        case 0xFF0000: return u"[Blue]";
+        case 0xFF00FF: return u"[Magenta]";
+        case 0xFFFF00: return u"[Cyan]";
+        case 0xFFFFFF: return u"[White]";
+        default: return u"[UNKNOWN COLOR]";
     }
 }
 
@@ -101,17 +114,17 @@ namespace {
 
 std::u16string_view LetterText(TimeFormatKind kind) {
     switch (kind) {
-    case TimeFormatKind::Year: return u"y";
-    case TimeFormatKind::Month: return u"m";
-    case TimeFormatKind::Day: return u"d";
-    case TimeFormatKind::Hour: return u"h";
-    case TimeFormatKind::Minute: return u"m";
-    case TimeFormatKind::Second: return u"s";
-    case TimeFormatKind::R: return u"r";
-    case TimeFormatKind::G: return u"g";
-    case TimeFormatKind::E: return u"e";
-    case TimeFormatKind::B1: return u"b1";
-    case TimeFormatKind::B2: return u"b2";
+        case TimeFormatKind::Year: return u"y";
+        case TimeFormatKind::Month: return u"m";
+        case TimeFormatKind::Day: return u"d";
+        case TimeFormatKind::Hour: return u"h";
+        case TimeFormatKind::Minute: return u"m";
+        case TimeFormatKind::Second: return u"s";
+        case TimeFormatKind::R: return u"r";
+        case TimeFormatKind::G: return u"g";
+        case TimeFormatKind::E: return u"e";
+        case TimeFormatKind::B1: return u"b1";
+        case TimeFormatKind::B2: return u"b2";
     }
     return {};
 }
@@ -132,59 +145,54 @@ std::u16string TimeFormatFragment::ToFormatString() const { return Repeat(Letter
 
 std::u16string TimeFormatFragment::ToHostFormatString() const {
     switch (kind) {
-    case TimeFormatKind::Year:
-        // "y" reads as the two-digit year.
-        return Repeat(LetterText(kind), count == 1 ? 2 : count, elapsed);
-    case TimeFormatKind::Month:
-    case TimeFormatKind::Day:
-    case TimeFormatKind::Hour:
-    case TimeFormatKind::Minute:
-    case TimeFormatKind::Second:
-        return Repeat(LetterText(kind), count, elapsed);
-    case TimeFormatKind::R:
-    case TimeFormatKind::G:
-    case TimeFormatKind::E:
-    case TimeFormatKind::B1:
-    case TimeFormatKind::B2:
-        return {};
+        case TimeFormatKind::Year:
+            // "y" reads as the two-digit year.
+            return Repeat(LetterText(kind), count == 1 ? 2 : count, elapsed);
+        case TimeFormatKind::Month:
+        case TimeFormatKind::Day:
+        case TimeFormatKind::Hour:
+        case TimeFormatKind::Minute:
+        case TimeFormatKind::Second: return Repeat(LetterText(kind), count, elapsed);
+        case TimeFormatKind::R:
+        case TimeFormatKind::G:
+        case TimeFormatKind::E:
+        case TimeFormatKind::B1:
+        case TimeFormatKind::B2: return {};
     }
     return {};
 }
 
 bool TimeFormatFragment::IsValid() const {
     switch (kind) {
-    case TimeFormatKind::Year: return count == 1 || count == 2 || count == 4;
-    case TimeFormatKind::Month: return count >= 1 && count <= 5;
-    case TimeFormatKind::Day: return count >= 1 && count <= 4;
-    case TimeFormatKind::Hour:
-    case TimeFormatKind::Minute:
-    case TimeFormatKind::Second:
-    case TimeFormatKind::R:
-    case TimeFormatKind::E:
-        return count == 1 || count == 2;
-    case TimeFormatKind::G: return count >= 1 && count <= 3;
-    case TimeFormatKind::B1:
-    case TimeFormatKind::B2:
-        return true;
+        case TimeFormatKind::Year: return count == 1 || count == 2 || count == 4;
+        case TimeFormatKind::Month: return count >= 1 && count <= 5;
+        case TimeFormatKind::Day: return count >= 1 && count <= 4;
+        case TimeFormatKind::Hour:
+        case TimeFormatKind::Minute:
+        case TimeFormatKind::Second:
+        case TimeFormatKind::R:
+        case TimeFormatKind::E: return count == 1 || count == 2;
+        case TimeFormatKind::G: return count >= 1 && count <= 3;
+        case TimeFormatKind::B1:
+        case TimeFormatKind::B2: return true;
     }
     return true;
 }
 
 std::u16string DigitPlaceholderFragment::ToFormatString() const {
     switch (kind) {
-    case DigitKind::Zero: return std::u16string(count, u'0');
-    case DigitKind::Hash: return std::u16string(count, u'#');
-    case DigitKind::Question: return std::u16string(count, u'?');
+        case DigitKind::Zero: return std::u16string(count, u'0');
+        case DigitKind::Hash: return std::u16string(count, u'#');
+        case DigitKind::Question: return std::u16string(count, u'?');
     }
     return {};
 }
 
 std::u16string DigitPlaceholderFragment::ToHostFormatString() const {
     switch (kind) {
-    case DigitKind::Zero: return std::u16string(count, u'0');
-    case DigitKind::Hash:
-    case DigitKind::Question:
-        return std::u16string(count, u'#');
+        case DigitKind::Zero: return std::u16string(count, u'0');
+        case DigitKind::Hash:
+        case DigitKind::Question: return std::u16string(count, u'#');
     }
     return {};
 }

@@ -16,21 +16,21 @@
 namespace Vexlor::Import::Parsers {
 
 enum class FragmentType : std::uint32_t {
-    Text = 0,               // literal text: unquoted, escaped or quoted
-    Exponent = 1,           // "E+00", "E-0"
-    Color = 2,              // "[Red]"
-    LocaleCode = 3,         // "[$-409]"
-    CurrencyFormat = 4,     // "[$€-407]"
-    Condition = 5,          // "[>100]"
-    TimeFormat = 6,         // a run of one date/time letter, "[h]", "b1"
-    DigitPlaceholder = 7,   // a run of "0", "#" or "?"
-    DecimalPoint = 8,       // "."
-    ThousandsSeparator = 9, // ","
-    TextPlaceholder = 10,   // "@"
-    Percent = 11,           // "%"
-    RepeatNextChar = 12,    // "*" and a fill character
-    AmPm = 13,              // "AM/PM" or "A/P"
-    NextCharWidth = 14,     // "_" and a character whose width is left blank
+    Text = 0,                // literal text: unquoted, escaped or quoted
+    Exponent = 1,            // "E+00", "E-0"
+    Color = 2,               // "[Red]"
+    LocaleCode = 3,          // "[$-409]"
+    CurrencyFormat = 4,      // "[$€-407]"
+    Condition = 5,           // "[>100]"
+    TimeFormat = 6,          // a run of one date/time letter, "[h]", "b1"
+    DigitPlaceholder = 7,    // a run of "0", "#" or "?"
+    DecimalPoint = 8,        // "."
+    ThousandsSeparator = 9,  // ","
+    TextPlaceholder = 10,    // "@"
+    Percent = 11,            // "%"
+    RepeatNextChar = 12,     // "*" and a fill character
+    AmPm = 13,               // "AM/PM" or "A/P"
+    NextCharWidth = 14,      // "_" and a character whose width is left blank
 };
 
 enum class TimeFormatKind : std::uint32_t {
@@ -40,11 +40,11 @@ enum class TimeFormatKind : std::uint32_t {
     Hour = 4,
     Minute = 5,  // an "m" run resolved as minutes, or elapsed minutes
     Second = 6,
-    R = 7,       // kept, not rendered
-    G = 8,       // kept, not rendered
-    E = 9,       // kept, not rendered
-    B1 = 10,     // calendar id, kept, not rendered
-    B2 = 11,     // calendar id, kept, not rendered
+    R = 7,    // kept, not rendered
+    G = 8,    // kept, not rendered
+    E = 9,    // kept, not rendered
+    B1 = 10,  // calendar id, kept, not rendered
+    B2 = 11,  // calendar id, kept, not rendered
 };
 
 enum class DigitKind : std::uint32_t {
@@ -124,7 +124,9 @@ public:
 class CurrencyFormatFragment final : public NumberFormatFragment {
 public:
     CurrencyFormatFragment(std::u16string symbol, std::u16string locale)
-        : NumberFormatFragment(FragmentType::CurrencyFormat), symbol(std::move(symbol)), locale(std::move(locale)) {}
+        : NumberFormatFragment(FragmentType::CurrencyFormat),
+          symbol(std::move(symbol)),
+          locale(std::move(locale)) {}
     [[nodiscard]] std::u16string ToFormatString() const override;
     [[nodiscard]] std::u16string ToHostFormatString() const override;
 
@@ -180,7 +182,8 @@ public:
 
 class RepeatNextCharFragment final : public NumberFormatFragment {
 public:
-    explicit RepeatNextCharFragment(char16_t c) : NumberFormatFragment(FragmentType::RepeatNextChar), character(c) {}
+    explicit RepeatNextCharFragment(char16_t c)
+        : NumberFormatFragment(FragmentType::RepeatNextChar), character(c) {}
     [[nodiscard]] std::u16string ToFormatString() const override { return {u'*', character}; }
     [[nodiscard]] std::u16string ToHostFormatString() const override { return {}; }
 
@@ -196,7 +199,10 @@ public:
           pm(shortForm ? u"P" : u"PM") {}
     // The markers as the code writes them ("am"/"pm", "a"/"p" ...).
     AMPMFragment(bool shortForm, std::u16string am, std::u16string pm)
-        : NumberFormatFragment(FragmentType::AmPm), shortForm(shortForm), am(std::move(am)), pm(std::move(pm)) {}
+        : NumberFormatFragment(FragmentType::AmPm),
+          shortForm(shortForm),
+          am(std::move(am)),
+          pm(std::move(pm)) {}
     [[nodiscard]] std::u16string ToFormatString() const override { return am + u"/" + pm; }
     // The host syntax knows the upper-case markers only.
     [[nodiscard]] std::u16string ToHostFormatString() const override { return shortForm ? u"A/P" : u"AM/PM"; }
@@ -208,7 +214,8 @@ public:
 
 class NextCharWidthFragment final : public NumberFormatFragment {
 public:
-    explicit NextCharWidthFragment(char16_t c) : NumberFormatFragment(FragmentType::NextCharWidth), character(c) {}
+    explicit NextCharWidthFragment(char16_t c)
+        : NumberFormatFragment(FragmentType::NextCharWidth), character(c) {}
     [[nodiscard]] std::u16string ToFormatString() const override { return {u'_', character}; }
     [[nodiscard]] std::u16string ToHostFormatString() const override { return {}; }
 

@@ -13,7 +13,9 @@ using State = NumberFormatParserState;
 namespace {
 
 // Date and time letters are read without regard to case.
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
 
 // Characters outside ASCII (currency signs such as the pound, yen or euro,
 // letters of other scripts) are no format symbols: they show as written.
@@ -139,19 +141,16 @@ const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bo
     result_ = std::make_shared<ParsedNumberFormat>();
     while (position_ < length_) Step();
     switch (state_) {
-    case State::QuotedText:
-    case State::EscapedChar:
-    case State::ExponentSign:
-    case State::SquareBracket:
-        position_ = length_;
-        Fail("Unexpected end of input.");
-    case State::Generic:
-    case State::ExponentDigits:
-    case State::DigitPlaceholder:
-    case State::DateTime:
-    case State::AmPm:
-    case State::CalendarId:
-        break;
+        case State::QuotedText:
+        case State::EscapedChar:
+        case State::ExponentSign:
+        case State::SquareBracket: position_ = length_; Fail("Unexpected end of input.");
+        case State::Generic:
+        case State::ExponentDigits:
+        case State::DigitPlaceholder:
+        case State::DateTime:
+        case State::AmPm:
+        case State::CalendarId: break;
     }
     CommitFragment();
     if (!currentSection_.empty()) result_->sections.push_back(std::move(currentSection_));
@@ -164,20 +163,20 @@ const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bo
 
 void NumberFormatParser::Step() {
     switch (state_) {
-    case State::Generic: HandleGenericState(); break;
-    case State::QuotedText: HandleQuotedTextState(); break;
-    case State::EscapedChar:
-        pendingLiteralText_.push_back(NextChar());
-        state_ = stateStack_.back();
-        stateStack_.pop_back();
-        break;
-    case State::ExponentSign: HandleExponentSignState(); break;
-    case State::ExponentDigits: HandleExponentDigitsState(); break;
-    case State::SquareBracket: HandleBracketState(); break;
-    case State::DigitPlaceholder: HandleDigitPlaceholderState(); break;
-    case State::DateTime: HandleDateTimeState(); break;
-    case State::AmPm: HandleAmPmState(); break;
-    case State::CalendarId: HandleCalendarIdState(); break;
+        case State::Generic: HandleGenericState(); break;
+        case State::QuotedText: HandleQuotedTextState(); break;
+        case State::EscapedChar:
+            pendingLiteralText_.push_back(NextChar());
+            state_ = stateStack_.back();
+            stateStack_.pop_back();
+            break;
+        case State::ExponentSign: HandleExponentSignState(); break;
+        case State::ExponentDigits: HandleExponentDigitsState(); break;
+        case State::SquareBracket: HandleBracketState(); break;
+        case State::DigitPlaceholder: HandleDigitPlaceholderState(); break;
+        case State::DateTime: HandleDateTimeState(); break;
+        case State::AmPm: HandleAmPmState(); break;
+        case State::CalendarId: HandleCalendarIdState(); break;
     }
 }
 
@@ -191,64 +190,82 @@ void NumberFormatParser::HandleGenericState() {
         return;
     }
     switch (c) {
-    case u'"':
-        NextChar();
-        FlushLiteralText();
-        state_ = State::QuotedText;
-        break;
-    case u'\\':
-        NextChar();
-        stateStack_.push_back(state_);
-        state_ = State::EscapedChar;
-        break;
-    case u'_': {
-        NextChar();
-        FlushLiteralText();
-        char16_t x = NextChar();
-        Append(std::make_shared<NextCharWidthFragment>(x));
-        state_ = State::Generic;
-        break;
-    }
-    case u'#': case u'0': case u'?': case u'%': case u',': case u'.': case u'E':
-        FlushLiteralText();
-        HandleNumberSymbol();
-        break;
-    case u'*': {
-        NextChar();
-        FlushLiteralText();
-        char16_t x = NextChar();
-        Append(std::make_shared<RepeatNextCharFragment>(x));
-        break;
-    }
-    case u';':
-        NextChar();
-        EndSection();
-        break;
-    case u'@':
-        NextChar();
-        FlushLiteralText();
-        Append(std::make_shared<NumberFormatFragment>(FragmentType::TextPlaceholder));
-        break;
-    case u'A': case u'b': case u'd': case u'g': case u'h': case u'm': case u'r': case u's': case u'y':
-    case u'a': case u'D': case u'H': case u'M': case u'S': case u'Y':
-        FlushLiteralText();
-        EnterDateTimeState();
-        break;
-    case u'[':
-        NextChar();
-        FlushLiteralText();
-        state_ = State::SquareBracket;
-        break;
-    case u'e':
-        if (result_->kind == FormatKind::Undetermined) result_->kind = FormatKind::DateTime;
-        FlushLiteralText();
-        if (result_->kind == FormatKind::Number)
+        case u'"':
+            NextChar();
+            FlushLiteralText();
+            state_ = State::QuotedText;
+            break;
+        case u'\\':
+            NextChar();
+            stateStack_.push_back(state_);
+            state_ = State::EscapedChar;
+            break;
+        case u'_': {
+            NextChar();
+            FlushLiteralText();
+            char16_t x = NextChar();
+            Append(std::make_shared<NextCharWidthFragment>(x));
+            state_ = State::Generic;
+            break;
+        }
+        case u'#':
+        case u'0':
+        case u'?':
+        case u'%':
+        case u',':
+        case u'.':
+        case u'E':
+            FlushLiteralText();
             HandleNumberSymbol();
-        else
+            break;
+        case u'*': {
+            NextChar();
+            FlushLiteralText();
+            char16_t x = NextChar();
+            Append(std::make_shared<RepeatNextCharFragment>(x));
+            break;
+        }
+        case u';':
+            NextChar();
+            EndSection();
+            break;
+        case u'@':
+            NextChar();
+            FlushLiteralText();
+            Append(std::make_shared<NumberFormatFragment>(FragmentType::TextPlaceholder));
+            break;
+        case u'A':
+        case u'b':
+        case u'd':
+        case u'g':
+        case u'h':
+        case u'm':
+        case u'r':
+        case u's':
+        case u'y':
+        case u'a':
+        case u'D':
+        case u'H':
+        case u'M':
+        case u'S':
+        case u'Y':
+            FlushLiteralText();
             EnterDateTimeState();
-        break;
-    default:
-        Fail("Unexpected token in generic state.");
+            break;
+        case u'[':
+            NextChar();
+            FlushLiteralText();
+            state_ = State::SquareBracket;
+            break;
+        case u'e':
+            if (result_->kind == FormatKind::Undetermined) result_->kind = FormatKind::DateTime;
+            FlushLiteralText();
+            if (result_->kind == FormatKind::Number)
+                HandleNumberSymbol();
+            else
+                EnterDateTimeState();
+            break;
+        default: Fail("Unexpected token in generic state.");
     }
 }
 
@@ -260,25 +277,27 @@ void NumberFormatParser::HandleNumberSymbol() {
     }
     if (result_->kind == FormatKind::Undetermined) result_->kind = FormatKind::Number;
     switch (c) {
-    case u'#': case u'0': case u'?':
-        UnconsumeChar();
-        state_ = State::DigitPlaceholder;
-        break;
-    case u'%':
-        Append(std::make_shared<NumberFormatFragment>(FragmentType::Percent));
-        state_ = State::Generic;
-        break;
-    case u',':
-        Append(std::make_shared<ThousandsSeparatorFragment>());
-        state_ = State::Generic;
-        break;
-    case u'.':
-        Append(std::make_shared<NumberFormatFragment>(FragmentType::DecimalPoint));
-        state_ = State::Generic;
-        break;
-    default:  // "E" or "e"
-        state_ = State::ExponentSign;
-        break;
+        case u'#':
+        case u'0':
+        case u'?':
+            UnconsumeChar();
+            state_ = State::DigitPlaceholder;
+            break;
+        case u'%':
+            Append(std::make_shared<NumberFormatFragment>(FragmentType::Percent));
+            state_ = State::Generic;
+            break;
+        case u',':
+            Append(std::make_shared<ThousandsSeparatorFragment>());
+            state_ = State::Generic;
+            break;
+        case u'.':
+            Append(std::make_shared<NumberFormatFragment>(FragmentType::DecimalPoint));
+            state_ = State::Generic;
+            break;
+        default:  // "E" or "e"
+            state_ = State::ExponentSign;
+            break;
     }
 }
 
@@ -318,14 +337,14 @@ void NumberFormatParser::HandleDigitPlaceholderState() {
     char16_t c = NextChar();
     DigitKind kind;
     switch (c) {
-    case u'0': kind = DigitKind::Zero; break;
-    case u'#': kind = DigitKind::Hash; break;
-    case u'?': kind = DigitKind::Question; break;
-    default:
-        UnconsumeChar();
-        CommitFragment();
-        state_ = State::Generic;
-        return;
+        case u'0': kind = DigitKind::Zero; break;
+        case u'#': kind = DigitKind::Hash; break;
+        case u'?': kind = DigitKind::Question; break;
+        default:
+            UnconsumeChar();
+            CommitFragment();
+            state_ = State::Generic;
+            return;
     }
     if (!ExtendRun<DigitPlaceholderFragment>(openFragment_, kind)) {
         UnconsumeChar();
@@ -339,23 +358,23 @@ void NumberFormatParser::HandleDateTimeState() {
     char16_t c = NextChar();
     TimeFormatKind kind;
     switch (c == u'D' || c == u'H' || c == u'M' || c == u'S' || c == u'Y' ? LowerAscii(c) : c) {
-    case u'b':
-        if (openFragment_) CommitFragment();
-        state_ = State::CalendarId;
-        return;
-    case u'y': kind = TimeFormatKind::Year; break;
-    case u'm': kind = TimeFormatKind::Month; break;
-    case u'd': kind = TimeFormatKind::Day; break;
-    case u'h': kind = TimeFormatKind::Hour; break;
-    case u's': kind = TimeFormatKind::Second; break;
-    case u'r': kind = TimeFormatKind::R; break;
-    case u'g': kind = TimeFormatKind::G; break;
-    case u'e': kind = TimeFormatKind::E; break;
-    default:
-        UnconsumeChar();
-        CommitFragment();
-        state_ = State::Generic;
-        return;
+        case u'b':
+            if (openFragment_) CommitFragment();
+            state_ = State::CalendarId;
+            return;
+        case u'y': kind = TimeFormatKind::Year; break;
+        case u'm': kind = TimeFormatKind::Month; break;
+        case u'd': kind = TimeFormatKind::Day; break;
+        case u'h': kind = TimeFormatKind::Hour; break;
+        case u's': kind = TimeFormatKind::Second; break;
+        case u'r': kind = TimeFormatKind::R; break;
+        case u'g': kind = TimeFormatKind::G; break;
+        case u'e': kind = TimeFormatKind::E; break;
+        default:
+            UnconsumeChar();
+            CommitFragment();
+            state_ = State::Generic;
+            return;
     }
     if (!ExtendRun<TimeFormatFragment>(openFragment_, kind, false)) {
         UnconsumeChar();
@@ -375,12 +394,14 @@ void NumberFormatParser::HandleAmPmState() {
     if (remaining < 3) Fail("Unexpected end of input.");
     if (matches(rest, u"A/P")) {
         position_ += 3;
-        Append(std::make_shared<AMPMFragment>(true, std::u16string(rest.substr(0, 1)), std::u16string(rest.substr(2, 1))));
+        Append(std::make_shared<AMPMFragment>(true, std::u16string(rest.substr(0, 1)),
+                                              std::u16string(rest.substr(2, 1))));
     } else {
         if (remaining < 5) Fail("Unexpected end of input.");
         if (!matches(rest, u"AM/PM")) Fail("Unexpected tokens in AM/PM state.");
         position_ += 5;
-        Append(std::make_shared<AMPMFragment>(false, std::u16string(rest.substr(0, 2)), std::u16string(rest.substr(3, 2))));
+        Append(std::make_shared<AMPMFragment>(false, std::u16string(rest.substr(0, 2)),
+                                              std::u16string(rest.substr(3, 2))));
     }
     state_ = State::Generic;
 }
@@ -434,8 +455,10 @@ FragmentPtr NumberFormatParser::ParseBracketContent(const std::u16string& conten
     if (content.size() >= 2 && content[0] == u'$') {
         std::size_t hyphen = content.find(u'-');
         if (hyphen == 1) return std::make_shared<LocaleCodeFragment>(content.substr(2));
-        if (hyphen == std::u16string::npos) return std::make_shared<CurrencyFormatFragment>(content.substr(1), u"");
-        return std::make_shared<CurrencyFormatFragment>(content.substr(1, hyphen - 1), content.substr(hyphen + 1));
+        if (hyphen == std::u16string::npos)
+            return std::make_shared<CurrencyFormatFragment>(content.substr(1), u"");
+        return std::make_shared<CurrencyFormatFragment>(content.substr(1, hyphen - 1),
+                                                        content.substr(hyphen + 1));
     }
     if (std::optional<std::uint32_t> color = FindNumberFormatColor(content)) {
         if (!currentSection_.empty()) {
@@ -456,10 +479,10 @@ FragmentPtr NumberFormatParser::ParseBracketContent(const std::u16string& conten
         std::uint32_t count = static_cast<std::uint32_t>(content.size());
         TimeFormatKind kind;
         switch (LowerAscii(content[0])) {
-        case u'h': kind = TimeFormatKind::Hour; break;
-        case u'm': kind = TimeFormatKind::Minute; break;
-        case u's': kind = TimeFormatKind::Second; break;
-        default: return nullptr;
+            case u'h': kind = TimeFormatKind::Hour; break;
+            case u'm': kind = TimeFormatKind::Minute; break;
+            case u's': kind = TimeFormatKind::Second; break;
+            default: return nullptr;
         }
         if (result_->kind == FormatKind::Undetermined) result_->kind = FormatKind::DateTime;
         return std::make_shared<TimeFormatFragment>(kind, count, true);
@@ -478,21 +501,21 @@ void NumberFormatParser::CommitFragment() {
         FlushLiteralText();
         return;
     }
-    if (!pendingLiteralText_.empty()) throw std::logic_error("Fragment and string must not exist at the same time.");
+    if (!pendingLiteralText_.empty())
+        throw std::logic_error("Fragment and string must not exist at the same time.");
     if (openFragment_->IsValid()) {
         Append(std::move(openFragment_));
         openFragment_.reset();
         return;
     }
     switch (openFragment_->type) {
-    case FragmentType::Exponent:
-        position_ -= 2;
-        Fail("Missing zero(s) after scientific format placeholder.");
-    case FragmentType::TimeFormat:
-        position_ -= static_cast<std::int32_t>(static_cast<TimeFormatFragment&>(*openFragment_).count);
-        Fail("Invalid date / time placeholder length.");
-    default:
-        Fail("Invalid number or date / time format placeholder.");
+        case FragmentType::Exponent:
+            position_ -= 2;
+            Fail("Missing zero(s) after scientific format placeholder.");
+        case FragmentType::TimeFormat:
+            position_ -= static_cast<std::int32_t>(static_cast<TimeFormatFragment&>(*openFragment_).count);
+            Fail("Invalid date / time placeholder length.");
+        default: Fail("Invalid number or date / time format placeholder.");
     }
 }
 
@@ -513,7 +536,8 @@ void NumberFormatParser::ResolveMinuteFragments() {
             }
             auto& time = static_cast<TimeFormatFragment&>(*fragment);
             if (previous) {
-                if (time.kind == TimeFormatKind::Month && time.count <= 2 && previous->kind == TimeFormatKind::Hour)
+                if (time.kind == TimeFormatKind::Month && time.count <= 2 &&
+                    previous->kind == TimeFormatKind::Hour)
                     time.kind = TimeFormatKind::Minute;
                 if (time.kind == TimeFormatKind::Second && previous->kind == TimeFormatKind::Month &&
                     previous->count <= 2)

@@ -1,18 +1,18 @@
 #include "numfmt/NumberRenderer.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <stdexcept>
 
-#include "numfmt/DateTimeRenderer.h"
-#include "numfmt/NumberFormatParser.h"
 #include "base/StrictNumber.h"
 #include "base/TextSplit.h"
+#include "numfmt/DateTimeRenderer.h"
+#include "numfmt/NumberFormatParser.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
@@ -62,7 +62,8 @@ struct DecimalForm {
 
     // The digit at a position counted from the first significant one.
     [[nodiscard]] char16_t DigitAt(std::int64_t index) const {
-        return index >= 0 && index < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(index)]) : u'0';
+        return index >= 0 && index < count ? static_cast<char16_t>(digits[static_cast<std::size_t>(index)])
+                                           : u'0';
     }
 };
 
@@ -89,7 +90,9 @@ DecimalForm DecimalFormOf(double magnitude) {
     return form;
 }
 
-bool IsDigitPlaceholder(const FragmentPtr& fragment) { return fragment->type == FragmentType::DigitPlaceholder; }
+bool IsDigitPlaceholder(const FragmentPtr& fragment) {
+    return fragment->type == FragmentType::DigitPlaceholder;
+}
 
 enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
 
@@ -172,7 +175,8 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
             // The integer text, padded with zeros to the integer "0" count;
             // a lone "0" is left out when the section has no integer digit.
             if (!(integerDigits == 0 && integerLength == 0)) {
-                const std::int64_t width = std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), integerZeros);
+                const std::int64_t width =
+                    std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), integerZeros);
                 const std::int64_t padding = width - integerLength;
                 for (std::int64_t k = 0; k < width; ++k) {
                     if (grouping && k > 0 && (width - k) % 3 == 0) out.push_back(kThousandsSeparator);
@@ -188,10 +192,12 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
         }
         const NumberFormatFragment& fragment = *section[i];
         switch (fragment.type) {
-        case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
-        case FragmentType::CurrencyFormat: out += static_cast<const CurrencyFormatFragment&>(fragment).symbol; break;
-        case FragmentType::Percent: out.push_back(u'%'); break;
-        default: break;
+            case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
+            case FragmentType::CurrencyFormat:
+                out += static_cast<const CurrencyFormatFragment&>(fragment).symbol;
+                break;
+            case FragmentType::Percent: out.push_back(u'%'); break;
+            default: break;
         }
     }
     return NumberOutcome::Written;
@@ -200,7 +206,8 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
 }  // namespace
 
 void TrimTrailingZeros(std::u16string& out, std::u16string_view text) {
-    if (text.empty() || text.find(u'.') == std::u16string_view::npos || text.find(u'e') != std::u16string_view::npos) {
+    if (text.empty() || text.find(u'.') == std::u16string_view::npos ||
+        text.find(u'e') != std::u16string_view::npos) {
         out.assign(text);
         return;
     }
@@ -214,7 +221,8 @@ std::u16string GeneralNumberText(double value) {
     if (value == 0) return u"0";  // also negative zero
     if (std::isnan(value)) return u"nan";
     std::array<char, 64> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 10);
+    auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 10);
     std::u16string text;
     AppendAscii(text, buffer.data(), result.ptr);
     std::u16string out;
@@ -226,10 +234,10 @@ void RenderNumber(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::Number) throw static_cast<std::uint16_t>(9);
     switch (WriteNumber(out, parsed, value)) {
-    case NumberOutcome::Written: return;
-    case NumberOutcome::NoSection: throw std::out_of_range("no section");
-    case NumberOutcome::NotFinite: throw std::domain_error("not finite");
-    case NumberOutcome::Overflow: throw std::overflow_error("percent overflow");
+        case NumberOutcome::Written: return;
+        case NumberOutcome::NoSection: throw std::out_of_range("no section");
+        case NumberOutcome::NotFinite: throw std::domain_error("not finite");
+        case NumberOutcome::Overflow: throw std::overflow_error("percent overflow");
     }
 }
 
@@ -241,17 +249,13 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
         try {
             const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
             switch (parsed.kind) {
-            case FormatKind::Number:
-                if (WriteNumber(out, parsed, value) == NumberOutcome::Written) return;
-                break;
-            case FormatKind::DateTime:
-                out = RenderDateTime(value);
-                return;
-            case FormatKind::Undetermined:
-                break;
+                case FormatKind::Number:
+                    if (WriteNumber(out, parsed, value) == NumberOutcome::Written) return;
+                    break;
+                case FormatKind::DateTime: out = RenderDateTime(value); return;
+                case FormatKind::Undetermined: break;
             }
-        } catch (const NumberFormatError&) {
-        }
+        } catch (const NumberFormatError&) {}
     }
     out = GeneralNumberText(value);
 }

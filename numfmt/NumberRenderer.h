@@ -27,7 +27,8 @@ namespace Vexlor::Import::Parsers {
 // parse, is empty or has no number or date kind gives the General form;
 // std::bad_alloc passes to the caller.
 void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite);
-[[nodiscard]] std::u16string FormatNumber(double value, std::u16string_view code, bool rejectNonFinite = false);
+[[nodiscard]] std::u16string FormatNumber(double value, std::u16string_view code,
+                                          bool rejectNonFinite = false);
 
 // The General form: %.10g in the classic notation, then TrimTrailingZeros;
 // negative zero is "0".

@@ -1,11 +1,11 @@
 #include "numfmt/UserLocale.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <clocale>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <langinfo.h>
-#include <locale.h>
 #include <memory>
 #include <optional>
 

@@ -15,7 +15,7 @@ namespace Vexlor::Import::Parsers {
 struct UserLocaleInfo {
     char16_t dateSeparator = u'/';
     char16_t decimalPoint = u'.';
-    std::array<std::u16string, 7> shortDayNames;   // Sunday first
+    std::array<std::u16string, 7> shortDayNames;  // Sunday first
     std::array<std::u16string, 7> fullDayNames;
     std::array<std::u16string, 12> shortMonthNames;  // January first
     std::array<std::u16string, 12> fullMonthNames;

@@ -8,19 +8,13 @@ namespace Vexlor::Packaging {
 std::int32_t NormalizeImageContentType(std::int32_t contentType) {
     using namespace Import;
     switch (contentType) {
-        case ContentTypeID::ImageDotPng:
-            return ContentTypeID::ImagePng;
+        case ContentTypeID::ImageDotPng: return ContentTypeID::ImagePng;
         case ContentTypeID::ImageBmp:
-        case ContentTypeID::ImageXMsBmp:
-            return ContentTypeID::ImageXBmp;
-        case ContentTypeID::ImagePct:
-            return ContentTypeID::ImagePict;
-        case ContentTypeID::ImageTif:
-            return ContentTypeID::ImageTiff;
-        case ContentTypeID::ImageWmf:
-            return ContentTypeID::ImageXWmf;
-        default:
-            return contentType;
+        case ContentTypeID::ImageXMsBmp: return ContentTypeID::ImageXBmp;
+        case ContentTypeID::ImagePct: return ContentTypeID::ImagePict;
+        case ContentTypeID::ImageTif: return ContentTypeID::ImageTiff;
+        case ContentTypeID::ImageWmf: return ContentTypeID::ImageXWmf;
+        default: return contentType;
     }
 }
 
@@ -109,12 +103,8 @@ void RelationParser::ProcessFragment() {
         for (const std::shared_ptr<DOM::Attribute>& attribute : row->attributes) {
             if (attribute->namespaceId != NamespaceID::PackageRelationships) continue;
             switch (attribute->nameId) {
-                case AttributeID::Id:
-                    relationship.id = attribute->value;
-                    break;
-                case AttributeID::Target:
-                    rawTarget = attribute->value;
-                    break;
+                case AttributeID::Id: relationship.id = attribute->value; break;
+                case AttributeID::Target: rawTarget = attribute->value; break;
                 case AttributeID::TargetMode: {
                     const std::int32_t mode = LookupTargetMode(std::u16string_view(attribute->value));
                     if (mode != kNotInTable) relationship.targetMode = mode;
@@ -123,8 +113,7 @@ void RelationParser::ProcessFragment() {
                 case AttributeID::Type:
                     relationship.type = LookupRelationshipType(std::u16string_view(attribute->value));
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
         if (!rawTarget.empty()) {

@@ -16,15 +16,15 @@
 namespace Vexlor::Packaging {
 
 struct ContentTypeEntry {
-    std::u16string name;         // a Default row's extension ("rels"), an Override row's part name
-    std::int32_t contentType;    // ContentTypeTable id, images normalised
+    std::u16string name;       // a Default row's extension ("rels"), an Override row's part name
+    std::int32_t contentType;  // ContentTypeTable id, images normalised
 };
 
 struct Relationship {
     std::u16string id;
-    std::int32_t type = -1;        // RelationshipTypeTable id
-    std::u16string target;         // internal: the resolved part name; external: as written
-    std::int32_t targetMode = 1;   // TargetModeTable: 0 External, 1 Internal
+    std::int32_t type = -1;       // RelationshipTypeTable id
+    std::u16string target;        // internal: the resolved part name; external: as written
+    std::int32_t targetMode = 1;  // TargetModeTable: 0 External, 1 Internal
 };
 
 // Folds the image content types that name the same format: "image/.png" to

@@ -103,8 +103,7 @@ bool AppendChild(const std::shared_ptr<Node>& child, Element* parent) {
     if (!child->children.empty())
         for (const Node* up = parent; up; up = up->parent)
             if (up == child.get()) return false;
-    if (child->IsCharacterData() && !parent->children.empty() &&
-        parent->children.back()->IsCharacterData()) {
+    if (child->IsCharacterData() && !parent->children.empty() && parent->children.back()->IsCharacterData()) {
         static_cast<CharacterData&>(*parent->children.back()).text +=
             static_cast<const CharacterData&>(*child).text;
         return true;

@@ -80,7 +80,7 @@ public:
 
     std::int32_t namespaceId = -1;
     std::int32_t prefixIndex = -1;
-    std::int32_t nameId = -1;  // ElementNameTable id
+    std::int32_t nameId = -1;                            // ElementNameTable id
     std::vector<std::shared_ptr<Attribute>> attributes;  // document order, known names only
 };
 

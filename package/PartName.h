@@ -28,7 +28,6 @@ void ResolveRelationshipTarget(std::u16string_view base, std::u16string& target)
 // Looks the part up by its name, then with backslashes for slashes and no
 // leading "/", then with the case of the first letter of its last segment
 // toggled. true: found, copied into out; false: every try missed.
-[[nodiscard]] bool FindPartTolerant(const ZipPackage& package, std::u16string_view name,
-                                    DocumentPart& out);
+[[nodiscard]] bool FindPartTolerant(const ZipPackage& package, std::u16string_view name, DocumentPart& out);
 
 }  // namespace Vexlor::Packaging

@@ -184,5 +184,5 @@ SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxConten
     if (state.refused) return SaxResult::NotWellFormed;
     if (status == XML_STATUS_OK) return SaxResult::Ok;
     return code == XML_ERROR_NO_MEMORY || allocationFailed ? SaxResult::OutOfMemory
-                                                          : SaxResult::NotWellFormed;
+                                                           : SaxResult::NotWellFormed;
 }

@@ -8,12 +8,9 @@ namespace Vexlor::Import::Parsers {
 void XMLParser::Parse(const std::uint8_t* data, std::size_t size) {
     SaxReader reader;
     switch (reader.Parse(data, size, *this)) {
-        case SaxResult::Ok:
-            return;
-        case SaxResult::OutOfMemory:
-            ThrowResult(ResultOutOfMemory);
-        case SaxResult::NotWellFormed:
-            ThrowResult(ResultFailure);
+        case SaxResult::Ok: return;
+        case SaxResult::OutOfMemory: ThrowResult(ResultOutOfMemory);
+        case SaxResult::NotWellFormed: ThrowResult(ResultFailure);
     }
     ThrowResult(ResultFailure);
 }
@@ -22,8 +19,8 @@ void ParseXml(std::string_view xml, XmlNodeReceiver& receiver) {
     XMLParser(receiver).Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size());
 }
 
-bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceiver& receiver,
-               bool required, bool missingOk) {
+bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceiver& receiver, bool required,
+               bool missingOk) {
     Packaging::DocumentPart part;
     if (!Packaging::FindPartTolerant(package, partName, part)) {
         if (missingOk) return true;

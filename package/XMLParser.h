@@ -45,7 +45,7 @@ private:
 // Parses XML bytes into the receiver (no package involved).
 void ParseXml(std::string_view xml, XmlNodeReceiver& receiver);
 
-[[nodiscard]] bool ParsePart(ZipPackage& package, std::u16string_view partName,
-                             XmlNodeReceiver& receiver, bool required, bool missingOk);
+[[nodiscard]] bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceiver& receiver,
+                             bool required, bool missingOk);
 
 }  // namespace Vexlor::Import::Parsers

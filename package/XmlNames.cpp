@@ -39,7 +39,9 @@ std::int32_t IdOf(const Row* row) {
 
 }  // namespace
 
-std::int32_t LookupNamespace(std::string_view uri) { return IdOf(FindRow(NamespaceTable, uri, &NamespaceRow::uri)); }
+std::int32_t LookupNamespace(std::string_view uri) {
+    return IdOf(FindRow(NamespaceTable, uri, &NamespaceRow::uri));
+}
 std::int32_t LookupNamespace(std::u16string_view uri) {
     return IdOf(FindRow(NamespaceTable, uri, &NamespaceRow::uri));
 }
@@ -55,7 +57,9 @@ std::int32_t LookupAttributeName(std::string_view name) {
 std::int32_t LookupAttributeName(std::u16string_view name) {
     return IdOf(FindRow(AttributeNameTable, kAttributeOrder, name, &NameRow::name));
 }
-std::int32_t LookupContentType(std::string_view name) { return IdOf(FindRow(ContentTypeTable, name, &NameRow::name)); }
+std::int32_t LookupContentType(std::string_view name) {
+    return IdOf(FindRow(ContentTypeTable, name, &NameRow::name));
+}
 std::int32_t LookupContentType(std::u16string_view name) {
     return IdOf(FindRow(ContentTypeTable, name, &NameRow::name));
 }
@@ -65,8 +69,12 @@ std::int32_t LookupRelationshipType(std::string_view name) {
 std::int32_t LookupRelationshipType(std::u16string_view name) {
     return IdOf(FindRow(RelationshipTypeTable, name, &NameRow::name));
 }
-std::int32_t LookupTargetMode(std::u16string_view name) { return IdOf(FindRow(TargetModeTable, name, &NameRow::name)); }
-std::int32_t LookupBoolean(std::u16string_view name) { return IdOf(FindRow(BooleanTable, name, &NameRow::name)); }
+std::int32_t LookupTargetMode(std::u16string_view name) {
+    return IdOf(FindRow(TargetModeTable, name, &NameRow::name));
+}
+std::int32_t LookupBoolean(std::u16string_view name) {
+    return IdOf(FindRow(BooleanTable, name, &NameRow::name));
+}
 
 std::int32_t NamespacePrefixIndex(std::int32_t namespaceId) {
     if (namespaceId < 0 || namespaceId >= NamespaceID::Count) return -1;

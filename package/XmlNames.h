@@ -37,13 +37,13 @@ struct NamespaceRow {
 namespace NamespaceID {
 enum : std::int32_t {
     DrawingMLStrict = 4,
-    RelationshipsStrict = 16,   // officeDocument relationships: r:id attributes
+    RelationshipsStrict = 16,  // officeDocument relationships: r:id attributes
     SpreadsheetMLStrict = 20,
     DrawingML = 83,
     MarkupCompatibility = 87,
     Relationships = 97,
-    ContentTypes = 99,          // the package content-types part
-    PackageRelationships = 102, // relationships parts
+    ContentTypes = 99,           // the package content-types part
+    PackageRelationships = 102,  // relationships parts
     SpreadsheetML = 105,
     Xml = 116,
     Count = 124,

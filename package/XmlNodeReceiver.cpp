@@ -75,7 +75,9 @@ std::int32_t NameLookups::AttributeName(std::string_view name) {
 
 std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,
                                           const SaxAttributes& attributes, NameLookups* lookups) {
-    auto namespaceOf = [lookups](std::string_view u) { return lookups ? lookups->Namespace(u) : LookupNamespace(u); };
+    auto namespaceOf = [lookups](std::string_view u) {
+        return lookups ? lookups->Namespace(u) : LookupNamespace(u);
+    };
     auto element = std::make_shared<DOM::Element>();
     element->nameId = lookups ? lookups->ElementName(localName) : LookupElementName(localName);
     if (element->nameId == kNotInTable) return element;  // foreign names cost nothing more

@@ -88,10 +88,12 @@ struct NameLookups {
         Slot slots[64];
         template <typename Find>
         std::int32_t Get(std::string_view text, Find find) {
-            const std::size_t h = text.empty() ? 0
-                                               : (text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
-                                                  static_cast<unsigned char>(text.back()) * 3u +
-                                                  static_cast<unsigned char>(text[text.size() / 2])) & 63u;
+            const std::size_t h = text.empty()
+                                      ? 0
+                                      : (text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
+                                         static_cast<unsigned char>(text.back()) * 3u +
+                                         static_cast<unsigned char>(text[text.size() / 2])) &
+                                            63u;
             Slot& slot = slots[h];
             if (slot.used && slot.text == text) return slot.id;
             slot.text.assign(text);

@@ -12,14 +12,13 @@ namespace Vexlor::Import {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kPaletteRgb = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+    0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
+    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC,
+    0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
+    0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 constexpr std::uint32_t RgbToColor(std::uint32_t rrggbb) {
@@ -44,8 +43,8 @@ bool ReadMagnitude(std::u16string_view text, int base, bool& negative, std::uint
     while (i < text.size() && IsCSpace(text[i])) ++i;
     negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (base == 16 && i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-        HexDigit(text[i + 2]) >= 0)
+    if (base == 16 && i + 2 < text.size() && text[i] == u'0' &&
+        (text[i + 1] == u'x' || text[i + 1] == u'X') && HexDigit(text[i + 2]) >= 0)
         i += 2;
     magnitude = 0;
     bool any = false;
@@ -54,7 +53,8 @@ bool ReadMagnitude(std::u16string_view text, int base, bool& negative, std::uint
         const int d = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - u'0' : -1);
         if (d < 0) break;
         any = true;
-        magnitude = std::min(kCap, magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d));
+        magnitude =
+            std::min(kCap, magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d));
     }
     return any;
 }
@@ -91,8 +91,10 @@ bool XmlSimpleTypeParser::TryParseInt(std::u16string_view text, std::int32_t* va
     bool negative = false;
     std::uint64_t magnitude = 0;
     if (!ReadMagnitude(text, 10, negative, magnitude)) return false;
-    const std::int64_t v = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+    const std::int64_t v =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
     if (value) *value = static_cast<std::int32_t>(v);
     return true;
 }
@@ -139,7 +141,8 @@ double XmlSimpleTypeParser::HueToRgb(double p, double q, double t) {
 }
 
 bool XmlSimpleTypeParser::ParseColor(const std::vector<std::shared_ptr<DOM::Attribute>>& attributes,
-                                     std::uint32_t* colourOut, const std::vector<std::uint32_t>& themeColors) {
+                                     std::uint32_t* colourOut,
+                                     const std::vector<std::uint32_t>& themeColors) {
     if (colourOut) *colourOut = kNoColor;
     std::uint32_t colour = kNoColor;
     double tint = 0;
@@ -152,18 +155,18 @@ bool XmlSimpleTypeParser::ParseColor(const std::vector<std::shared_ptr<DOM::Attr
             case AttributeID::indexed: {
                 colour = kNoColor;
                 std::int32_t n = 0;
-                if (TryParseInt(text, &n) && n >= 0 && n <= 65) colour = IndexedColor(static_cast<std::uint32_t>(n));
+                if (TryParseInt(text, &n) && n >= 0 && n <= 65)
+                    colour = IndexedColor(static_cast<std::uint32_t>(n));
                 break;
             }
-            case AttributeID::rgb:
-                ParseHexColor(text, &colour);
-                break;
+            case AttributeID::rgb: ParseHexColor(text, &colour); break;
             case AttributeID::theme: {
                 colour = kNoColor;
                 std::int32_t n = 0;
                 if (TryParseInt(text, &n) && n >= 0 && static_cast<std::size_t>(n) < themeColors.size()) {
                     // Theme indexes count lt1 before dk1 and lt2 before dk2.
-                    const std::size_t position = n < 4 ? static_cast<std::size_t>(n ^ 1) : static_cast<std::size_t>(n);
+                    const std::size_t position =
+                        n < 4 ? static_cast<std::size_t>(n ^ 1) : static_cast<std::size_t>(n);
                     if (position < themeColors.size()) {
                         colour = themeColors[position];
                         if (colour == kAutoForeground) colour = 0x000000;
@@ -172,11 +175,8 @@ bool XmlSimpleTypeParser::ParseColor(const std::vector<std::shared_ptr<DOM::Attr
                 }
                 break;
             }
-            case AttributeID::tint:
-                ParseDouble(text, &tint);
-                break;
-            default:
-                break;
+            case AttributeID::tint: ParseDouble(text, &tint); break;
+            default: break;
         }
     }
     if (colour == kNoColor) return false;

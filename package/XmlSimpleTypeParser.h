@@ -36,7 +36,9 @@ public:
     static bool ParseBool(std::u16string_view text, bool* value);
 
     // The strict number reader (base/StrictNumber.h).
-    static bool ParseDouble(std::u16string_view text, double* value) { return ParseStrictDouble(text, value); }
+    static bool ParseDouble(std::u16string_view text, double* value) {
+        return ParseStrictDouble(text, value);
+    }
 
     // A leading number as the C library's strtol / strtoul read it (leading
     // white space, a sign, and for hex an optional "0x"; trailing characters

@@ -138,8 +138,8 @@ PartDataStatus Part::GetData(PartData& out, std::uint64_t* budget) const {
 
     const std::uint32_t localSize = U32(local_.data() + 22);
     if (localSize > result.size()) return PartDataCrcMismatch;
-    const uLong crc = crc32_z(0L, result.data() ? result.data() : reinterpret_cast<const Bytef*>(""),
-                              localSize);
+    const uLong crc =
+        crc32_z(0L, result.data() ? result.data() : reinterpret_cast<const Bytef*>(""), localSize);
     if (static_cast<std::uint32_t>(crc) != U32(local_.data() + 14)) return PartDataCrcMismatch;
     out = std::move(result);
     return PartDataOk;
@@ -194,8 +194,7 @@ bool ZipPackage::Open(const std::uint8_t* buffer, std::uint32_t size) {
 
 bool ZipPackage::ValidateEndOfCentralDirectory(std::uint64_t e, std::uint64_t& budget) const {
     const std::uint8_t* record = data_ + e;
-    if (U32(record) != kEndRecordSignature || U16(record + 4) != 0 || U16(record + 6) != 0)
-        return false;
+    if (U32(record) != kEndRecordSignature || U16(record + 4) != 0 || U16(record + 6) != 0) return false;
     const std::uint32_t total = U16(record + 10);
     const std::uint64_t dirSize = U32(record + 12);
     const std::uint64_t dirOffset = U32(record + 16);
@@ -212,8 +211,7 @@ bool ZipPackage::ValidateEndOfCentralDirectory(std::uint64_t e, std::uint64_t& b
         const std::uint64_t localOffset = U32(header + 42);
         if (localOffset >= e) return false;
         if (localOffset >= dirOffset && localOffset <= dirOffset + dirSize) return false;
-        const std::uint64_t length =
-            kCentralSize + U16(header + 28) + U16(header + 30) + U16(header + 32);
+        const std::uint64_t length = kCentralSize + U16(header + 28) + U16(header + 30) + U16(header + 32);
         if (length > dirSize || consumed + length > dirSize) return false;
         std::uint32_t localSignature = 0;
         if (!ReadU32(data_, size_, localOffset, localSignature) || localSignature != kLocalSignature)

@@ -33,12 +33,12 @@ inline constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t(1) << 30;
 
 // The result of `Part::GetData`.
 enum PartDataStatus : std::uint32_t {
-    PartDataOk = 0,                // success
-    PartDataNoBuffer = 4,          // the output buffer or the inflate state cannot be made
-    PartDataDamaged = 5,           // damaged deflate data, or data outside the input
-    PartDataUnsupported = 6,       // method other than stored/deflate, or version needed not 10/20
-    PartDataCrcMismatch = 7,       // CRC-32 (or the local size) does not match
-    PartDataInflateInitFailed = 8, // the inflate stream cannot be initialised
+    PartDataOk = 0,                 // success
+    PartDataNoBuffer = 4,           // the output buffer or the inflate state cannot be made
+    PartDataDamaged = 5,            // damaged deflate data, or data outside the input
+    PartDataUnsupported = 6,        // method other than stored/deflate, or version needed not 10/20
+    PartDataCrcMismatch = 7,        // CRC-32 (or the local size) does not match
+    PartDataInflateInitFailed = 8,  // the inflate stream cannot be initialised
 };
 
 // The bytes of one extracted entry: a view into the input for a stored
@@ -52,9 +52,7 @@ public:
     [[nodiscard]] const std::uint8_t* data() const { return data_; }
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-    [[nodiscard]] std::string_view text() const {
-        return {reinterpret_cast<const char*>(data_), size_};
-    }
+    [[nodiscard]] std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
     void SetView(const std::uint8_t* data, std::size_t size);
     void SetOwned(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size);
@@ -100,7 +98,7 @@ private:
     std::array<std::uint8_t, 30> local_{};
     const std::uint8_t* input_ = nullptr;  // the whole input; the data lies at dataOffset_
     std::uint32_t inputSize_ = 0;
-    std::uint64_t dataOffset_ = 0;         // may lie past the input: checked on extraction
+    std::uint64_t dataOffset_ = 0;  // may lie past the input: checked on extraction
     std::string name_;
 };
 

@@ -74,12 +74,9 @@ bool NearStackPointer(void* address, void* context) {
 
 std::uint32_t CodeOf(int sig, siginfo_t* info, void* context) {
     switch (sig) {
-    case SIGILL:
-        return kIllegalInstruction;
-    case SIGFPE:
-        return info->si_code == FPE_INTDIV ? kIntegerDivideByZero : kFloatInvalidOperation;
-    default:
-        return NearStackPointer(info->si_addr, context) ? kStackOverflow : kAccessViolation;
+        case SIGILL: return kIllegalInstruction;
+        case SIGFPE: return info->si_code == FPE_INTDIV ? kIntegerDivideByZero : kFloatInvalidOperation;
+        default: return NearStackPointer(info->si_addr, context) ? kStackOverflow : kAccessViolation;
     }
 }
 

@@ -25,11 +25,11 @@
 namespace Vexlor::Platform {
 
 // Exception codes handed to a translator.
-inline constexpr std::uint32_t kAccessViolation = 0xC0000005u;      // SIGSEGV, SIGBUS
-inline constexpr std::uint32_t kIllegalInstruction = 0xC000001Du;   // SIGILL
-inline constexpr std::uint32_t kIntegerDivideByZero = 0xC0000094u;  // SIGFPE, integer
+inline constexpr std::uint32_t kAccessViolation = 0xC0000005u;        // SIGSEGV, SIGBUS
+inline constexpr std::uint32_t kIllegalInstruction = 0xC000001Du;     // SIGILL
+inline constexpr std::uint32_t kIntegerDivideByZero = 0xC0000094u;    // SIGFPE, integer
 inline constexpr std::uint32_t kFloatInvalidOperation = 0xC0000090u;  // SIGFPE, other
-inline constexpr std::uint32_t kStackOverflow = 0xC00000FDu;        // fault at the stack's end
+inline constexpr std::uint32_t kStackOverflow = 0xC00000FDu;          // fault at the stack's end
 
 // What the translator learns about the fault.
 struct FaultRecord {

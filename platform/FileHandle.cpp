@@ -36,18 +36,18 @@ XF_API DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 
 XF_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
     int fd = DescriptorFromHandle(file);
-    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR
-               : method == FILE_END   ? SEEK_END
-                                      : -1;
+    int whence = method == FILE_BEGIN     ? SEEK_SET
+                 : method == FILE_CURRENT ? SEEK_CUR
+                 : method == FILE_END     ? SEEK_END
+                                          : -1;
     if (fd < 0 || whence < 0) return INVALID_SET_FILE_POINTER;
     // Without the high part the distance is a signed 32-bit value; with it,
     // the two form one signed 64-bit distance.
     std::int64_t offset = distance;
     if (distanceHigh)
-        offset = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                                                 *distanceHigh))
-                                             << 32) |
-                                            static_cast<std::uint32_t>(distance));
+        offset = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+            static_cast<std::uint32_t>(distance));
     off_t pos = lseek(fd, static_cast<off_t>(offset), whence);
     if (pos < 0) return INVALID_SET_FILE_POINTER;
     auto upos = static_cast<std::uint64_t>(pos);

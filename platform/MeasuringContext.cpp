@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch over 96 pixels
-constexpr int kDefaultPixels = 16;  // a font created with height 0
+constexpr int kTwipsPerPixel = 15;          // 1440 twips per inch over 96 pixels
+constexpr int kDefaultPixels = 16;          // a font created with height 0
 constexpr std::size_t kFaceNameLimit = 31;  // as the platform's face-name field
 
 // Faces of the Office documents and their metric-compatible substitutes,
@@ -82,8 +82,7 @@ Result Guarded(Result failure, Body body) noexcept {
         return body();
     } catch (const std::bad_alloc&) {
         lastCallOutOfMemory = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     return failure;
 }
 
@@ -236,8 +235,8 @@ std::optional<std::string> ResolveFontFamily(const std::u16string& face) {
 
 }  // namespace Vexlor::Platform
 
-XF_API HFONT CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD,
-                         DWORD, DWORD, DWORD, DWORD, const WCHAR* face) {
+XF_API HFONT CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD,
+                         DWORD, DWORD, DWORD, const WCHAR* face) {
     return Guarded<HFONT>(nullptr, [&]() -> HFONT {
         if (!face || !*face) return nullptr;
         std::u16string name;
@@ -287,7 +286,8 @@ XF_API BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* s
         long long pixels = 0;
         for (int i = 0; i < length; ++i) {
             char32_t cp = text[i];
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF)
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
             FT_UInt glyph = FT_Get_Char_Index(face, cp);  // 0: the missing-glyph box
             std::uint64_t key = (faceNumber << 44) | (std::uint64_t(ppem) << 30) | glyph;

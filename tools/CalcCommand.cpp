@@ -61,9 +61,8 @@ int RunResult(int argc, char** argv) {
     }
     BSTR out = nullptr;
     std::uint16_t status =
-        GetFormulaResult(cell, noFormula ? nullptr : formula.c_str(),
-                         hasFormat ? format.c_str() : nullptr, columns, rows, texts.c_str(),
-                         static_cast<std::uint32_t>(texts.size()), &out);
+        GetFormulaResult(cell, noFormula ? nullptr : formula.c_str(), hasFormat ? format.c_str() : nullptr,
+                         columns, rows, texts.c_str(), static_cast<std::uint32_t>(texts.size()), &out);
     if (status != 0 || !out) {
         std::fprintf(stderr, "status %u\n", unsigned(status));
         return 1;

@@ -101,8 +101,8 @@ int RunFormula(int argc, char** argv) {
     if (action == "inputs") {
         if (!ReadOptions(argc, argv, 2, options)) return Usage();
         HGLOBAL out = nullptr;
-        const std::uint16_t status = GetFormulaInputCells(
-            options.cell, options.formula.c_str(), options.columns, options.rows, &out);
+        const std::uint16_t status =
+            GetFormulaInputCells(options.cell, options.formula.c_str(), options.columns, options.rows, &out);
         if (out != nullptr) {
             for (const auto* p = static_cast<const std::uint32_t*>(out); *p != 0; ++p)
                 std::printf("%u\n", unsigned(*p));
@@ -122,8 +122,8 @@ int RunFormula(int argc, char** argv) {
             return Usage();
         }
         BSTR out = nullptr;
-        const std::uint16_t status = ConvertFormula(options.formula.c_str(), options.cell,
-                                                    options.columns, direction, &out);
+        const std::uint16_t status =
+            ConvertFormula(options.formula.c_str(), options.cell, options.columns, direction, &out);
         return PrintText(status, out);
     }
     if (action == "update") {
@@ -133,8 +133,8 @@ int RunFormula(int argc, char** argv) {
         if (!ReadOptions(argc, argv, 3, options)) return Usage();
         BSTR out = nullptr;
         const std::uint16_t status =
-            UpdateCellReferences(options.formula.c_str(), options.cell, options.columns,
-                                 options.first, options.last, kind == "insert" ? 1 : 0, &out);
+            UpdateCellReferences(options.formula.c_str(), options.cell, options.columns, options.first,
+                                 options.last, kind == "insert" ? 1 : 0, &out);
         return PrintText(status, out);
     }
     return Usage();

@@ -211,8 +211,9 @@ public:
     }
     bool Has(std::uint64_t n) {
         if (failed) return false;
-        if (n > size_ - pos) return Fail(pos, "truncated: " + std::to_string(n) + " bytes needed, " +
-                                                  std::to_string(size_ - pos) + " left");
+        if (n > size_ - pos)
+            return Fail(pos, "truncated: " + std::to_string(n) + " bytes needed, " +
+                                 std::to_string(size_ - pos) + " left");
         return true;
     }
     std::uint8_t U8() {
@@ -246,19 +247,22 @@ public:
         std::uint64_t at = pos;
         std::uint16_t v = U16();
         if (!failed && v != expected)
-            Fail(at, std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
+            Fail(at,
+                 std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
     }
     void Expect32(std::uint32_t expected, const char* what) {
         std::uint64_t at = pos;
         std::uint32_t v = U32();
         if (!failed && v != expected)
-            Fail(at, std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
+            Fail(at,
+                 std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
     }
     void Expect8(std::uint8_t expected, const char* what) {
         std::uint64_t at = pos;
         std::uint8_t v = U8();
         if (!failed && v != expected)
-            Fail(at, std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
+            Fail(at,
+                 std::string(what) + ": " + std::to_string(v) + " instead of " + std::to_string(expected));
     }
     std::u16string Units(std::uint64_t n) {
         std::u16string s;
@@ -507,7 +511,8 @@ inline void DecodeStringTable(Reader& in, Block& block, const BlockLayout& layou
     const std::uint64_t at = in.pos;
     const std::uint16_t count = in.U16();
     if (count == 0) in.Fail(at, "string table flagged but empty");
-    for (std::uint16_t i = 0; i < count && !in.failed; ++i) block.strings.push_back(in.Terminated(layout.end));
+    for (std::uint16_t i = 0; i < count && !in.failed; ++i)
+        block.strings.push_back(in.Terminated(layout.end));
 }
 
 // The border colours between zero bytes.
@@ -528,7 +533,8 @@ inline bool DecodeTable(Reader& in, Block& block, BlockLayout& layout) {
     in.Zeros(kTableHeaderSize - 6, "table header");
     if (in.failed) return false;
     layout.cells = std::uint64_t(block.rows) * block.columns;
-    if (layout.end < in.pos || layout.end - in.pos != (kCellRecordSizeA + kCellRecordSizeB) * layout.cells + 2)
+    if (layout.end < in.pos ||
+        layout.end - in.pos != (kCellRecordSizeA + kCellRecordSizeB) * layout.cells + 2)
         return in.Fail(in.pos, "cell records do not fill the block as rows x columns");
     layout.cellRecordsAt = in.pos;
     for (std::uint64_t i = 0; i < layout.cells && !in.failed; ++i) {
@@ -588,7 +594,8 @@ inline bool CheckParagraphBlocks(Reader& in, const Block& block, const BlockLayo
         if (p.first != next || p.last < p.first || p.last > L || block.text[p.last - 1] != u'\n')
             return in.Fail(at + kParagraphFirstAt, "paragraph range does not end at its line feed");
         for (std::uint32_t k = p.first; k < p.last; ++k)
-            if (block.text[k - 1] == u'\n') return in.Fail(at + kParagraphFirstAt, "line feed inside a paragraph");
+            if (block.text[k - 1] == u'\n')
+                return in.Fail(at + kParagraphFirstAt, "line feed inside a paragraph");
         next = p.last + 1u;
     }
     const Paragraph& closing = block.paragraphs.back();
@@ -620,11 +627,14 @@ inline bool CheckCells(Reader& in, const Block& block, const BlockLayout& layout
                 return in.Fail(at, "covered cell without an empty range at the current position");
             continue;
         }
-        if (c.first != position || c.last < c.first || c.last > layout.textUnits || block.text[c.last - 1] != u'\n')
+        if (c.first != position || c.last < c.first || c.last > layout.textUnits ||
+            block.text[c.last - 1] != u'\n')
             return in.Fail(at, "cell range does not end at its line feed");
-        if (uncovered + 1 >= block.paragraphs.size()) return in.Fail(at, "more visible cells than paragraphs");
+        if (uncovered + 1 >= block.paragraphs.size())
+            return in.Fail(at, "more visible cells than paragraphs");
         const Paragraph& p = block.paragraphs[uncovered++];
-        if (p.first != c.first || p.last != c.last) return in.Fail(at, "cell range and its paragraph disagree");
+        if (p.first != c.first || p.last != c.last)
+            return in.Fail(at, "cell range and its paragraph disagree");
         position = c.last + 1u;
     }
     if (uncovered + 1 != block.paragraphs.size())
@@ -686,7 +696,8 @@ inline void DecodeTrailer(Reader& in, Document& doc) {
     for (auto& m : doc.margins) m = in.U16();
     const std::uint64_t pageSetupAt = in.pos;
     const std::uint32_t pageSetup = in.U32();
-    if (!in.failed && pageSetup != (kPortraitPage | kPageSetupBits) && pageSetup != (kLandscapePage | kPageSetupBits))
+    if (!in.failed && pageSetup != (kPortraitPage | kPageSetupBits) &&
+        pageSetup != (kLandscapePage | kPageSetupBits))
         in.Fail(pageSetupAt, "trailer orientation word");
     doc.landscape = pageSetup == (kLandscapePage | kPageSetupBits);
     in.Zeros(8, "trailer");
@@ -734,11 +745,28 @@ inline std::string Utf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = Vexlor::Platform::CodePointAt(text, i, Vexlor::Platform::LoneSurrogate::Encode);
-        if (c == '\n') { out += "\\n"; continue; }
-        if (c == 0x0B) { out += "\\v"; continue; }
-        if (c == '"') { out += "\\\""; continue; }
-        if (c == '\\') { out += "\\\\"; continue; }
-        if (c < 0x20) { char b[8]; std::snprintf(b, sizeof b, "\\x%02X", unsigned(c)); out += b; continue; }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == 0x0B) {
+            out += "\\v";
+            continue;
+        }
+        if (c == '"') {
+            out += "\\\"";
+            continue;
+        }
+        if (c == '\\') {
+            out += "\\\\";
+            continue;
+        }
+        if (c < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", unsigned(c));
+            out += b;
+            continue;
+        }
         Vexlor::Platform::AppendUtf8(out, c);
     }
     return out;
@@ -760,20 +788,28 @@ inline std::string ColumnName(std::uint32_t column) {
 
 inline std::string Render(const Document& doc) {
     std::string out;
-    auto line = [&](const std::string& s) { out += s; out += '\n'; };
+    auto line = [&](const std::string& s) {
+        out += s;
+        out += '\n';
+    };
     line("page " + std::to_string(doc.width) + " x " + std::to_string(doc.height) +
          (doc.landscape ? " landscape" : " portrait") + ", margins " + std::to_string(doc.margins[0]) + " " +
-         std::to_string(doc.margins[1]) + " " + std::to_string(doc.margins[2]) + " " + std::to_string(doc.margins[3]));
+         std::to_string(doc.margins[1]) + " " + std::to_string(doc.margins[2]) + " " +
+         std::to_string(doc.margins[3]));
     std::size_t firstRow = 0;
     for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
         const Block& block = doc.blocks[b];
         line("block " + std::to_string(b + 1) + ": " + std::to_string(block.rows) + " rows x " +
-             std::to_string(block.columns) + " columns, text " + std::to_string(block.text.size()) + " units");
+             std::to_string(block.columns) + " columns, text " + std::to_string(block.text.size()) +
+             " units");
         for (std::size_t i = 0; i < block.fonts.size(); ++i) {
             const Font& f = block.fonts[i];
-            line("  font " + std::to_string(i + 1) + ": \"" + Utf8(f.face) + "\" " + std::to_string(-f.height / 20.0).substr(0, std::to_string(-f.height / 20.0).find('.') + 2) +
+            line("  font " + std::to_string(i + 1) + ": \"" + Utf8(f.face) + "\" " +
+                 std::to_string(-f.height / 20.0).substr(0, std::to_string(-f.height / 20.0).find('.') + 2) +
                  "pt weight " + std::to_string(f.weight) + (f.italic ? " italic" : "") +
-                 (f.underline == 1 ? " underline" : f.underline == 2 ? " double-underline" : "") +
+                 (f.underline == 1   ? " underline"
+                  : f.underline == 2 ? " double-underline"
+                                     : "") +
                  (f.strikeOut ? " strike" : "") + " charset " + std::to_string(f.charSet));
         }
         for (std::size_t i = 0; i < block.paragraphFormats.size(); ++i) {
@@ -798,7 +834,8 @@ inline std::string Render(const Document& doc) {
             line(s);
         }
         for (const Field& f : block.fields)
-            line("  field " + std::to_string(f.id) + ": type " + std::to_string(f.type) + " \"" + Utf8(f.text) + "\"");
+            line("  field " + std::to_string(f.id) + ": type " + std::to_string(f.type) + " \"" +
+                 Utf8(f.text) + "\"");
         for (std::size_t i = 0; i < block.strings.size(); ++i)
             line("  string " + std::to_string(i + 1) + ": \"" + Utf8(block.strings[i]) + "\"");
         for (std::size_t r = 0; r < block.rows; ++r) {
@@ -816,7 +853,8 @@ inline std::string Render(const Document& doc) {
                 if (cell.merge) s += " merge " + std::to_string(cell.merge);
                 if (cell.numeric) s += " numeric";
                 if (cell.formula) s += " formula \"" + Utf8(block.strings[cell.formula - 1]) + "\"";
-                if (cell.numberFormat) s += " number-format \"" + Utf8(block.strings[cell.numberFormat - 1]) + "\"";
+                if (cell.numberFormat)
+                    s += " number-format \"" + Utf8(block.strings[cell.numberFormat - 1]) + "\"";
                 if (!IsCovered(cell)) {
                     for (std::size_t p = 0; p + 1 < block.paragraphs.size(); ++p)
                         if (block.paragraphs[p].first == cell.first) {

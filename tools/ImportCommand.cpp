@@ -80,8 +80,8 @@ int RunImport(int argc, char** argv) {
             if (dc) DeleteDC(dc);
             return 1;
         }
-        result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr,
-                           &document, &params);
+        result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr, &document,
+                           &params);
         close(fd);
     } else {
         decltype(xftool::ReadWholeFile(path)) bytes;
@@ -100,8 +100,8 @@ int RunImport(int argc, char** argv) {
         if (input == "buffer") {
             auto length = static_cast<std::uint32_t>(bytes->size());
             std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-            result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()), &document,
-                               &params);
+            result =
+                QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()), &document, &params);
         } else {
             // The filter owns (and frees) a non-empty memory handle.
             HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes->size());
@@ -122,8 +122,8 @@ int RunImport(int argc, char** argv) {
 
     std::printf("result %u: %s\n", unsigned(result), std::string(xftool::ResultMeaning(result)).c_str());
     if (result != 0) {
-        std::fprintf(stderr, "xlsxfilter: import of %s failed with %u (%s)\n", path.c_str(),
-                     unsigned(result), std::string(xftool::ResultMeaning(result)).c_str());
+        std::fprintf(stderr, "xlsxfilter: import of %s failed with %u (%s)\n", path.c_str(), unsigned(result),
+                     std::string(xftool::ResultMeaning(result)).c_str());
         if (document) GlobalFree(document);
         return 1;
     }

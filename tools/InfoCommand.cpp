@@ -27,8 +27,8 @@ int RunInfo(int argc, char**) {
     std::printf("size      %u\n", u32(0));
     std::printf("pair      %u %u\n", u32(4), u32(8));
     std::printf("flag      %u\n", u32(12));
-    std::printf("word16    %u\nword18    %u\nword20    %u\nword22    %u\nword24    %u\n", u16(16),
-                u16(18), u16(20), u16(22), u16(24));
+    std::printf("word16    %u\nword18    %u\nword20    %u\nword22    %u\nword24    %u\n", u16(16), u16(18),
+                u16(20), u16(22), u16(24));
     return 0;
 }
 

@@ -25,7 +25,8 @@ const Command* Find(std::string_view name) {
 
 void PrintUsage(FILE* to, const Command& command) {
     std::fprintf(to, "usage: xlsxfilter %.*s%s%.*s\n", int(command.name.size()), command.name.data(),
-                 command.arguments.empty() ? "" : " ", int(command.arguments.size()), command.arguments.data());
+                 command.arguments.empty() ? "" : " ", int(command.arguments.size()),
+                 command.arguments.data());
     std::string_view usage = command.usage;
     while (!usage.empty() && usage.back() == '\n') usage.remove_suffix(1);
     if (!usage.empty()) std::fprintf(to, "%.*s\n", int(usage.size()), usage.data());

@@ -17,7 +17,8 @@ namespace {
 std::u16string FromUtf8(const char* text) { return xftool::ToUtf16(text); }
 
 std::string ToUtf8(const char16_t* text, std::size_t length) {
-    return Vexlor::Platform::ToUtf8(std::u16string_view(text, length), Vexlor::Platform::LoneSurrogate::Encode);
+    return Vexlor::Platform::ToUtf8(std::u16string_view(text, length),
+                                    Vexlor::Platform::LoneSurrogate::Encode);
 }
 
 int Validate(const char* code) {

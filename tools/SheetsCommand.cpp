@@ -42,7 +42,6 @@ int RunSheets(int argc, char** argv) {
 }
 
 xftool::CommandRegistration reg{"sheets", "FILE",
-                                "the workbook's sheet names, one a line (GetDocumentPartNames)",
-                                &RunSheets};
+                                "the workbook's sheet names, one a line (GetDocumentPartNames)", &RunSheets};
 
 }  // namespace

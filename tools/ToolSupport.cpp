@@ -28,15 +28,15 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 std::string_view ResultMeaning(std::uint16_t code) {
     switch (code) {
-    case 0: return "success";
-    case 1: return "input unusable (no zip package, no worksheet, or nothing left to read)";
-    case 3: return "out of memory";
-    case 4: return "read error";
-    case 5: return "write error";
-    case 9: return "failure or bad argument";
-    case 10: return "not supported";
-    case 11: return "invalid number format";
-    default: return "unknown result";
+        case 0: return "success";
+        case 1: return "input unusable (no zip package, no worksheet, or nothing left to read)";
+        case 3: return "out of memory";
+        case 4: return "read error";
+        case 5: return "write error";
+        case 9: return "failure or bad argument";
+        case 10: return "not supported";
+        case 11: return "invalid number format";
+        default: return "unknown result";
     }
 }
 

@@ -94,9 +94,8 @@ void Sweep(const std::string& what, const Operation& operation, int memoryCode) 
         }
         if (only) break;
     }
-    std::printf("%-48s %7ld points %7ld memory %5ld same %ld other %ld different %ld leaks\n",
-                what.c_str(), counts.points, counts.memory, counts.same, counts.other,
-                counts.different, counts.leaks);
+    std::printf("%-48s %7ld points %7ld memory %5ld same %ld other %ld different %ld leaks\n", what.c_str(),
+                counts.points, counts.memory, counts.same, counts.other, counts.different, counts.leaks);
     Counts& totals = Totals();
     totals.points += counts.points;
     totals.memory += counts.memory;
@@ -169,16 +168,17 @@ TEST(AllocationSweep, ImportAndPartNames) {
     const HDC context = CreateMeasuringDC();
     for (const auto& [name, bytes] : books) {
         Sweep("import " + name, ImportOperation(bytes, nullptr), 3);
-        Sweep("part names " + name,
-              [&bytes](long failAt) {
-                  xftest::alloc::Arm(failAt);
-                  HGLOBAL names = GetDocumentPartNames(nullptr, nullptr,
-                                                       reinterpret_cast<const BYTE*>(bytes.data()),
-                                                       static_cast<DWORD>(bytes.size()));
-                  xftest::alloc::Disarm();
-                  return Outcome{names ? 0 : 3, BlockBytes(names)};
-              },
-              3);
+        Sweep(
+            "part names " + name,
+            [&bytes](long failAt) {
+                xftest::alloc::Arm(failAt);
+                HGLOBAL names =
+                    GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()),
+                                         static_cast<DWORD>(bytes.size()));
+                xftest::alloc::Disarm();
+                return Outcome{names ? 0 : 3, BlockBytes(names)};
+            },
+            3);
     }
     // Measured widths: the platform's text measurement on the way.
     Sweep("import measured " + books.front().first, ImportOperation(books.front().second, context), 3);
@@ -187,109 +187,132 @@ TEST(AllocationSweep, ImportAndPartNames) {
 }
 
 TEST(AllocationSweep, FormulaService) {
-    static constexpr char16_t kInputs[] = u"1\0" u"2.5\0" u"x\0" u"4\0" u"\0" u"6\0";
+    static constexpr char16_t kInputs[] =
+        u"1\0"
+        u"2.5\0"
+        u"x\0"
+        u"4\0"
+        u"\0"
+        u"6\0";
     const std::u16string inputs(kInputs, std::size(kInputs) - 1);
     for (const char16_t* formula :
          {u"SUM(R1C1:R2C2)*2-R[1]C[-1]", u"IF(R1C1>0,\"yes\",\"no\")&TEXT(R2C1,\"0.00\")",
           u"ROUND(AVERAGE(R1C1:R3C2),2)+MAX(1,2,{3,4;5,6})", u"CHOOSE(2,R1C1,R1C2)/0", u"SUM(("}) {
         const std::u16string text(formula);
         const std::string name(text.begin(), text.end());
-        Sweep("validate " + name,
-              [formula](long failAt) {
-                  DWORD position = 0;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t code = ValidateFormula(formula, &position, 1);
-                  xftest::alloc::Disarm();
-                  return Outcome{code, std::to_string(position)};
-              },
-              19);
-        Sweep("input cells " + name,
-              [formula](long failAt) {
-                  HGLOBAL out = nullptr;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t code = GetFormulaInputCells(5, formula, 3, 4, &out);
-                  xftest::alloc::Disarm();
-                  return Outcome{code, BlockBytes(out)};
-              },
-              19);
-        Sweep("convert " + name,
-              [formula](long failAt) {
-                  BSTR out = nullptr;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t code = ConvertFormula(formula, 5, 3, 1, &out);
-                  xftest::alloc::Disarm();
-                  return Outcome{code, BstrBytes(out)};
-              },
-              19);
-        Sweep("update " + name,
-              [formula](long failAt) {
-                  BSTR out = nullptr;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t code = UpdateCellReferences(formula, 5, 3, 1, 3, 1, &out);
-                  xftest::alloc::Disarm();
-                  return Outcome{code, BstrBytes(out)};
-              },
-              19);
-        Sweep("result " + name,
-              [formula, &inputs](long failAt) {
-                  BSTR out = nullptr;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t code = GetFormulaResult(5, formula, u"0.00", 2, 3, inputs.c_str(),
-                                                              static_cast<std::uint32_t>(inputs.size()), &out);
-                  xftest::alloc::Disarm();
-                  return Outcome{code, BstrBytes(out)};
-              },
-              19);
+        Sweep(
+            "validate " + name,
+            [formula](long failAt) {
+                DWORD position = 0;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t code = ValidateFormula(formula, &position, 1);
+                xftest::alloc::Disarm();
+                return Outcome{code, std::to_string(position)};
+            },
+            19);
+        Sweep(
+            "input cells " + name,
+            [formula](long failAt) {
+                HGLOBAL out = nullptr;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t code = GetFormulaInputCells(5, formula, 3, 4, &out);
+                xftest::alloc::Disarm();
+                return Outcome{code, BlockBytes(out)};
+            },
+            19);
+        Sweep(
+            "convert " + name,
+            [formula](long failAt) {
+                BSTR out = nullptr;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t code = ConvertFormula(formula, 5, 3, 1, &out);
+                xftest::alloc::Disarm();
+                return Outcome{code, BstrBytes(out)};
+            },
+            19);
+        Sweep(
+            "update " + name,
+            [formula](long failAt) {
+                BSTR out = nullptr;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t code = UpdateCellReferences(formula, 5, 3, 1, 3, 1, &out);
+                xftest::alloc::Disarm();
+                return Outcome{code, BstrBytes(out)};
+            },
+            19);
+        Sweep(
+            "result " + name,
+            [formula, &inputs](long failAt) {
+                BSTR out = nullptr;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t code = GetFormulaResult(5, formula, u"0.00", 2, 3, inputs.c_str(),
+                                                            static_cast<std::uint32_t>(inputs.size()), &out);
+                xftest::alloc::Disarm();
+                return Outcome{code, BstrBytes(out)};
+            },
+            19);
     }
-    Sweep("function list", [](long failAt) {
-        xftest::alloc::Arm(failAt);
-        WCHAR* list = GetSupportedFormulaFunctions();
-        xftest::alloc::Disarm();
-        return Outcome{list ? 0 : 19, BlockBytes(list)};
-    }, 19);
+    Sweep(
+        "function list",
+        [](long failAt) {
+            xftest::alloc::Arm(failAt);
+            WCHAR* list = GetSupportedFormulaFunctions();
+            xftest::alloc::Disarm();
+            return Outcome{list ? 0 : 19, BlockBytes(list)};
+        },
+        19);
 }
 
 TEST(AllocationSweep, NumberFormats) {
-    static constexpr char16_t kValues[] = u"44105.5\0" u"-3.25\0" u"x\0";
+    static constexpr char16_t kValues[] =
+        u"44105.5\0"
+        u"-3.25\0"
+        u"x\0";
     const std::u16string values(kValues, std::size(kValues) - 1);
     for (const char16_t* code : {u"#,##0.00", u"dd/mm/yyyy hh:mm:ss", u"[Red]0.0%;(0)", u"\"n\"@",
                                  u"mmmm d, yyyy", u"0.00E+00", u"[h]:mm", u"0.0\"x"}) {
         const std::u16string text(code);
         const std::string name(text.begin(), text.end());
-        Sweep("validate format " + name,
-              [code](long failAt) {
-                  DWORD position = 0;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t result = ValidateNumberFormat(code, &position);
-                  xftest::alloc::Disarm();
-                  return Outcome{result, std::to_string(position)};
-              },
-              3);
-        Sweep("format values " + name,
-              [code, &values](long failAt) {
-                  BSTR out = nullptr;
-                  xftest::alloc::Arm(failAt);
-                  const std::uint16_t result = GetFormulaResult(0, nullptr, code, 0, 0, values.c_str(),
-                                                                static_cast<std::uint32_t>(values.size()), &out);
-                  xftest::alloc::Disarm();
-                  return Outcome{result, BstrBytes(out)};
-              },
-              19);
+        Sweep(
+            "validate format " + name,
+            [code](long failAt) {
+                DWORD position = 0;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t result = ValidateNumberFormat(code, &position);
+                xftest::alloc::Disarm();
+                return Outcome{result, std::to_string(position)};
+            },
+            3);
+        Sweep(
+            "format values " + name,
+            [code, &values](long failAt) {
+                BSTR out = nullptr;
+                xftest::alloc::Arm(failAt);
+                const std::uint16_t result = GetFormulaResult(
+                    0, nullptr, code, 0, 0, values.c_str(), static_cast<std::uint32_t>(values.size()), &out);
+                xftest::alloc::Disarm();
+                return Outcome{result, BstrBytes(out)};
+            },
+            19);
     }
-    Sweep("format list", [](long failAt) {
-        xftest::alloc::Arm(failAt);
-        WCHAR* list = GetSupportedNumberFormats();
-        xftest::alloc::Disarm();
-        return Outcome{list ? 0 : 3, BlockBytes(list)};
-    }, 3);
+    Sweep(
+        "format list",
+        [](long failAt) {
+            xftest::alloc::Arm(failAt);
+            WCHAR* list = GetSupportedNumberFormats();
+            xftest::alloc::Disarm();
+            return Outcome{list ? 0 : 3, BlockBytes(list)};
+        },
+        3);
 }
 
 // Runs last (suites run in order of definition): the counts of the whole sweep.
 TEST(AllocationSweep, Totals) {
     const Counts& t = Totals();
-    std::printf("total: %ld failure points, %ld memory code, %ld same as clean, %ld other codes, "
-                "%ld different bytes, %ld leaks\n",
-                t.points, t.memory, t.same, t.other, t.different, t.leaks);
+    std::printf(
+        "total: %ld failure points, %ld memory code, %ld same as clean, %ld other codes, "
+        "%ld different bytes, %ld leaks\n",
+        t.points, t.memory, t.same, t.other, t.different, t.leaks);
 }
 
 }  // namespace

@@ -117,8 +117,9 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 TEST(BoundedMemory, ReferencesToOnePartReadItOnce) {
     auto build = [](int references) {
         xftest::WorkbookFixture fixture;
-        fixture.sheets = {{"Sheet1", "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1</f><v>1</v></c></row>"
-                                     "</sheetData>",
+        fixture.sheets = {{"Sheet1",
+                           "<sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Sheet1!A1</f><v>1</v></c></row>"
+                           "</sheetData>",
                            ""}};
         fixture.workbookExtra = "<externalReferences>";
         for (int i = 0; i < references; ++i)

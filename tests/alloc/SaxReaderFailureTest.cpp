@@ -23,7 +23,8 @@ public:
 TEST(SaxReaderFailure, EveryAllocationFailureIsOutOfMemory) {
     std::string xml = "<?xml version=\"1.0\"?><r:root xmlns:r=\"urn:r\" xmlns:s=\"urn:s\" s:a=\"1\">";
     for (int i = 0; i < 50; ++i)
-        xml += "<s:item s:n=\"" + std::to_string(i) + "\" xmlns:t=\"urn:t" + std::to_string(i) + "\" t:v=\"x\">text</s:item>";
+        xml += "<s:item s:n=\"" + std::to_string(i) + "\" xmlns:t=\"urn:t" + std::to_string(i) +
+               "\" t:v=\"x\">text</s:item>";
     xml += "</r:root>";
     const auto* data = reinterpret_cast<const std::uint8_t*>(xml.data());
     bool completed = false;

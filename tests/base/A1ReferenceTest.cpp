@@ -16,14 +16,11 @@ struct CellCase {
 
 TEST(ParseCellReference, ReadsLettersThenDigits) {
     const CellCase cases[] = {
-        {u"A1", {0, 0}},
-        {u"AA10", {26, 9}},
-        {u"XFD1048576", {16383, 1048575}},
-        {u"Z99", {25, 98}},
-        {u"A01", {0, 0}},       // leading zeros are digits like any other
-        {u"A", {0, -1}},        // letters alone: no row
-        {u"7", {-1, 6}},        // digits alone: no column
-        {u"A0", {0, -1}},       // row number 0 is no row
+        {u"A1", {0, 0}},    {u"AA10", {26, 9}}, {u"XFD1048576", {16383, 1048575}},
+        {u"Z99", {25, 98}}, {u"A01", {0, 0}},  // leading zeros are digits like any other
+        {u"A", {0, -1}},                       // letters alone: no row
+        {u"7", {-1, 6}},                       // digits alone: no column
+        {u"A0", {0, -1}},                      // row number 0 is no row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -33,9 +30,16 @@ TEST(ParseCellReference, ReadsLettersThenDigits) {
 
 TEST(ParseCellReference, RejectsOtherTextAndPositionsBeyondTheSheet) {
     const std::u16string invalid[] = {
-        u"", u"a1", u"$A$1", u"A1B", u"A 1", u"1A", u"A-1", u"A1:B2",
-        u"XFE1",                     // column 16385
-        u"A1048577",                 // row 1048577
+        u"",
+        u"a1",
+        u"$A$1",
+        u"A1B",
+        u"A 1",
+        u"1A",
+        u"A-1",
+        u"A1:B2",
+        u"XFE1",      // column 16385
+        u"A1048577",  // row 1048577
         u"XFD1048577",
         u"AAAAAAAAAAAAAAAAAAAAAAAA1",  // would wrap a 32-bit column
         u"A99999999999999999999999",   // would wrap a 32-bit row
@@ -74,8 +78,8 @@ TEST(ParseRangeReference, ReadsOneOrTwoReferences) {
 
 TEST(ColumnLetters, WritesBijectiveBase26AndReadsBack) {
     const std::pair<std::int32_t, std::u16string> cases[] = {
-        {0, u"A"}, {25, u"Z"}, {26, u"AA"}, {27, u"AB"}, {51, u"AZ"}, {52, u"BA"},
-        {701, u"ZZ"}, {702, u"AAA"}, {16383, u"XFD"}, {-1, u""},
+        {0, u"A"},   {25, u"Z"},   {26, u"AA"},   {27, u"AB"},     {51, u"AZ"},
+        {52, u"BA"}, {701, u"ZZ"}, {702, u"AAA"}, {16383, u"XFD"}, {-1, u""},
     };
     for (const auto& [column, letters] : cases) {
         SCOPED_TRACE(column);

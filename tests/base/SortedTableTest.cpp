@@ -49,10 +49,10 @@ TEST(SortedTable, RowIdsAndOrderAreChecked) {
     };
     const Case cases[] = {
         {{Row{u"A", 0}, Row{u"B", 1}, Row{u"C", 2}}, true},
-        {{Row{u"A", 0}, Row{u"C", 1}, Row{u"B", 2}}, false},  // out of order
-        {{Row{u"A", 0}, Row{u"A", 1}, Row{u"B", 2}}, false},  // a key twice
-        {{Row{u"A", 0}, Row{u"B", 2}, Row{u"C", 1}}, false},  // id is not the row
-        {{Row{u"Z", 0}, Row{u"a", 1}, Row{u"\u00e9", 2}}, true},  // code-unit order
+        {{Row{u"A", 0}, Row{u"C", 1}, Row{u"B", 2}}, false},                // out of order
+        {{Row{u"A", 0}, Row{u"A", 1}, Row{u"B", 2}}, false},                // a key twice
+        {{Row{u"A", 0}, Row{u"B", 2}, Row{u"C", 1}}, false},                // id is not the row
+        {{Row{u"Z", 0}, Row{u"a", 1}, Row{u"\u00e9", 2}}, true},            // code-unit order
         {{Row{u"\uFF5E", 0}, Row{u"\uFFFD", 1}, Row{u"\uFFFF", 2}}, true},  // units unsigned
     };
     for (const Case& c : cases) EXPECT_EQ(SortedWithRowIds(c.rows, &Row::name), c.valid);

@@ -51,22 +51,45 @@ TEST(StrictNumber, ReadsEveryValueAsStrtodDoes) {
         std::snprintf(buffer, sizeof buffer, format, value);
         ExpectSameAsStrtod(buffer);
         // Numbers as sheets hold them: modest magnitudes, few decimals.
-        std::snprintf(buffer, sizeof buffer, "%.*f", int(random() % 12),
-                      double(std::int64_t(random() % 2000000000) - 1000000000) / double(1 + random() % 100000));
+        std::snprintf(
+            buffer, sizeof buffer, "%.*f", int(random() % 12),
+            double(std::int64_t(random() % 2000000000) - 1000000000) / double(1 + random() % 100000));
         ExpectSameAsStrtod(buffer);
     }
 }
 
 TEST(StrictNumber, ReadsTheEdgesAsStrtodDoes) {
     const char* const cases[] = {
-        "0", "-0", "+0", "0.0", "-0.0e5", "+1.5", "1e308", "1.7976931348623157e308",
+        "0",
+        "-0",
+        "+0",
+        "0.0",
+        "-0.0e5",
+        "+1.5",
+        "1e308",
+        "1.7976931348623157e308",
         "1.7976931348623158e308",  // rounds down to the largest double
         "1.7976931348623159e308",  // rounds up to infinity: refused
-        "1e309", "-1e309", "2.2250738585072014e-308", "2.2250738585072011e-308", "4.9406564584124654e-324",
+        "1e309",
+        "-1e309",
+        "2.2250738585072014e-308",
+        "2.2250738585072011e-308",
+        "4.9406564584124654e-324",
         "2.4703282292062327e-324",  // half the smallest subnormal: rounds to zero
-        "2.4703282292062328e-324", "1e-400", "-1e-400", "9007199254740993", "9007199254740992.5",
-        "0.1", "0.30000000000000004", "123456789012345678901234567890", "1e-5", "5e-324", ".5", "5.",
-        "00000000000000000000000000001.5", "1e0000000000000000000000000001",
+        "2.4703282292062328e-324",
+        "1e-400",
+        "-1e-400",
+        "9007199254740993",
+        "9007199254740992.5",
+        "0.1",
+        "0.30000000000000004",
+        "123456789012345678901234567890",
+        "1e-5",
+        "5e-324",
+        ".5",
+        "5.",
+        "00000000000000000000000000001.5",
+        "1e0000000000000000000000000001",
     };
     for (const char* text : cases) ExpectSameAsStrtod(text);
     // A thousand digits, then one that decides the rounding.

@@ -32,7 +32,8 @@ TEST(UtfTest, Utf16ToUtf8WithBothTreatmentsOfLoneSurrogates) {
         {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx", "\xED\xA0\x80x"},
         {u"x" + std::u16string(1, char16_t(0xDFFF)), "x\xEF\xBF\xBD", "x\xED\xBF\xBF"},
         // A trail before its lead is no pair: two lone surrogates.
-        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xB0\x80\xED\xA0\x80"},
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xED\xB0\x80\xED\xA0\x80"},
         {std::u16string(1, u'\0'), std::string(1, '\0'), std::string(1, '\0')},
         {u"", "", ""},
     };
@@ -48,10 +49,10 @@ TEST(UtfTest, Utf8ToUtf16ReplacesEachMalformedByte) {
         {"abc", u"abc"},
         {"\xC3\xBC\xE2\x82\xAC", u"\u00FC\u20AC"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xC3", u"\uFFFD"},                      // cut short at the end
-        {"\xE2\x82x", u"\uFFFD\uFFFDx"},         // a lead and a continuation, each on its own
-        {"\x80z", u"\uFFFDz"},                    // a continuation without a lead
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {"\xC3", u"\uFFFD"},                                // cut short at the end
+        {"\xE2\x82x", u"\uFFFD\uFFFDx"},                    // a lead and a continuation, each on its own
+        {"\x80z", u"\uFFFDz"},                              // a continuation without a lead
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"", u""},

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "base/TextSplit.h"
 #include "FormulaCase.h"
+#include "base/TextSplit.h"
 
 namespace {
 
@@ -40,11 +40,10 @@ namespace {
 // answers 19 for it), and nothing leaks or breaks on the way out.
 TEST(AllocationFailureTest, EveryAllocationOfACalculationMayFail) {
     using namespace Vexlor::ExcelFormulas;
-    const std::u16string formula =
-        u"ROUND(SUM(R1C1:R2C2)/3,2)&CHOOSE(2,\"a\",\"b\")&R1C1*2&-(1+2)%";
+    const std::u16string formula = u"ROUND(SUM(R1C1:R2C2)/3,2)&CHOOSE(2,\"a\",\"b\")&R1C1*2&-(1+2)%";
     std::u16string texts = calctest::JoinTexts({u"1", u"2", u"3", u"4", u"5"});
-    std::vector<const char16_t*> list = Vexlor::Import::SplitNulSeparatedList(
-        texts.c_str(), static_cast<std::uint32_t>(texts.size()));
+    std::vector<const char16_t*> list =
+        Vexlor::Import::SplitNulSeparatedList(texts.c_str(), static_cast<std::uint32_t>(texts.size()));
     bool completed = false;
     int failures = 0;
     for (long failAt = 0; failAt < 100000 && !completed; ++failAt) {
@@ -58,8 +57,7 @@ TEST(AllocationFailureTest, EveryAllocationOfACalculationMayFail) {
         gFailAt = failAt;
         try {
             status = Calculation::BindInputValues(*root, list, {0, 0}, 4, 4);
-            if (status == 0)
-                status = Calculation::CalculateFormulaResult(*root, 1, 4, u"0.00", &out);
+            if (status == 0) status = Calculation::CalculateFormulaResult(*root, 1, 4, u"0.00", &out);
         } catch (const std::bad_alloc&) {
             ++failures;
         }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/EvaluationStatus.h"
 #include "calc/FormulaResult.h"
 #include "calc/KernelTable.h"
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"
@@ -168,18 +168,15 @@ TEST(CalculationResult, ArithmeticCoercesOnlyLogicalsAndCellTexts) {
         {"TRUE+1", Logic(true), Num(1), AddAccumulator, ResultKind::Number, 2, -1},
         {"1+TRUE", Num(1), Logic(true), AddAccumulator, ResultKind::Number, 2, -1},
         {"5/0", Num(5), Num(0), DivideAccumulator, ResultKind::Error, 0, ErrorDivideByZero},
-        {"5/FALSE", Num(5), Logic(false), DivideAccumulator, ResultKind::Error, 0,
-         ErrorDivideByZero},
+        {"5/FALSE", Num(5), Logic(false), DivideAccumulator, ResultKind::Error, 0, ErrorDivideByZero},
         {"cell abc+1", cellText, Num(1), AddAccumulator, ResultKind::Number, 1, -1},
         {"1+cell abc", Num(1), cellText, AddAccumulator, ResultKind::Number, 1, -1},
         {"literal \"1\"+1", Str(u"1"), Num(1), AddAccumulator, ResultKind::Error, 0, ErrorValue},
         {"{1}+1", Arr({{Num(1)}}), Num(1), AddAccumulator, ResultKind::Error, 0, ErrorValue},
-        {"blank+1", CalculationResult(), Num(1), AddAccumulator, ResultKind::Error, 0,
-         ErrorValue},
-        {"1+#N/A", Num(1), Err(ErrorNotAvailable), AddAccumulator, ResultKind::Error, 0,
-         ErrorNotAvailable},
-        {"#NUM!+#N/A: right wins", Err(ErrorNum), Err(ErrorNotAvailable), AddAccumulator,
-         ResultKind::Error, 0, ErrorNotAvailable},
+        {"blank+1", CalculationResult(), Num(1), AddAccumulator, ResultKind::Error, 0, ErrorValue},
+        {"1+#N/A", Num(1), Err(ErrorNotAvailable), AddAccumulator, ResultKind::Error, 0, ErrorNotAvailable},
+        {"#NUM!+#N/A: right wins", Err(ErrorNum), Err(ErrorNotAvailable), AddAccumulator, ResultKind::Error,
+         0, ErrorNotAvailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,11 +264,31 @@ TEST(CalculationResult, FromCellTextReadsLogicalsNumbersThenText) {
 // be the general reader's to the last bit, sign of zero included.
 TEST(CalculationResult, FromCellTextReadsPlainDecimalsAsTheGeneralReader) {
     std::vector<std::u16string> texts = {
-        u"0",     u"-0",    u"-0.0",  u"1.",    u"0.1",   u"0.3",   u"-2.675", u"1.250000",
-        u"007",   u"1e5",   u".5",    u"-.5",   u"+3",    u"1.2.3", u"-",      u"1-2",
-        u"123456789012345", u"1234567890123456", u"0.000000000000001",
-        u"0.0000000000000001", u"999999999999999", u"9007199254740993",
-        u"99999999999999.9", u"4.35", u"1.005",
+        u"0",
+        u"-0",
+        u"-0.0",
+        u"1.",
+        u"0.1",
+        u"0.3",
+        u"-2.675",
+        u"1.250000",
+        u"007",
+        u"1e5",
+        u".5",
+        u"-.5",
+        u"+3",
+        u"1.2.3",
+        u"-",
+        u"1-2",
+        u"123456789012345",
+        u"1234567890123456",
+        u"0.000000000000001",
+        u"0.0000000000000001",
+        u"999999999999999",
+        u"9007199254740993",
+        u"99999999999999.9",
+        u"4.35",
+        u"1.005",
     };
     // Random decimals of up to 17 digits with the point anywhere.
     std::uint64_t state = 12345;
@@ -309,8 +326,8 @@ TEST(CalculationResult, RangeElementsOutliveTheirArray) {
     std::uint32_t errorPosition = 0;
     ParseFormula(u"R1C1:R2C2", root, true, errorPosition);
     const std::u16string texts(u"1\0x\0TRUE\0\0", 10);
-    const auto list = Vexlor::Import::SplitNulSeparatedList(
-        texts.c_str(), static_cast<std::uint32_t>(texts.size()));
+    const auto list =
+        Vexlor::Import::SplitNulSeparatedList(texts.c_str(), static_cast<std::uint32_t>(texts.size()));
     ASSERT_EQ(BindInputValues(root, list, {0, 0}, 4, 4), 0);
     const auto& reference =
         static_cast<const Vexlor::ExcelFormulas::CellReference&>(*root.Children().front());
@@ -333,8 +350,7 @@ TEST(CalculationResult, RangeElementsOutliveTheirArray) {
 Formula WithOperators(std::u16string_view prefix, std::u16string_view postfix) {
     Formula node(kNoPosition);
     for (char16_t c : prefix) node.PrefixOperators().emplace_back(std::u16string(1, c), kNoPosition);
-    for (char16_t c : postfix)
-        node.PostfixOperators().emplace_back(std::u16string(1, c), kNoPosition);
+    for (char16_t c : postfix) node.PostfixOperators().emplace_back(std::u16string(1, c), kNoPosition);
     return node;
 }
 

@@ -197,8 +197,7 @@ TEST(CalculationTreeTest, FormulasThatFormNoTree) {
     // 1+1 1 1 splits at "+"; the right side, three operands in a row, forms
     // no subtree. The calculation tree points into the parse nodes, which
     // must outlive it.
-    const std::vector<ParseTreeNode::Pointer> rightless = {number(), op(u"+"), number(), number(),
-                                                           number()};
+    const std::vector<ParseTreeNode::Pointer> rightless = {number(), op(u"+"), number(), number(), number()};
     auto right = BuildCalculationTree(rightless);
     ASSERT_NE(right, nullptr);
     EXPECT_NE(right->Left(), nullptr);

@@ -66,8 +66,8 @@ using xftest::Narrow;
 
 // The value of a formula as text ("#NUM!" for an error, {1,2} for an
 // array), or "!n" for a status n.
-inline std::string Evaluate(std::u16string_view formula,
-                            const std::vector<std::u16string>& texts = {}, Table table = {}) {
+inline std::string Evaluate(std::u16string_view formula, const std::vector<std::u16string>& texts = {},
+                            Table table = {}) {
     using namespace Vexlor::ExcelFormulas;
     std::u16string formulaText(formula);
     std::u16string buffer = JoinTexts(texts);
@@ -80,10 +80,9 @@ inline std::string Evaluate(std::u16string_view formula,
     }
     try {
         CellPosition current{(table.cell - 1) % table.columns, (table.cell - 1) / table.columns};
-        std::vector<const char16_t*> list = Vexlor::Import::SplitNulSeparatedList(
-            buffer.c_str(), static_cast<std::uint32_t>(buffer.size()));
-        if (std::uint16_t s =
-                Calculation::BindInputValues(root, list, current, table.columns, table.rows))
+        std::vector<const char16_t*> list =
+            Vexlor::Import::SplitNulSeparatedList(buffer.c_str(), static_cast<std::uint32_t>(buffer.size()));
+        if (std::uint16_t s = Calculation::BindInputValues(root, list, current, table.columns, table.rows))
             return "!" + std::to_string(s);
         Calculation::CalculationResult value;
         if (std::uint16_t s = Calculation::EvaluateFormula(root, current, value))

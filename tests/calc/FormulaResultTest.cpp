@@ -71,8 +71,7 @@ TEST(FormulaResultTest, WithoutFormulaTheFirstTextIsFormatted) {
     std::u16string texts = calctest::JoinTexts({u"7.5", u"x"});
     BSTR out = nullptr;
     EXPECT_EQ(Vexlor::ExcelFormulas::Calculation::GetFormulaResult(
-                  1, nullptr, u"0.00", 8, 8, texts.c_str(),
-                  static_cast<std::uint32_t>(texts.size()), &out),
+                  1, nullptr, u"0.00", 8, 8, texts.c_str(), static_cast<std::uint32_t>(texts.size()), &out),
               0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(Narrow(std::u16string(out, SysStringLen(out))), "7.50");
@@ -80,20 +79,16 @@ TEST(FormulaResultTest, WithoutFormulaTheFirstTextIsFormatted) {
 }
 
 TEST(FormulaResultTest, MissingOutputIsAnInvalidArgument) {
-    EXPECT_EQ(Vexlor::ExcelFormulas::Calculation::GetFormulaResult(1, u"1", nullptr, 8, 8,
-                                                                    nullptr, 0, nullptr),
-              9);
+    EXPECT_EQ(
+        Vexlor::ExcelFormulas::Calculation::GetFormulaResult(1, u"1", nullptr, 8, 8, nullptr, 0, nullptr), 9);
 }
 
 // A huge rectangle with few texts is refused before anything is reserved
 // for it.
 TEST(FormulaResultTest, RangeSizeIsCheckedAgainstTheTexts) {
     const Table wide{1, 0x7FFFFFFF, 0x7FFFFFFF};
-    EXPECT_EQ(Calculate(u"SUM(R1C1:R2000000000C2000000000)", {u"1", u"2"}, nullptr, wide).status,
-              9);
-    EXPECT_EQ(Calculate(u"SUM(R1C1:R1048576C16384)", {u"1"}, nullptr, Table{1, 16384, 1048576})
-                  .status,
-              9);
+    EXPECT_EQ(Calculate(u"SUM(R1C1:R2000000000C2000000000)", {u"1", u"2"}, nullptr, wide).status, 9);
+    EXPECT_EQ(Calculate(u"SUM(R1C1:R1048576C16384)", {u"1"}, nullptr, Table{1, 16384, 1048576}).status, 9);
 }
 
 }  // namespace
@@ -106,11 +101,12 @@ namespace {
 TEST(FormulaResultTest, RandomFormulasEndWithAStatus) {
     const std::vector<std::u16string> names = Vexlor::ExcelFormulas::Calculation::GetSupportedFunctionNames();
     const std::vector<std::u16string> atoms = {
-        u"1", u"0", u"-1", u"2.5", u"1E308", u"3E9", u"\"a\"", u"\"\"", u"\"7\"", u"TRUE",
-        u"FALSE", u"#N/A", u"#REF!", u"#DIV/0!", u"{1,2;3,4}", u"{\"x\",TRUE}", u"R1C1",
-        u"R[1]C", u"RC[-1]", u"R1C1:R2C2", u"R2C2:R1C1", u"ABOVE", u"BELOW", u"LEFT", u"RIGHT",
-        u"R1C1:R9C9", u"Sheet2!R1C1", u"name"};
-    const std::vector<std::u16string> ops = {u"+", u"-", u"*", u"/", u"^", u"&", u"=", u"<",
+        u"1",      u"0",         u"-1",          u"2.5",          u"1E308", u"3E9",
+        u"\"a\"",  u"\"\"",      u"\"7\"",       u"TRUE",         u"FALSE", u"#N/A",
+        u"#REF!",  u"#DIV/0!",   u"{1,2;3,4}",   u"{\"x\",TRUE}", u"R1C1",  u"R[1]C",
+        u"RC[-1]", u"R1C1:R2C2", u"R2C2:R1C1",   u"ABOVE",        u"BELOW", u"LEFT",
+        u"RIGHT",  u"R1C1:R9C9", u"Sheet2!R1C1", u"name"};
+    const std::vector<std::u16string> ops = {u"+",  u"-", u"*",  u"/",  u"^", u"&", u"=", u"<",
                                              u"<=", u">", u">=", u"<>", u",", u" ", u":"};
     std::uint32_t seed = 12345;
     auto next = [&seed](std::uint32_t n) {
@@ -147,8 +143,8 @@ TEST(FormulaResultTest, RandomFormulasEndWithAStatus) {
         Table table{next(64) + 1, next(9), next(9)};
         SCOPED_TRACE(Narrow(formula));
         calctest::Outcome o = Calculate(formula, texts, next(2) ? u"0.00" : nullptr, table);
-        EXPECT_TRUE(o.status == 0 || o.status == 2 || o.status == 8 || o.status == 9 ||
-                    o.status == 11 || o.status == 18 || o.status == 19 || o.status == 21)
+        EXPECT_TRUE(o.status == 0 || o.status == 2 || o.status == 8 || o.status == 9 || o.status == 11 ||
+                    o.status == 18 || o.status == 19 || o.status == 21)
             << o.status;
         EXPECT_EQ(o.hasText, o.status == 0);
         ++seen[o.status];

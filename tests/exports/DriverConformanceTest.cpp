@@ -41,9 +41,7 @@ std::uint32_t U32At(const FilterParams& params, int offset) {
     return v;
 }
 
-void SetU32(FilterParams& params, int offset, std::uint32_t v) {
-    std::memcpy(params.bytes + offset, &v, 4);
-}
+void SetU32(FilterParams& params, int offset, std::uint32_t v) { std::memcpy(params.bytes + offset, &v, 4); }
 
 // A parameter block of recognisable bytes with the input length set.
 FilterParams PatternParams(std::uint32_t length) {
@@ -294,9 +292,10 @@ TEST(DriverConformance, FilterInfoCopiesTheLimitedSize) {
         std::uint32_t size;
         std::uint32_t copied;  // 0: the block stays untouched
     };
-    const Case cases[] = {{0, 0}, {1, 0}, {3, 0}, {4, 4}, {13, 13}, {26, 26}, {55, 55}, {56, 56}, {57, 56}, {1000, 56}};
-    const BYTE full[26] = {0, 0, 0, 0, 0x08, 0x07, 0, 0, 0x08, 0x07, 0, 0, 1, 0, 0, 0,
-                           4, 0, 0, 0, 255,  0,    0xA0, 0x03, 96, 0};
+    const Case cases[] = {{0, 0},   {1, 0},   {3, 0},   {4, 4},   {13, 13},
+                          {26, 26}, {55, 55}, {56, 56}, {57, 56}, {1000, 56}};
+    const BYTE full[26] = {0, 0, 0, 0, 0x08, 0x07, 0, 0,   0x08, 0x07, 0,    0,  1,
+                           0, 0, 0, 4, 0,    0,    0, 255, 0,    0xA0, 0x03, 96, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         BYTE block[80];

@@ -40,8 +40,8 @@ TEST(FilterExports, GetFilterInfoFillsTheFixedProperties) {
     const std::uint32_t size = 100;
     std::memcpy(info.bytes, &size, 4);
     GetFilterInfo(&info);
-    const BYTE expected[26] = {56, 0, 0, 0, 0x08, 0x07, 0, 0, 0x08, 0x07, 0, 0, 1, 0, 0, 0,
-                               4,  0, 0, 0, 255,  0,    0xA0, 0x03, 96, 0};
+    const BYTE expected[26] = {56, 0, 0, 0, 0x08, 0x07, 0, 0,   0x08, 0x07, 0,    0,  1,
+                               0,  0, 0, 4, 0,    0,    0, 255, 0,    0xA0, 0x03, 96, 0};
     EXPECT_EQ(std::memcmp(info.bytes, expected, sizeof expected), 0);
     for (int i = 26; i < 56; ++i) EXPECT_EQ(info.bytes[i], 0) << i;
     GetFilterInfo(nullptr);
@@ -167,16 +167,41 @@ TEST(FilterExports, OnlyTheIntendedSymbolsAreExported) {
     }
     ASSERT_EQ(pclose(pipe), 0);
     const std::set<std::string> intended = {
-        "QV_Import", "QV_Export", "GetFilterInfo", "GetDocumentPartNames",
-        "GetFormulaInputCells", "GetFormulaResult", "ConvertFormula", "UpdateCellReferences",
-        "ValidateFormula", "GetSupportedFormulaFunctions", "GetSupportedNumberFormats",
+        "QV_Import",
+        "QV_Export",
+        "GetFilterInfo",
+        "GetDocumentPartNames",
+        "GetFormulaInputCells",
+        "GetFormulaResult",
+        "ConvertFormula",
+        "UpdateCellReferences",
+        "ValidateFormula",
+        "GetSupportedFormulaFunctions",
+        "GetSupportedNumberFormats",
         "ValidateNumberFormat",
-        "GlobalAlloc", "GlobalReAlloc", "GlobalLock", "GlobalUnlock", "GlobalSize", "GlobalFree",
-        "GetFileSize", "SetFilePointer", "ReadFile", "WriteFile", "SetEndOfFile",
-        "CoInitializeEx", "CoUninitialize",
-        "SysAllocString", "SysAllocStringLen", "SysFreeString", "SysStringLen",
-        "CreateFontW", "SelectObject", "GetTextExtentPoint32W", "DeleteObject",
-        "CreateMeasuringDC", "DeleteDC",
+        "GlobalAlloc",
+        "GlobalReAlloc",
+        "GlobalLock",
+        "GlobalUnlock",
+        "GlobalSize",
+        "GlobalFree",
+        "GetFileSize",
+        "SetFilePointer",
+        "ReadFile",
+        "WriteFile",
+        "SetEndOfFile",
+        "CoInitializeEx",
+        "CoUninitialize",
+        "SysAllocString",
+        "SysAllocStringLen",
+        "SysFreeString",
+        "SysStringLen",
+        "CreateFontW",
+        "SelectObject",
+        "GetTextExtentPoint32W",
+        "DeleteObject",
+        "CreateMeasuringDC",
+        "DeleteDC",
     };
     for (const std::string& s : symbols) EXPECT_TRUE(intended.count(s)) << "exported: " << s;
     for (const char* core : {"QV_Import", "QV_Export", "GetFilterInfo", "GetDocumentPartNames"})

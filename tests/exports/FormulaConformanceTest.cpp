@@ -29,8 +29,7 @@ TextResult TakeText(uint16_t status, BSTR out) {
     return r;
 }
 
-TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns,
-                   uint16_t direction) {
+TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns, uint16_t direction) {
     const std::u16string copy(formula);
     BSTR out = nullptr;
     const uint16_t status = ConvertFormula(copy.c_str(), cell, columns, direction, &out);
@@ -40,12 +39,9 @@ TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns,
 // A table of 4 columns for the updates.
 constexpr uint32_t kColumns = 4;
 
-uint32_t CellOf(uint32_t row, uint32_t column) {
-    return row * kColumns + column + 1;
-}
+uint32_t CellOf(uint32_t row, uint32_t column) { return row * kColumns + column + 1; }
 
-TextResult Update(std::u16string_view formula, uint32_t cell, uint32_t first, uint32_t last,
-                  bool insert) {
+TextResult Update(std::u16string_view formula, uint32_t cell, uint32_t first, uint32_t last, bool insert) {
     const std::u16string copy(formula);
     BSTR out = nullptr;
     const uint16_t status =
@@ -188,10 +184,8 @@ TEST(FormulaConformance, ConvertedTexts) {
         {u"B3:A1", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1]:R[1]C[0]"},
         {u"$B1:A1", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C2:R[-1]C[-1]"},
         {u"A1:B2 B1:C3", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1]:R[0]C[0] R[-1]C[0]:R[1]C[1]"},
-        {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 1, XF_EVAL_SUCCESS,
-         u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
-        {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 2, XF_EVAL_SUCCESS,
-         u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
+        {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 1, XF_EVAL_SUCCESS, u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
+        {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 2, XF_EVAL_SUCCESS, u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
         // Prefixes.
         {u"Sheet1!A1", 1, 26, 2, XF_EVAL_SUCCESS, u"Sheet1!R[0]C[0]"},
         {u"Sheet1!R1C1", 1, 26, 1, XF_EVAL_SUCCESS, u"Sheet1!$A$1"},
@@ -230,8 +224,8 @@ TEST(FormulaConformance, ConvertedTexts) {
 TEST(FormulaConformance, ConversionsReadBack) {
     // A1 -> R1C1 -> A1 gives the text back, at cells far from A1 too.
     const std::u16string_view formulas[] = {
-        u"$A1+A$1+$A$1+A1", u"SUM(A1:C3,(B2,C4))", u"'My ''x'''!B2+'2024'!C3", u"Sheet1:Sheet3!D4",
-        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"", u"ROUND(-(A1+B1)%,2)",
+        u"$A1+A$1+$A$1+A1",       u"SUM(A1:C3,(B2,C4))", u"'My ''x'''!B2+'2024'!C3", u"Sheet1:Sheet3!D4",
+        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"",      u"ROUND(-(A1+B1)%,2)",
     };
     for (const auto formula : formulas) {
         for (const uint32_t cell : {1u, 27u, 700u, 30000u}) {
@@ -280,26 +274,24 @@ TEST(FormulaConformance, ValidationStatusesAndPositions) {
 
 TEST(FormulaConformance, UpdatesOfRowsAndColumns) {
     const UpdateCase cases[] = {
-        {"insert rows before", u"R[-7]C[0]+R[-5]C[0]+R1C1+R5C1", CellOf(9, 0), RowsFirst(2),
-         RowsLast(3), true, 0, u"R[-9]C[0]+R[-5]C[0]+R1C1+R7C1"},
-        {"insert rows after", u"R[4]C[0]+R[2]C[0]+SUM(R[2]C[0]:R[8]C[0])", CellOf(1, 0),
-         RowsFirst(5), RowsLast(6), true, 0, u"R[6]C[0]+R[2]C[0]+SUM(R[2]C[0]:R[10]C[0])"},
-        {"delete rows before", u"R[-7]C[0]+R[-8]C[0]+R[-5]C[0]", CellOf(9, 0), RowsFirst(2),
-         RowsLast(3), false, XF_EVAL_INVALID_REFERENCE, u"#REF!+R[-6]C[0]+R[-5]C[0]"},
-        {"delete rows after", u"R[6]C[0]+SUM(R[2]C[0]:R[8]C[0])+SUM(R[2]C[0]:R[4]C[0])",
-         CellOf(1, 0), RowsFirst(5), RowsLast(6), false, 0,
-         u"R[4]C[0]+SUM(R[2]C[0]:R[6]C[0])+SUM(R[2]C[0]:R[3]C[0])"},
-        {"delete rows before, range across the formula", u"SUM(R[-8]C:R[2]C)", CellOf(9, 0),
-         RowsFirst(2), RowsLast(3), false, 0, u"SUM(R[-6]C[0]:R[2]C[0])"},
-        {"delete one row after, absolute range end", u"R[1]C+R[2]C+R2C1:R3C1", CellOf(0, 0),
-         RowsFirst(1), RowsLast(1), false, XF_EVAL_INVALID_REFERENCE,
-         u"#REF!+R[1]C[0]+R2C1:R2C1"},
-        {"insert columns after", u"RC[1]+R1C4+RC[-2]", CellOf(0, 2), ColumnsFirst(3),
-         ColumnsLast(3), true, 0, u"R[0]C[2]+R1C5+R[0]C[-2]"},
+        {"insert rows before", u"R[-7]C[0]+R[-5]C[0]+R1C1+R5C1", CellOf(9, 0), RowsFirst(2), RowsLast(3),
+         true, 0, u"R[-9]C[0]+R[-5]C[0]+R1C1+R7C1"},
+        {"insert rows after", u"R[4]C[0]+R[2]C[0]+SUM(R[2]C[0]:R[8]C[0])", CellOf(1, 0), RowsFirst(5),
+         RowsLast(6), true, 0, u"R[6]C[0]+R[2]C[0]+SUM(R[2]C[0]:R[10]C[0])"},
+        {"delete rows before", u"R[-7]C[0]+R[-8]C[0]+R[-5]C[0]", CellOf(9, 0), RowsFirst(2), RowsLast(3),
+         false, XF_EVAL_INVALID_REFERENCE, u"#REF!+R[-6]C[0]+R[-5]C[0]"},
+        {"delete rows after", u"R[6]C[0]+SUM(R[2]C[0]:R[8]C[0])+SUM(R[2]C[0]:R[4]C[0])", CellOf(1, 0),
+         RowsFirst(5), RowsLast(6), false, 0, u"R[4]C[0]+SUM(R[2]C[0]:R[6]C[0])+SUM(R[2]C[0]:R[3]C[0])"},
+        {"delete rows before, range across the formula", u"SUM(R[-8]C:R[2]C)", CellOf(9, 0), RowsFirst(2),
+         RowsLast(3), false, 0, u"SUM(R[-6]C[0]:R[2]C[0])"},
+        {"delete one row after, absolute range end", u"R[1]C+R[2]C+R2C1:R3C1", CellOf(0, 0), RowsFirst(1),
+         RowsLast(1), false, XF_EVAL_INVALID_REFERENCE, u"#REF!+R[1]C[0]+R2C1:R2C1"},
+        {"insert columns after", u"RC[1]+R1C4+RC[-2]", CellOf(0, 2), ColumnsFirst(3), ColumnsLast(3), true, 0,
+         u"R[0]C[2]+R1C5+R[0]C[-2]"},
         {"delete columns after", u"RC[1]+R1C4+R1C3:R1C4+RC[-2]", CellOf(0, 2), ColumnsFirst(3),
          ColumnsLast(3), false, XF_EVAL_INVALID_REFERENCE, u"#REF!+#REF!+R1C3:R1C3+R[0]C[-2]"},
-        {"functions, constants and directions stay", u"IF(R[1]C>0,\"a\"&ABOVE,-1%)",
-         CellOf(1, 0), RowsFirst(2), RowsLast(2), true, 0, u"IF(R[2]C[0]>0,\"a\"&ABOVE,-1%)"},
+        {"functions, constants and directions stay", u"IF(R[1]C>0,\"a\"&ABOVE,-1%)", CellOf(1, 0),
+         RowsFirst(2), RowsLast(2), true, 0, u"IF(R[2]C[0]>0,\"a\"&ABOVE,-1%)"},
     };
     RunUpdates(std::begin(cases), std::end(cases));
     // Columns 1 to 2 deleted before a formula in column 6: needs 8 columns.
@@ -314,56 +306,53 @@ TEST(FormulaConformance, UpdatesAtTheTableEdges) {
     const UpdateCase cases[] = {
         // Rows before the inserted block keep their cells, row 0 included;
         // the formula itself moves down.
-        {"insert rows 0-1 before", u"R[-9]C+SUM(R[-8]C:R[5]C)+R[-7]C+R1C1+R2C1", CellOf(9, 0),
-         RowsFirst(0), RowsLast(1), true, 0,
-         u"R[-11]C[0]+SUM(R[-10]C[0]:R[5]C[0])+R[-7]C[0]+R3C1+R4C1"},
-        {"insert rows 2-3, row 1 before them", u"R[-8]C+SUM(R[-8]C:R[5]C)", CellOf(9, 0),
-         RowsFirst(2), RowsLast(3), true, 0, u"R[-10]C[0]+SUM(R[-10]C[0]:R[5]C[0])"},
+        {"insert rows 0-1 before", u"R[-9]C+SUM(R[-8]C:R[5]C)+R[-7]C+R1C1+R2C1", CellOf(9, 0), RowsFirst(0),
+         RowsLast(1), true, 0, u"R[-11]C[0]+SUM(R[-10]C[0]:R[5]C[0])+R[-7]C[0]+R3C1+R4C1"},
+        {"insert rows 2-3, row 1 before them", u"R[-8]C+SUM(R[-8]C:R[5]C)", CellOf(9, 0), RowsFirst(2),
+         RowsLast(3), true, 0, u"R[-10]C[0]+SUM(R[-10]C[0]:R[5]C[0])"},
         {"insert columns 0-1 before", u"LEFT+RC[-3]+RC[-1]+R1C1", CellOf(0, 3), ColumnsFirst(0),
          ColumnsLast(1), true, 0, u"LEFT+R[0]C[-5]+R[0]C[-1]+R1C3"},
-        {"insert row 0 above row 1", u"ABOVE+R[-1]C", CellOf(1, 0), RowsFirst(0), RowsLast(0),
-         true, 0, u"ABOVE+R[-2]C[0]"},
+        {"insert row 0 above row 1", u"ABOVE+R[-1]C", CellOf(1, 0), RowsFirst(0), RowsLast(0), true, 0,
+         u"ABOVE+R[-2]C[0]"},
         // Deleting from row 0 or column 0.
-        {"delete rows 0-1 before", u"SUM(R[-9]C:R[-7]C)+SUM(R1C1:R3C1)+R[-9]C", CellOf(9, 0),
-         RowsFirst(0), RowsLast(1), false, XF_EVAL_INVALID_REFERENCE,
-         u"SUM(R[-7]C[0]:R[-7]C[0])+SUM(R1C1:R1C1)+#REF!"},
-        {"delete row 0 under a range", u"R[-1]C:R[1]C+ABOVE", CellOf(1, 0), RowsFirst(0),
-         RowsLast(0), false, XF_EVAL_INVALID_REFERENCE, u"R[0]C[0]:R[1]C[0]+#REF!"},
-        {"delete every row above", u"ABOVE+R[-9]C+R[0]C", CellOf(9, 0), RowsFirst(0),
-         RowsLast(8), false, XF_EVAL_INVALID_REFERENCE, u"#REF!+#REF!+R[0]C[0]"},
-        {"delete every column to the left", u"LEFT+RC[-3]+RC", CellOf(0, 3), ColumnsFirst(0),
-         ColumnsLast(2), false, XF_EVAL_INVALID_REFERENCE, u"#REF!+#REF!+R[0]C[0]"},
+        {"delete rows 0-1 before", u"SUM(R[-9]C:R[-7]C)+SUM(R1C1:R3C1)+R[-9]C", CellOf(9, 0), RowsFirst(0),
+         RowsLast(1), false, XF_EVAL_INVALID_REFERENCE, u"SUM(R[-7]C[0]:R[-7]C[0])+SUM(R1C1:R1C1)+#REF!"},
+        {"delete row 0 under a range", u"R[-1]C:R[1]C+ABOVE", CellOf(1, 0), RowsFirst(0), RowsLast(0), false,
+         XF_EVAL_INVALID_REFERENCE, u"R[0]C[0]:R[1]C[0]+#REF!"},
+        {"delete every row above", u"ABOVE+R[-9]C+R[0]C", CellOf(9, 0), RowsFirst(0), RowsLast(8), false,
+         XF_EVAL_INVALID_REFERENCE, u"#REF!+#REF!+R[0]C[0]"},
+        {"delete every column to the left", u"LEFT+RC[-3]+RC", CellOf(0, 3), ColumnsFirst(0), ColumnsLast(2),
+         false, XF_EVAL_INVALID_REFERENCE, u"#REF!+#REF!+R[0]C[0]"},
         {"delete the columns to the right", u"RIGHT+RC[1]+RC[2]+SUM(RC[-1]:RC[2])", CellOf(0, 1),
          ColumnsFirst(2), ColumnsLast(3), false, XF_EVAL_INVALID_REFERENCE,
          u"RIGHT+#REF!+#REF!+SUM(R[0]C[-1]:R[0]C[0])"},
         // Another sheet's cells do not move, also when the formula does.
-        {"another sheet's row 0", u"Sheet2!R[-9]C+R[-9]C", CellOf(9, 0), RowsFirst(2),
-         RowsLast(3), false, 0, u"Sheet2!R[-7]C[0]+R[-7]C[0]"},
-        {"another sheet's column 0", u"Sheet2!RC[-3]", CellOf(0, 3), ColumnsFirst(1),
-         ColumnsLast(2), false, 0, u"Sheet2!R[0]C[-1]"},
+        {"another sheet's row 0", u"Sheet2!R[-9]C+R[-9]C", CellOf(9, 0), RowsFirst(2), RowsLast(3), false, 0,
+         u"Sheet2!R[-7]C[0]+R[-7]C[0]"},
+        {"another sheet's column 0", u"Sheet2!RC[-3]", CellOf(0, 3), ColumnsFirst(1), ColumnsLast(2), false,
+         0, u"Sheet2!R[0]C[-1]"},
     };
     RunUpdates(std::begin(cases), std::end(cases));
 }
 
 TEST(FormulaConformance, RejectedUpdatesHandOutNoText) {
     const UpdateCase cases[] = {
-        {"the formula's cell in the block", u"R1C1", CellOf(3, 0), RowsFirst(2), RowsLast(5),
-         true, XF_EVAL_INVALID_ARGUMENT, u""},
-        {"the formula's cell in deleted columns", u"R1C1", CellOf(0, 2), ColumnsFirst(1),
-         ColumnsLast(2), false, XF_EVAL_INVALID_ARGUMENT, u""},
-        {"neither whole rows nor from row 0", u"R1C1", CellOf(9, 0), CellOf(1, 1), CellOf(2, 3),
-         true, XF_EVAL_INVALID_ARGUMENT, u""},
+        {"the formula's cell in the block", u"R1C1", CellOf(3, 0), RowsFirst(2), RowsLast(5), true,
+         XF_EVAL_INVALID_ARGUMENT, u""},
+        {"the formula's cell in deleted columns", u"R1C1", CellOf(0, 2), ColumnsFirst(1), ColumnsLast(2),
+         false, XF_EVAL_INVALID_ARGUMENT, u""},
+        {"neither whole rows nor from row 0", u"R1C1", CellOf(9, 0), CellOf(1, 1), CellOf(2, 3), true,
+         XF_EVAL_INVALID_ARGUMENT, u""},
         {"last cell before the first", u"R1C1", CellOf(9, 0), RowsFirst(5), RowsLast(2), true,
          XF_EVAL_INVALID_ARGUMENT, u""},
         {"cell 0", u"R1C1", 0, RowsFirst(2), RowsLast(3), true, XF_EVAL_INVALID_ARGUMENT, u""},
         {"BELOW anywhere", u"1+SUM(BELOW)", CellOf(9, 0), RowsFirst(2), RowsLast(3), false,
          XF_EVAL_ROW_COUNT_NEEDED, u""},
-        {"a defined name", u"Rate+R1C1", CellOf(9, 0), RowsFirst(2), RowsLast(3), true,
-         XF_EVAL_NOT_SUPPORTED, u""},
-        {"syntax error", u"R1C1+", CellOf(9, 0), RowsFirst(2), RowsLast(3), true,
-         XF_EVAL_SYNTAX_ERROR, u""},
-        {"a reference outside the table", u"R[-1]C+R1C1", CellOf(0, 0), RowsFirst(2),
-         RowsLast(3), true, XF_EVAL_INVALID_REFERENCE, u""},
+        {"a defined name", u"Rate+R1C1", CellOf(9, 0), RowsFirst(2), RowsLast(3), true, XF_EVAL_NOT_SUPPORTED,
+         u""},
+        {"syntax error", u"R1C1+", CellOf(9, 0), RowsFirst(2), RowsLast(3), true, XF_EVAL_SYNTAX_ERROR, u""},
+        {"a reference outside the table", u"R[-1]C+R1C1", CellOf(0, 0), RowsFirst(2), RowsLast(3), true,
+         XF_EVAL_INVALID_REFERENCE, u""},
         {"ABOVE in row 0", u"SUM(ABOVE)", CellOf(0, 0), RowsFirst(2), RowsLast(3), true,
          XF_EVAL_INVALID_REFERENCE, u""},
     };

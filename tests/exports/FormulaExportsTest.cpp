@@ -9,8 +9,8 @@
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
-#include "tools/HostDocumentDecoder.h"
 #include "support/TextHelpers.h"
+#include "tools/HostDocumentDecoder.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ struct TextResult {
     std::u16string text;
 };
 
-TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns,
-                   uint16_t direction) {
+TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns, uint16_t direction) {
     const std::u16string copy(formula);
     BSTR out = nullptr;
     TextResult r{ConvertFormula(copy.c_str(), cell, columns, direction, &out), {}};
@@ -33,8 +32,8 @@ TextResult Convert(std::u16string_view formula, uint32_t cell, uint32_t columns,
     return r;
 }
 
-TextResult Update(std::u16string_view formula, uint32_t cell, uint32_t columns, uint32_t first,
-                  uint32_t last, bool insert) {
+TextResult Update(std::u16string_view formula, uint32_t cell, uint32_t columns, uint32_t first, uint32_t last,
+                  bool insert) {
     const std::u16string copy(formula);
     BSTR out = nullptr;
     TextResult r{UpdateCellReferences(copy.c_str(), cell, columns, first, last, insert, &out), {}};
@@ -113,8 +112,7 @@ TEST(FormulaExports, InputCellsOfReferencesRangesAndDirections) {
 
 TEST(FormulaExports, ConversionsRoundTripAtSeveralCells) {
     const std::u16string_view formulas[] = {u"A1+$B$2", u"SUM(A1:C3)*B$4/$D5",
-                                            u"IF(Sheet2!B2>0,\"a\"\"b\",-C3%)",
-                                            u"AVERAGE(A1:A10)&TEXT(B2)"};
+                                            u"IF(Sheet2!B2>0,\"a\"\"b\",-C3%)", u"AVERAGE(A1:A10)&TEXT(B2)"};
     const uint32_t columns = 30;
     for (const auto formula : formulas) {
         for (const uint32_t cell : {1u, 6u, 95u, 3000u}) {
@@ -172,8 +170,8 @@ std::vector<std::u16string> ImportedFormulas(const std::string& package) {
     const auto length = static_cast<std::uint32_t>(package.size());
     std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
     HGLOBAL document = nullptr;
-    const uint16_t result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()),
-                                      &document, &params);
+    const uint16_t result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
     EXPECT_EQ(result, XF_RESULT_OK);
     if (result != XF_RESULT_OK || document == nullptr) return {};
     std::vector<std::uint8_t> bytes(GlobalSize(document));
@@ -191,20 +189,18 @@ std::vector<std::u16string> ImportedFormulas(const std::string& package) {
 
 TEST(FormulaExports, ImportedFormulasOnOtherSheetsReadBack) {
     xftest::WorkbookFixture book;
-    book.sheets.push_back(
-        {"Daten",
-         "<sheetData><row r=\"1\">"
-         "<c r=\"A1\"><f>'Übersicht'!A1</f><v>1</v></c>"
-         "<c r=\"B1\"><f>SUM('Лист1'!A1:A2)</f><v>2</v></c>"
-         "<c r=\"C1\"><f>Café!B2+1</f><v>3</v></c>"
-         "</row></sheetData>",
-         ""});
+    book.sheets.push_back({"Daten",
+                           "<sheetData><row r=\"1\">"
+                           "<c r=\"A1\"><f>'Übersicht'!A1</f><v>1</v></c>"
+                           "<c r=\"B1\"><f>SUM('Лист1'!A1:A2)</f><v>2</v></c>"
+                           "<c r=\"C1\"><f>Café!B2+1</f><v>3</v></c>"
+                           "</row></sheetData>",
+                           ""});
     book.sheets.push_back({"Übersicht", "<sheetData/>", ""});
     book.sheets.push_back({"Лист1", "<sheetData/>", ""});
     book.sheets.push_back({"Café", "<sheetData/>", ""});
     const std::vector<std::u16string> formulas = ImportedFormulas(book.Build());
-    const std::u16string_view expected[] = {u"'Übersicht'!R[0]C[0]",
-                                            u"SUM('Лист1'!R[0]C[-1]:R[1]C[-1])",
+    const std::u16string_view expected[] = {u"'Übersicht'!R[0]C[0]", u"SUM('Лист1'!R[0]C[-1]:R[1]C[-1])",
                                             u"Café!R[1]C[-1]+1"};
     ASSERT_EQ(formulas.size(), std::size(expected));
     for (std::size_t i = 0; i < formulas.size(); ++i) {
@@ -231,18 +227,18 @@ TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {
         std::u16string_view expected;
     };
     const Case cases[] = {
-        {"insert rows before", u"R[-5]C+R[-2]C+R1C1+R4C1", rowCell(6, 0), rowCell(2, 0),
-         rowCell(3, 4), true, 0, u"R[-7]C[0]+R[-2]C[0]+R1C1+R6C1"},
-        {"insert rows after", u"R[1]C+R[1]C:R[5]C", rowCell(6, 0), rowCell(8, 0), rowCell(8, 4),
-         true, 0, u"R[1]C[0]+R[1]C[0]:R[6]C[0]"},
-        {"delete rows before", u"R[-5]C+R[-4]C+R[-1]C", rowCell(6, 0), rowCell(2, 0),
-         rowCell(3, 4), false, XF_EVAL_INVALID_REFERENCE, u"R[-3]C[0]+#REF!+R[-1]C[0]"},
-        {"delete rows inside a range", u"SUM(R[-5]C:R[-1]C)", rowCell(6, 0), rowCell(2, 0),
-         rowCell(3, 4), false, 0, u"SUM(R[-3]C[0]:R[-1]C[0])"},
-        {"delete rows, mixed range", u"SUM(R2C1:R[-1]C)", rowCell(6, 0), rowCell(2, 0),
-         rowCell(3, 4), false, 0, u"SUM(R2C1:R[-1]C[0])"},
-        {"delete rows, absolute", u"R8C1+R3C1", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4),
-         false, XF_EVAL_INVALID_REFERENCE, u"R6C1+#REF!"},
+        {"insert rows before", u"R[-5]C+R[-2]C+R1C1+R4C1", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4), true,
+         0, u"R[-7]C[0]+R[-2]C[0]+R1C1+R6C1"},
+        {"insert rows after", u"R[1]C+R[1]C:R[5]C", rowCell(6, 0), rowCell(8, 0), rowCell(8, 4), true, 0,
+         u"R[1]C[0]+R[1]C[0]:R[6]C[0]"},
+        {"delete rows before", u"R[-5]C+R[-4]C+R[-1]C", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4), false,
+         XF_EVAL_INVALID_REFERENCE, u"R[-3]C[0]+#REF!+R[-1]C[0]"},
+        {"delete rows inside a range", u"SUM(R[-5]C:R[-1]C)", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4),
+         false, 0, u"SUM(R[-3]C[0]:R[-1]C[0])"},
+        {"delete rows, mixed range", u"SUM(R2C1:R[-1]C)", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4), false,
+         0, u"SUM(R2C1:R[-1]C[0])"},
+        {"delete rows, absolute", u"R8C1+R3C1", rowCell(6, 0), rowCell(2, 0), rowCell(3, 4), false,
+         XF_EVAL_INVALID_REFERENCE, u"R6C1+#REF!"},
         {"insert columns after", u"RC[1]+RC[2]", 4, 5, 5, true, 0, u"R[0]C[2]+R[0]C[3]"},
         {"delete columns before", u"RC[-3]+RC[-1]", 4, 2, 3, false, XF_EVAL_INVALID_REFERENCE,
          u"R[0]C[-1]+#REF!"},
@@ -254,8 +250,8 @@ TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {
         {"the formula's cell before a deletion", u"R[-4]C+R[-3]C", rowCell(5, 0), rowCell(2, 0),
          rowCell(3, 4), false, XF_EVAL_INVALID_REFERENCE, u"R[-2]C[0]+#REF!"},
         // A formula in row 2 before rows 2-3 are inserted is in row 4 after.
-        {"a formula at the insertion row", u"R[-1]C", rowCell(4, 0), rowCell(2, 0), rowCell(3, 4),
-         true, 0, u"R[-3]C[0]"},
+        {"a formula at the insertion row", u"R[-1]C", rowCell(4, 0), rowCell(2, 0), rowCell(3, 4), true, 0,
+         u"R[-3]C[0]"},
         {"columns: counted after an insertion", u"RC[-2]+RC[-1]+RC[-3]", 5, 2, 2, true, 0,
          u"R[0]C[-2]+R[0]C[-1]+R[0]C[-4]"},
     };
@@ -267,8 +263,7 @@ TEST(FormulaExports, UpdatesForInsertedAndDeletedRowsAndColumns) {
     }
     EXPECT_EQ(Update(u"R1C1", rowCell(3, 0), kColumns, rowCell(2, 0), rowCell(5, 4), true).status,
               XF_EVAL_INVALID_ARGUMENT);
-    EXPECT_EQ(Update(u"SUM(BELOW)", rowCell(6, 0), kColumns, 1, 5, true).status,
-              XF_EVAL_ROW_COUNT_NEEDED);
+    EXPECT_EQ(Update(u"SUM(BELOW)", rowCell(6, 0), kColumns, 1, 5, true).status, XF_EVAL_ROW_COUNT_NEEDED);
 }
 
 }  // namespace

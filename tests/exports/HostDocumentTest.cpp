@@ -29,7 +29,8 @@ Imported Import(const std::string& package) {
     const auto length = static_cast<std::uint32_t>(package.size());
     std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
     HGLOBAL document = nullptr;
-    out.result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
+    out.result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
     std::memcpy(&out.pageWidth, params.bytes + XF_PARAM_PAGE_WIDTH, 4);
     std::memcpy(&out.pageHeight, params.bytes + XF_PARAM_PAGE_HEIGHT, 4);
     if (out.result != 0 || document == nullptr) return out;
@@ -104,10 +105,16 @@ TEST(HostDocument, SmallSheetImportsEndToEnd) {
         std::u16string text;
     };
     const Expected texts[] = {
-        {0, 0, u"Quarterly report"}, {1, 0, u"<covered>"}, {2, 0, u"<covered>"},
-        {0, 1, u"Item"},  {1, 1, u"Price"}, {2, 1, u"plain bold red"},
-        {0, 2, u"Widget"}, {1, 2, u"1.50"},
-        {0, 3, u"Widget!"}, {1, 3, u"3.00"},
+        {0, 0, u"Quarterly report"},
+        {1, 0, u"<covered>"},
+        {2, 0, u"<covered>"},
+        {0, 1, u"Item"},
+        {1, 1, u"Price"},
+        {2, 1, u"plain bold red"},
+        {0, 2, u"Widget"},
+        {1, 2, u"1.50"},
+        {0, 3, u"Widget!"},
+        {1, 3, u"3.00"},
     };
     for (const auto& e : texts) {
         SCOPED_TRACE(xfdecode::Utf8(e.text));
@@ -152,8 +159,10 @@ TEST(HostDocument, EmptyAndFarAwayCellsGiveSmallDocuments) {
     const Case cases[] = {
         {"no rows", "<sheetData/>", 0},
         {"only empty cells", "<sheetData><row r=\"3\"><c r=\"C3\"/></row></sheetData>", 0},
-        {"one far-away empty cell", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
-                                    "<row r=\"1048576\"><c r=\"XFD1048576\"/></row></sheetData>", 1},
+        {"one far-away empty cell",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+         "<row r=\"1048576\"><c r=\"XFD1048576\"/></row></sheetData>",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

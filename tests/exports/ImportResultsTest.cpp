@@ -45,7 +45,8 @@ Imported Import(const std::string& package, bool measure = false, const std::u16
     const char16_t* name = sheet.empty() ? nullptr : sheet.c_str();
     std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &name, sizeof name);
     HGLOBAL document = nullptr;
-    out.result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
+    out.result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
     if (dc != nullptr) DeleteDC(dc);
     if (out.result != 0 || document == nullptr) return out;
     out.bytes.assign(static_cast<const char*>(GlobalLock(document)), GlobalSize(document));
@@ -113,8 +114,8 @@ TEST(ImportResults, GeneralOfTheCellFormatWinsOverItsStyle) {
 // Zip writers on Unix put their host system into the high byte of the
 // version needed to extract.
 TEST(ImportResults, VersionNeededIsItsLowByte) {
-    xftest::WorkbookFixture book =
-        OneSheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>unix</t></is></c></row></sheetData>");
+    xftest::WorkbookFixture book = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>unix</t></is></c></row></sheetData>");
     const std::string sound = book.Build();
     // Rewrite every header's version field: local headers at +4, central ones at +6.
     std::string unix = sound;
@@ -131,13 +132,15 @@ TEST(ImportResults, VersionNeededIsItsLowByte) {
 // Overlapping shared ranges: followers take their own group's formula; a
 // group whose first formula cannot be read leaves its followers without one.
 TEST(ImportResults, SharedFormulaFollowersKeepTheirGroup) {
-    const Imported imported = Import(OneSheet(
-        "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A10\" si=\"0\">2-1</f><v>1</v></c>"
-        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B2\" si=\"1\">SUM(A:A)</f><v>1</v></c></row>"
-        "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
-        "<row r=\"6\"><c r=\"A6\"><f t=\"shared\" ref=\"A6:A8\" si=\"2\">3+3</f><v>6</v></c></row>"
-        "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"2\"/><v>6</v></c></row>"
-        "<row r=\"8\"><c r=\"A8\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row></sheetData>").Build());
+    const Imported imported = Import(
+        OneSheet(
+            "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A10\" si=\"0\">2-1</f><v>1</v></c>"
+            "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B2\" si=\"1\">SUM(A:A)</f><v>1</v></c></row>"
+            "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
+            "<row r=\"6\"><c r=\"A6\"><f t=\"shared\" ref=\"A6:A8\" si=\"2\">3+3</f><v>6</v></c></row>"
+            "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"2\"/><v>6</v></c></row>"
+            "<row r=\"8\"><c r=\"A8\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row></sheetData>")
+            .Build());
     ASSERT_EQ(imported.result, 0);
     EXPECT_EQ(imported.Formula(0, 6), u"3+3");
     EXPECT_EQ(imported.Formula(0, 7), u"2-1");
@@ -157,8 +160,9 @@ TEST(ImportResults, StringItemsShowAllTheirTextAndNothingElse) {
     xftest::WorkbookFixture book = OneSheet(
         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
         "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
-        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" + mixed + "</is></c><c r=\"B2\" t=\"inlineStr\"><is>" +
-        phonetic + "</is></c><c r=\"C2\" t=\"inlineStr\"><is>" + escaped + "</is></c></row></sheetData>");
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" +
+        mixed + "</is></c><c r=\"B2\" t=\"inlineStr\"><is>" + phonetic +
+        "</is></c><c r=\"C2\" t=\"inlineStr\"><is>" + escaped + "</is></c></row></sheetData>");
     book.sharedStrings = "<si>" + mixed + "</si><si>" + phonetic + "</si><si>" + escaped + "</si>";
     const Imported imported = Import(book.Build());
     ASSERT_EQ(imported.result, 0);
@@ -166,7 +170,9 @@ TEST(ImportResults, StringItemsShowAllTheirTextAndNothingElse) {
         SCOPED_TRACE(row == 0 ? "shared" : "inline");
         EXPECT_EQ(imported.Text(0, row), u"ARREST BOOKINGS for 01/30/17");
         EXPECT_EQ(imported.Text(1, row), u"\u8AB2\u6BDB");
-        EXPECT_EQ(imported.Text(2, row), u"ABC\x0B" u"DEF _x0041_");  // a line feed in a cell is 0x0B
+        EXPECT_EQ(imported.Text(2, row),
+                  u"ABC\x0B"
+                  u"DEF _x0041_");  // a line feed in a cell is 0x0B
         // The own text in the cell's font, the run in its bold one.
         const xfdecode::Block& block = imported.Block();
         const xfdecode::TableCell& cell = imported.Cell(0, row);
@@ -194,18 +200,20 @@ TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
                              "\" Target=\"externalLinks/externalLink2.xml\"/>";
     for (int i = 1; i <= 2; ++i) {
         const std::string n = std::to_string(i);
-        book.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + book.RelType("externalLink") +
-                                  "\" Target=\"externalLinks/externalLink" + n + ".xml\"/>";
+        book.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" +
+                                  book.RelType("externalLink") + "\" Target=\"externalLinks/externalLink" +
+                                  n + ".xml\"/>";
     }
-    const std::string linkOpen = std::string("<externalLink xmlns=\"") + book.MainNs() + "\" xmlns:r=\"" +
-                                 book.RelNs() + "\">";
+    const std::string linkOpen =
+        std::string("<externalLink xmlns=\"") + book.MainNs() + "\" xmlns:r=\"" + book.RelNs() + "\">";
     book.extraParts = {
         {"xl/externalLinks/externalLink1.xml",
          linkOpen + "<ddeLink ddeService=\"Excel\" ddeTopic=\"Other\"><ddeItems/></ddeLink></externalLink>"},
         {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
         {"xl/externalLinks/_rels/externalLink2.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + book.RelType("externalLinkPath") +
+         "<Relationship Id=\"rId1\" Type=\"" +
+             book.RelType("externalLinkPath") +
              "\" TargetMode=\"External\" Target=\"Book.xlsx\"/></Relationships>"},
     };
     const Imported imported = Import(book.Build());
@@ -245,15 +253,16 @@ TEST(ImportResults, OversizedColumnWidthsAreSkipped) {
         SCOPED_TRACE(measure ? "measured" : "not measured");
         const Imported plain = Import(OneSheet(row).Build(), measure);
         ASSERT_EQ(plain.result, 0);
-        for (const char* format : {"<sheetFormatPr defaultColWidth=\"30000000\"/>",
-                                   "<sheetFormatPr baseColWidth=\"1e9\"/>",
-                                   "<sheetFormatPr defaultColWidth=\"1e300\" baseColWidth=\"30000000\"/>"}) {
+        for (const char* format :
+             {"<sheetFormatPr defaultColWidth=\"30000000\"/>", "<sheetFormatPr baseColWidth=\"1e9\"/>",
+              "<sheetFormatPr defaultColWidth=\"1e300\" baseColWidth=\"30000000\"/>"}) {
             SCOPED_TRACE(format);
-            const Imported imported =
-                Import(OneSheet(std::string(format) + "<cols><col min=\"2\" max=\"2\" width=\"1e7\"/>"
-                                                      "<col min=\"3\" max=\"3\" width=\"1e300\"/></cols>" + row)
-                           .Build(),
-                       measure);
+            const Imported imported = Import(OneSheet(std::string(format) +
+                                                      "<cols><col min=\"2\" max=\"2\" width=\"1e7\"/>"
+                                                      "<col min=\"3\" max=\"3\" width=\"1e300\"/></cols>" +
+                                                      row)
+                                                 .Build(),
+                                             measure);
             ASSERT_EQ(imported.result, 0);
             const xfdecode::Block& block = imported.Block();
             ASSERT_EQ(block.columns, 16384);

@@ -4,10 +4,10 @@
 // Each table holds one display rule.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,11 +31,11 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out.push_back(c);
         }
     }
     return out;
@@ -57,7 +57,8 @@ std::vector<Cell> ImportCells(const std::vector<Shown>& cases, const std::string
         const std::string n = std::to_string(i + 1);
         formats += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + XmlEscaped(Utf8(cases[i].code)) + "\"/>";
         xfs += "<xf numFmtId=\"" + id + "\" applyNumberFormat=\"1\"/>";
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"" + n + "\"><v>" + cases[i].value + "</v></c></row>";
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"" + n + "\"><v>" + cases[i].value +
+                "</v></c></row>";
     }
     book.styles = "<numFmts>" + formats + "</numFmts><cellXfs>" + xfs + "</cellXfs>";
     book.sheets.push_back({"Numbers", "<sheetData>" + rows + "</sheetData>", ""});
@@ -242,7 +243,7 @@ TEST(NumberDisplayTest, FractionsOfASecondAsWritten) {
         {u"ss.0", "0.000144212962962963", u"12.5"},  // 12.46 seconds
         {u"ss.00", "0.000144212962962963", u"12.46"},
         {u"h:mm:ss.0", "0.999999", u"23:59:59.9"},
-        {u"h:mm:ss.0", "0.9999999", u"0:00:00.0"},     // 23:59:59.99 carries into the next day
+        {u"h:mm:ss.0", "0.9999999", u"0:00:00.0"},  // 23:59:59.99 carries into the next day
         {u"yyyy-mm-dd hh:mm:ss.0", "45291.9999999", u"2024-01-01 00:00:00.0"},
         {u"[h]:mm:ss.0", "0.9999999", u"24:00:00.0"},
         {u"[ss].000", "3.14159", u"271433.376"},
@@ -280,7 +281,8 @@ TEST(NumberDisplayTest, WorkbooksInThe1904DateSystem) {
     };
     for (const char* flag : {"1", "true"}) {
         SCOPED_TRACE(flag);
-        const std::vector<Cell> cells = ImportCells(cases, std::string("<workbookPr date1904=\"") + flag + "\"/>");
+        const std::vector<Cell> cells =
+            ImportCells(cases, std::string("<workbookPr date1904=\"") + flag + "\"/>");
         ASSERT_EQ(cells.size(), cases.size());
         for (std::size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(Utf8(cases[i].code) + " of " + cases[i].value);

@@ -28,9 +28,22 @@ TEST(NumberFormatExportsTest, SupportedFormatsAreAFixedListBlock) {
     SIZE_T bytes = GlobalSize(block);
     std::vector<std::u16string> texts = ReadList(block, bytes);
     const std::vector<std::u16string> expected = {
-        u"0",       u"0.00",      u"#.#",           u"#.##",          u"#,##0",    u"#,##0.00",
-        u"#,###.#", u"#,###.##",  u"$#,##0",        u"$#,##0.00",     u"#,##0 \"\u20AC\"",
-        u"#,##0.00 \"\u20AC\"",   u"0%",            u"0.00%",         u"0,\"K\"",  u"0,,\"M\"",
+        u"0",
+        u"0.00",
+        u"#.#",
+        u"#.##",
+        u"#,##0",
+        u"#,##0.00",
+        u"#,###.#",
+        u"#,###.##",
+        u"$#,##0",
+        u"$#,##0.00",
+        u"#,##0 \"\u20AC\"",
+        u"#,##0.00 \"\u20AC\"",
+        u"0%",
+        u"0.00%",
+        u"0,\"K\"",
+        u"0,,\"M\"",
         u"0,,,\"B\"",
     };
     EXPECT_EQ(texts, expected);
@@ -47,9 +60,9 @@ TEST(NumberFormatExportsTest, ValidateNumberFormat) {
         DWORD position;
     };
     const Case cases[] = {
-        {u"", 0, 0},        {u"h:mm", 0, 0},  {u"#,##0.00;[Red]-#,##0.00", 0, 0},
-        {u"0h", 11, 0},     {u"0.0E", 11, 4}, {u"General", 11, 0},
-        {u"[]0", 11, 0},    {u"h#", 11, 1},   {u"[$\u20AC-407]#,##0", 0, 0},
+        {u"", 0, 0},     {u"h:mm", 0, 0},  {u"#,##0.00;[Red]-#,##0.00", 0, 0},
+        {u"0h", 11, 0},  {u"0.0E", 11, 4}, {u"General", 11, 0},
+        {u"[]0", 11, 0}, {u"h#", 11, 1},   {u"[$\u20AC-407]#,##0", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code, c.code + std::char_traits<char16_t>::length(c.code)));

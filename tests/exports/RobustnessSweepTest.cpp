@@ -43,8 +43,7 @@ void ExpectAnswered(const std::string& bytes, const std::string& what) {
     EXPECT_TRUE(kCodes.count(o.result)) << "result " << o.result;
     // A document comes back exactly when the import succeeds.
     EXPECT_EQ(o.hasDocument, o.result == 0);
-    HGLOBAL names = GetDocumentPartNames(nullptr, nullptr,
-                                         reinterpret_cast<const BYTE*>(bytes.data()),
+    HGLOBAL names = GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()),
                                          DWORD(bytes.size()));
     if (names) GlobalFree(names);
 }
@@ -80,8 +79,8 @@ TEST_P(RobustnessSweep, TruncatedAtEveryRegionBoundary) {
         std::vector<std::size_t> cuts = RegionBoundaries(zip);
         for (std::size_t i = 1; i < 64; ++i) cuts.push_back(zip.size() * i / 64);
         for (std::size_t cut : cuts)
-            ExpectAnswered(zip.substr(0, cut), "cut at " + std::to_string(cut) + " method " +
-                                                   std::to_string(method));
+            ExpectAnswered(zip.substr(0, cut),
+                           "cut at " + std::to_string(cut) + " method " + std::to_string(method));
     }
 }
 
@@ -98,8 +97,8 @@ TEST_P(RobustnessSweep, DamagedCrcMissingEntriesAndLyingSizes) {
                 switch (damage) {
                     case 1: e.crc = 0xDEADBEEF; break;
                     case 2: e.uncompressedSize = size * 4096 + 1; break;  // far too large
-                    case 3: e.uncompressedSize = size / 2; break;          // too small
-                    case 4: e.compressedSize = 0xFFFFFFF0u; break;         // past the end
+                    case 3: e.uncompressedSize = size / 2; break;         // too small
+                    case 4: e.compressedSize = 0xFFFFFFF0u; break;        // past the end
                 }
             }
             ExpectAnswered(zip.Finish(), name + " damage " + std::to_string(damage));

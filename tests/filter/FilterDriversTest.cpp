@@ -41,9 +41,8 @@ TEST(RunImport, BufferLengthComesFromTheParameterBlock) {
     xftest::PutParamU32(params, XF_PARAM_INPUT_LENGTH, 7);
     HGLOBAL out = nullptr;
     ScriptedFilter filter;
-    EXPECT_EQ(RunImport(filter, nullptr, nullptr, reinterpret_cast<const BYTE*>(kBytes.data()), &out,
-                        &params),
-              0);
+    EXPECT_EQ(
+        RunImport(filter, nullptr, nullptr, reinterpret_cast<const BYTE*>(kBytes.data()), &out, &params), 0);
     EXPECT_EQ(filter.received, kBytes.substr(0, 7));
 }
 
@@ -66,12 +65,10 @@ TEST(RunImport, ParamsCopiedBackOnlyAfterANormalReturn) {
         {"wstring", [](ScriptedFilter&) -> std::uint16_t { throw std::wstring(L"x"); }, 9, false},
         {"string", [](ScriptedFilter&) -> std::uint16_t { throw std::string("x"); }, 9, false},
         {"COM out of memory",
-         [](ScriptedFilter&) -> std::uint16_t { throw Vexlor::Platform::ComError(E_OUTOFMEMORY); }, 3,
+         [](ScriptedFilter&) -> std::uint16_t { throw Vexlor::Platform::ComError(E_OUTOFMEMORY); }, 3, false},
+        {"COM other", [](ScriptedFilter&) -> std::uint16_t { throw Vexlor::Platform::ComError(E_FAIL); }, 9,
          false},
-        {"COM other", [](ScriptedFilter&) -> std::uint16_t { throw Vexlor::Platform::ComError(E_FAIL); },
-         9, false},
-        {"std exception", [](ScriptedFilter&) -> std::uint16_t { throw std::runtime_error("x"); }, 9,
-         false},
+        {"std exception", [](ScriptedFilter&) -> std::uint16_t { throw std::runtime_error("x"); }, 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,10 +84,11 @@ TEST(RunImport, ParamsCopiedBackOnlyAfterANormalReturn) {
             return c.import(f);
         };
         HGLOBAL out = nullptr;
-        EXPECT_EQ(RunImport(filter, nullptr, nullptr, reinterpret_cast<const BYTE*>(kBytes.data()),
-                            &out, &params),
-                  c.result);
-        EXPECT_EQ(xftest::ParamU32(params, XF_PARAM_PAGE_WIDTH), c.copiedBack ? 12345u : xftest::ParamU32(before, XF_PARAM_PAGE_WIDTH));
+        EXPECT_EQ(
+            RunImport(filter, nullptr, nullptr, reinterpret_cast<const BYTE*>(kBytes.data()), &out, &params),
+            c.result);
+        EXPECT_EQ(xftest::ParamU32(params, XF_PARAM_PAGE_WIDTH),
+                  c.copiedBack ? 12345u : xftest::ParamU32(before, XF_PARAM_PAGE_WIDTH));
         EXPECT_EQ(std::memcmp(params.bytes + 24, before.bytes + 24, sizeof params.bytes - 24), 0);
     }
 }
@@ -186,9 +184,8 @@ TEST(RunImport, FileFailures) {
     // A handle that is no open file: size unavailable.
     ScriptedFilter filter;
     HGLOBAL out = nullptr;
-    EXPECT_EQ(RunImport(filter, nullptr, Vexlor::Platform::HandleFromDescriptor(98765), nullptr, &out,
-                        nullptr),
-              1);
+    EXPECT_EQ(
+        RunImport(filter, nullptr, Vexlor::Platform::HandleFromDescriptor(98765), nullptr, &out, nullptr), 1);
 }
 
 // Sizes are 32-bit: a file of 4 GiB or more has no usable size.
@@ -272,7 +269,7 @@ TEST(RunExport, ToFileWritesTheProducedBlock) {
         std::size_t live = hooks::LiveGlobalHandleCount();
         EXPECT_EQ(RunExport(filter, document, file.handle(), &out, nullptr, &outSize), 0);
         EXPECT_EQ(file.contents(), "old produced!");
-        EXPECT_EQ(out, nullptr);                              // the file got it
+        EXPECT_EQ(out, nullptr);                          // the file got it
         EXPECT_EQ(hooks::LiveGlobalHandleCount(), live);  // local block freed
     }
     {

@@ -57,7 +57,8 @@ TEST_F(MeasuredWidths, ColumnWidthsFollowTheWidestDigit) {
 TEST_F(MeasuredWidths, DefaultColumnWidthCarriesFortyFiveTwiceAndIsCached) {
     const std::uint32_t width = imp::DefaultColumnWidth();
     EXPECT_EQ(width, std::uint32_t(imp::ColumnWidthFromCharacters(
-                         imp::GetSheetDefaults().defaultWidthInCharacters, u"Calibri", 11) + 45));
+                                       imp::GetSheetDefaults().defaultWidthInCharacters, u"Calibri", 11) +
+                                   45));
     imp::SetMeasuringDeviceContext(nullptr);
     EXPECT_EQ(imp::DefaultColumnWidth(), width);  // measured once
     imp::ResetSheetDefaults();

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "calc/CalculationResult.h"
 #include "base/EvaluationStatus.h"
+#include "calc/CalculationResult.h"
 #include "formula/FormulaTables.h"
 #include "support/TextHelpers.h"
 
@@ -114,8 +114,7 @@ TEST(SingleCellRef, ResolveR1C1AgainstTheCurrentCell) {
         {"row part only a letter", R1C1(u"R", u"C1", true, true), {0, 0}, false, {}},
         {"absolute row 0", R1C1(u"R0", u"C1", true, true), {0, 0}, false, {}},
         {"offset beyond 32 bits", R1C1(u"R4294967296", u"C0", false, false), {0, 0}, false, {}},
-        {"offset past the last row", R1C1(u"R2147483647", u"C0", false, false), {0, 5}, false,
-         {}},
+        {"offset past the last row", R1C1(u"R2147483647", u"C0", false, false), {0, 5}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +149,7 @@ TEST(SingleCellRef, ReferenceTextInBothNotations) {
         EXPECT_EQ(Text(c.ref, c.current, ReferenceStyleA1), c.a1);
         EXPECT_EQ(Text(c.ref, c.current, ReferenceStyleR1C1), c.r1c1);
     }
-    EXPECT_EQ(StatusOf([] { (void)Text(A1(u"A", u"1"), {}, ReferenceStyle(3)); }),
-              StatusInvalidArgument);
+    EXPECT_EQ(StatusOf([] { (void)Text(A1(u"A", u"1"), {}, ReferenceStyle(3)); }), StatusInvalidArgument);
     EXPECT_EQ(StatusOf([] { (void)Text(R1C1(u"R2", u"", true, true), {}, ReferenceStyleA1); }),
               StatusInvalidReference);
     EXPECT_EQ(StatusOf([] { (void)Text(R1C1(u"R-1", u"C0", false, false), {}, ReferenceStyleA1); }),
@@ -193,8 +191,7 @@ TEST(CellReference, PrefixIsWrittenSoThatItReadsBack) {
     }
     SingleCellRef bookOnly = A1(u"A", u"1");
     bookOnly.SetPrefix(u"Book", u"", u"");
-    EXPECT_EQ(StatusOf([&] { (void)bookOnly.ToString({}, ReferenceStyleA1, false); }),
-              StatusSyntaxError);
+    EXPECT_EQ(StatusOf([&] { (void)bookOnly.ToString({}, ReferenceStyleA1, false); }), StatusSyntaxError);
     bookOnly.SetDeleted(true);
     EXPECT_EQ(bookOnly.ToString({}, ReferenceStyleR1C1, false), u"#REF!");
 }
@@ -271,8 +268,7 @@ TEST(SingleCellRef, EvaluatesItsBoundTextWithSignsAndPercents) {
         SCOPED_TRACE(c.text ? Narrow(c.text) : "null");
         SingleCellRef ref = A1(u"A", u"1");
         for (char16_t op : c.prefix) ref.PrefixOperators().emplace_back(std::u16string(1, op), 0);
-        for (char16_t op : c.postfix)
-            ref.PostfixOperators().emplace_back(std::u16string(1, op), 0);
+        for (char16_t op : c.postfix) ref.PostfixOperators().emplace_back(std::u16string(1, op), 0);
         ref.SetBoundText(c.text);
         CalculationResult value;
         ASSERT_EQ(ref.Evaluate(value), StatusSuccess);
@@ -354,8 +350,13 @@ TEST(CellReference, InputCellsOfReferencesInATable) {
     const auto direction = [](RangeDirection d) { return std::make_shared<RangeCellRef>(d, 0); };
     const Case cases[] = {
         {"R2C2 in a 4-column table", single(R1C1(u"R2", u"C2", true, true)), 10, 4, 0, 0, {6}},
-        {"R1C1:R2C2", Range(R1C1(u"R1", u"C1", true, true), R1C1(u"R2", u"C2", true, true)), 10, 4,
-         0, 0, {1, 2, 5, 6}},
+        {"R1C1:R2C2",
+         Range(R1C1(u"R1", u"C1", true, true), R1C1(u"R2", u"C2", true, true)),
+         10,
+         4,
+         0,
+         0,
+         {1, 2, 5, 6}},
         {"BELOW in cell 2 of 3x4", direction(RangeDirection::Below), 2, 3, 4, 0, {5, 8, 11}},
         {"BELOW without rows", direction(RangeDirection::Below), 2, 3, 0, 21, {}},
         {"R1C4 beyond 3 columns", single(R1C1(u"R1", u"C4", true, true)), 1, 3, 0, 18, {}},

@@ -29,7 +29,8 @@ void RunReferenceCases(const ReferenceCase* begin, const ReferenceCase* end, boo
         SCOPED_TRACE(c->text);
         const std::u16string text(c->text, c->text + std::char_traits<char>::length(c->text));
         std::uint32_t position = kNoErrorPosition;
-        CellReferenceTokenizer m(text, 0, static_cast<std::int32_t>(text.size()) - 1, &position, r1c1, c->start);
+        CellReferenceTokenizer m(text, 0, static_cast<std::int32_t>(text.size()) - 1, &position, r1c1,
+                                 c->start);
         m.Run();
         if (!c->fields) {
             EXPECT_FALSE(m.Accepted()) << Fields(m);
@@ -60,13 +61,13 @@ TEST(ReferenceMachine, A1Style) {
         {"$A:$C", kDollar, "$A||$C|", 4},
         {"1:3", kRow, "|1||3", 2},
         {"$1:$3", kDollar, "|$1||$3", 4},
-        {"A1+", kColumn, "A|1||", 1},   // a terminator ends it, the cursor on its last character
+        {"A1+", kColumn, "A|1||", 1},  // a terminator ends it, the cursor on its last character
         {"A1%", kColumn, "A|1||", 1},
-        {"A1:", kColumn, "A|1||", 1},   // ":" at the end finishes the part
+        {"A1:", kColumn, "A|1||", 1},  // ":" at the end finishes the part
         {"A1:B2:C3", kColumn, "A|1|B|2", 4},
         // Rejected.
-        {"a1", kColumn, nullptr, 0},    // upper case only
-        {"A0", kColumn, nullptr, 0},    // a row starts with 1-9
+        {"a1", kColumn, nullptr, 0},  // upper case only
+        {"A0", kColumn, nullptr, 0},  // a row starts with 1-9
         {"A01", kColumn, nullptr, 0},
         {"$", kDollar, nullptr, 0},
         {"$+", kDollar, nullptr, 0},
@@ -77,8 +78,8 @@ TEST(ReferenceMachine, A1Style) {
         {"A:C3", kColumn, nullptr, 0},
         {"1:A", kRow, nullptr, 0},
         {"1:", kRow, nullptr, 0},
-        {"12", kRow, nullptr, 0},       // a row alone is no reference
-        {"A1B", kColumn, nullptr, 0},   // followed by a non-terminator
+        {"12", kRow, nullptr, 0},      // a row alone is no reference
+        {"A1B", kColumn, nullptr, 0},  // followed by a non-terminator
         {"A1.", kColumn, nullptr, 0},
         {"A1:+", kColumn, nullptr, 0},
     };
@@ -110,11 +111,11 @@ TEST(ReferenceMachine, R1C1Style) {
         {"RC[1]:", kPart, "C1|R||", 4},
         // Rejected.
         {"C1R1", kPart, nullptr, 0},
-        {"R[1", kPart, nullptr, 0},     // R[1 ending the stretch
+        {"R[1", kPart, nullptr, 0},  // R[1 ending the stretch
         {"R[", kPart, nullptr, 0},
         {"R[]C", kPart, nullptr, 0},
         {"R[x]", kPart, nullptr, 0},
-        {"R1:C1", kPart, nullptr, 0},   // a row-only first part needs R after the colon
+        {"R1:C1", kPart, nullptr, 0},  // a row-only first part needs R after the colon
         {"C1:R1", kPart, nullptr, 0},
         {"R1X", kPart, nullptr, 0},
         {"R01", kPart, nullptr, 0},
@@ -125,7 +126,7 @@ TEST(ReferenceMachine, R1C1Style) {
         {"RC[+]", kPart, nullptr, 0},
         {"RC[1", kPart, nullptr, 0},
         {"R[1]]", kPart, nullptr, 0},
-        {"C:R1", kPart, nullptr, 0},   // a column-only first part needs C after the colon
+        {"C:R1", kPart, nullptr, 0},  // a column-only first part needs C after the colon
     };
     RunReferenceCases(std::begin(cases), std::end(cases), true);
 }
@@ -150,12 +151,12 @@ TEST(ReferenceMachine, Qualifiers) {
         {"Sheet1!RC[1]", true, "|Sheet1|", "C1|R||"},
         {"'a b'!R1C1", true, "|a b|", "$C1|$R1||"},
         // Rejected.
-        {"Sheet 1!A1", false, nullptr, nullptr},   // a blank without quotes
+        {"Sheet 1!A1", false, nullptr, nullptr},  // a blank without quotes
         {"'A*B'!A1", false, nullptr, nullptr},
-        {"'It''s'!A1", false, nullptr, nullptr},   // a quote ends a quoted name without operators
+        {"'It''s'!A1", false, nullptr, nullptr},  // a quote ends a quoted name without operators
         {"Sheet1!a1", false, nullptr, nullptr},
         {"Sheet1!", false, nullptr, nullptr},
-        {"Rate/Sheet2!B1", false, nullptr, nullptr},   // an unquoted name holds no "/"
+        {"Rate/Sheet2!B1", false, nullptr, nullptr},     // an unquoted name holds no "/"
         {"Sheet1:Sheet 3!A1", false, nullptr, nullptr},  // nor, in its second half, a blank
         {"[Bo-ok]Sheet1!A1", false, nullptr, nullptr},
         {"[Book]'Sheet1'!A1", false, nullptr, nullptr},

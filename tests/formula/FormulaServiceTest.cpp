@@ -108,8 +108,7 @@ TEST(GetFormulaInputCells, BlocksOfCellNumbersEndedByZero) {
         SCOPED_TRACE(Narrow(c.text) + " in cell " + std::to_string(c.cell));
         const std::u16string copy(c.text);
         HGLOBAL out = reinterpret_cast<HGLOBAL>(1);
-        EXPECT_EQ(ef::GetFormulaInputCells(c.cell, copy.c_str(), c.columns, c.rows, &out),
-                  c.status);
+        EXPECT_EQ(ef::GetFormulaInputCells(c.cell, copy.c_str(), c.columns, c.rows, &out), c.status);
         if (c.status == 0) {
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(GlobalSize(out), (c.cells.size() + 1) * 4);

@@ -56,8 +56,7 @@ TEST(FormulaTablesTest, ErrorConstantLookupAndText) {
         SCOPED_TRACE(Narrow(miss));
         EXPECT_EQ(FindErrorConstant(miss), ErrorNone);
     }
-    for (std::int32_t id = 0; id < ErrorCount; ++id)
-        EXPECT_EQ(FindErrorConstant(ErrorConstantText(id)), id);
+    for (std::int32_t id = 0; id < ErrorCount; ++id) EXPECT_EQ(FindErrorConstant(ErrorConstantText(id)), id);
     EXPECT_TRUE(ErrorConstantText(-1).empty());
     EXPECT_TRUE(ErrorConstantText(ErrorCount).empty());
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/EvaluationStatus.h"
 #include "calc/CalculationResult.h"
 #include "formula/CellReferenceNodes.h"
-#include "base/EvaluationStatus.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
 #include "support/TextHelpers.h"
@@ -21,6 +21,8 @@ namespace {
 
 using namespace Vexlor::ExcelFormulas;
 // The tokenizer's classes of the same names live in the global namespace.
+using Calculation::CalculationResult;
+using Calculation::ResultKind;
 using Vexlor::ExcelFormulas::ArrayConstant;
 using Vexlor::ExcelFormulas::CellReference;
 using Vexlor::ExcelFormulas::Constant;
@@ -28,8 +30,6 @@ using Vexlor::ExcelFormulas::ErrorConstant;
 using Vexlor::ExcelFormulas::LogicalConstant;
 using Vexlor::ExcelFormulas::NumericalConstant;
 using Vexlor::ExcelFormulas::StringConstant;
-using Calculation::CalculationResult;
-using Calculation::ResultKind;
 
 using xftest::Narrow;
 
@@ -82,8 +82,7 @@ TEST(FormulaText, WritesA1FormulasBackInBothNotations) {
         {u"SUM((A1,B1))", {0, 0}, u"SUM((A1,B1))", u"SUM((R[0]C[0],R[0]C[1]))"},
         // An argument group with its own signs keeps its parentheses.
         {u"SUM(-(A1+B1))", {0, 0}, u"SUM(-(A1+B1))", u"SUM(-(R[0]C[0]+R[0]C[1]))"},
-        {u"ROUND((A1+B1)%,-(2))", {0, 0}, u"ROUND((A1+B1)%,-(2))",
-         u"ROUND((R[0]C[0]+R[0]C[1])%,-(2))"},
+        {u"ROUND((A1+B1)%,-(2))", {0, 0}, u"ROUND((A1+B1)%,-(2))", u"ROUND((R[0]C[0]+R[0]C[1])%,-(2))"},
         {u"IF((A1>1),(1+2),3)", {0, 0}, u"IF(A1>1,1+2,3)", u"IF(R[0]C[0]>1,1+2,3)"},
         {u"ROUND(,2)", {0, 0}, u"ROUND(,2)", u"ROUND(,2)"},
         {u"1+-2%", {0, 0}, u"1+-2%", u"1+-2%"},
@@ -100,9 +99,10 @@ TEST(FormulaText, WritesA1FormulasBackInBothNotations) {
 
 TEST(FormulaText, RoundTripsA1ToR1C1ToA1AtSeveralCells) {
     const std::u16string_view formulas[] = {
-        u"A1+$B$2*C$3-$D4",  u"SUM(A1:C3,E5)/COUNT(B2:B9)", u"IF(A1>0,\"yes\",\"no\")",
-        u"Sheet2!B7&'My sheet'!$C$1", u"(A1+B1)*-(C1%)",    u"AVERAGE((A1,B2),C3)",
-        u"XFD1048576-A1",    u"{1,2;3,4}",
+        u"A1+$B$2*C$3-$D4",         u"SUM(A1:C3,E5)/COUNT(B2:B9)",
+        u"IF(A1>0,\"yes\",\"no\")", u"Sheet2!B7&'My sheet'!$C$1",
+        u"(A1+B1)*-(C1%)",          u"AVERAGE((A1,B2),C3)",
+        u"XFD1048576-A1",           u"{1,2;3,4}",
     };
     const CellPosition cells[] = {{0, 0}, {3, 7}, {25, 100}, {16383, 1048575}};
     for (const auto formula : formulas) {
@@ -134,10 +134,22 @@ TEST(FormulaText, NamesOfAnySheetReadBack) {
     // Every sheet name, quoted where needed, parses back to the same name,
     // in both notations.
     const std::u16string_view sheets[] = {
-        u"Sheet 1", u"a-b", u"Q1 (old)", u"2020", u"x+y", u"Data_1", u"_x", u"a.b",
+        u"Sheet 1",
+        u"a-b",
+        u"Q1 (old)",
+        u"2020",
+        u"x+y",
+        u"Data_1",
+        u"_x",
+        u"a.b",
         // Names that start beyond ASCII need quotes; inside a name such a
         // letter reads unquoted.
-        u"Лист1", u"Σύνοψη", u"表1", u"Übersicht", u"Café", u"Δ 2",
+        u"Лист1",
+        u"Σύνοψη",
+        u"表1",
+        u"Übersicht",
+        u"Café",
+        u"Δ 2",
     };
     for (const auto sheet : sheets) {
         for (const ReferenceStyle style : {ReferenceStyleA1, ReferenceStyleR1C1}) {
@@ -213,11 +225,14 @@ TEST(Constant, EvaluatesLiteralsWithTheirUnaryOperators) {
         double number;
     };
     const Case cases[] = {
-        {u"-1", ResultKind::Number, -1},   {u"--1", ResultKind::Number, 1},
-        {u"50%", ResultKind::Number, 0.5}, {u"-\"5\"", ResultKind::Number, -5},
+        {u"-1", ResultKind::Number, -1},
+        {u"--1", ResultKind::Number, 1},
+        {u"50%", ResultKind::Number, 0.5},
+        {u"-\"5\"", ResultKind::Number, -5},
         {u"TRUE", ResultKind::Logical, 1},
         // Signs apply to a logical as to a number.
-        {u"-TRUE", ResultKind::Number, -1}, {u"-{1,2}", ResultKind::Number, -1},
+        {u"-TRUE", ResultKind::Number, -1},
+        {u"-{1,2}", ResultKind::Number, -1},
         {u"#N/A", ResultKind::Error, ErrorNotAvailable},
         {u"\"ab\"", ResultKind::String, 0},
     };

@@ -44,7 +44,8 @@ std::string DumpChildren(const ParseTreeNode& node, const char* separator) {
 // A compact picture of a node: groups in (), calls as NAME[arg; arg],
 // operators as 'symbol', literals with their kind, references as col/row.
 std::string Dump(const ParseTreeNode& node) {
-    if (node.Kind() == NodeKind::Operator) return "'" + Narrow(static_cast<const Operator&>(node).Symbol()) + "'";
+    if (node.Kind() == NodeKind::Operator)
+        return "'" + Narrow(static_cast<const Operator&>(node).Symbol()) + "'";
     const Formula& f = static_cast<const Formula&>(node);
     std::string body;
     switch (node.Kind()) {
@@ -145,7 +146,7 @@ const TreeCase kTreeCases[] = {
     {"-(A1)", false, "-(ref:A/1)"},
     {"(A1+B1)*2", false, "(ref:A/1 '+' ref:B/1) '*' num:2"},
     {"(A1,B1)", false, "(ref:A/1 ',' ref:B/1)"},
-    {"(A1,(B1))", false, "(ref:A/1 ',' ref:B/1)"},          // the union comma is kept
+    {"(A1,(B1))", false, "(ref:A/1 ',' ref:B/1)"},  // the union comma is kept
     {"(A1,SUM(B1))", false, "(ref:A/1 ',' SUM[ref:B/1])"},
     {"(A1,-B1)", false, "(ref:A/1 ',' -ref:B/1)"},
     {"(\"a\",1)", false, "(str:a ',' num:1)"},
@@ -223,10 +224,10 @@ TEST(Parser, ReportsEachMessageWithItsPosition) {
         {u"1)", false, M::kNoLeftParenthesis, 1},
         {u"{{1}}", false, M::kArrayInArray, 1},
         {u"}", false, M::kMissingOpenBrace, 0},
-        {u"{1,2;3}", false, M::kInvalidArray, 5},        // the end of the shorter row
-        {u"1+{1,x}", false, M::kInvalidArray, 1},        // the index in front of "{"
-        {u"1+{1+2}", false, M::kInvalidArray, 1},        // one literal per element
-        {u"1+{1,\"}", false, M::kInvalidArray, 1},      // a lone quote is no string
+        {u"{1,2;3}", false, M::kInvalidArray, 5},   // the end of the shorter row
+        {u"1+{1,x}", false, M::kInvalidArray, 1},   // the index in front of "{"
+        {u"1+{1+2}", false, M::kInvalidArray, 1},   // one literal per element
+        {u"1+{1,\"}", false, M::kInvalidArray, 1},  // a lone quote is no string
         {u"SUM(1,?)", false, M::kInvalidArgument, 6},
         {u"(1?)", false, M::kUncoveredParenthesisScope, 1},
         {u"(1", false, M::kUnclosedParenthesis, 0},

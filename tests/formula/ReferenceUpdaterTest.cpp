@@ -18,23 +18,21 @@ constexpr std::uint32_t kColumns = 8;
 
 using xftest::Narrow;
 
-std::uint32_t CellOf(std::uint32_t column, std::uint32_t row) {
-    return row * kColumns + column + 1;
-}
+std::uint32_t CellOf(std::uint32_t column, std::uint32_t row) { return row * kColumns + column + 1; }
 
 struct Result {
     std::uint16_t status;
     std::u16string text;
 };
 
-Result Update(std::u16string_view formula, CellPosition cell, CellPosition first,
-              CellPosition last, bool insert) {
+Result Update(std::u16string_view formula, CellPosition cell, CellPosition first, CellPosition last,
+              bool insert) {
     const std::u16string copy(formula);
     BSTR out = nullptr;
     Result result;
-    result.status = Vexlor::ExcelFormulas::UpdateCellReferences(copy.c_str(), CellOf(cell.column, cell.row), kColumns,
-                                         CellOf(first.column, first.row),
-                                         CellOf(last.column, last.row), insert ? 1 : 0, &out);
+    result.status = Vexlor::ExcelFormulas::UpdateCellReferences(
+        copy.c_str(), CellOf(cell.column, cell.row), kColumns, CellOf(first.column, first.row),
+        CellOf(last.column, last.row), insert ? 1 : 0, &out);
     if (out != nullptr) {
         result.text = out;
         SysFreeString(out);
@@ -69,8 +67,7 @@ void RunRows(const Case* begin, const Case* end, bool rows) {
     for (const Case* c = begin; c != end; ++c) {
         SCOPED_TRACE(std::string(c->name) + ": " + Narrow(c->formula));
         const Result r = rows ? UpdateRows(c->formula, c->formulaAt, c->first, c->last, c->insert)
-                              : UpdateColumns(c->formula, c->formulaAt, c->first, c->last,
-                                              c->insert);
+                              : UpdateColumns(c->formula, c->formulaAt, c->first, c->last, c->insert);
         EXPECT_EQ(r.status, c->status);
         EXPECT_EQ(r.text, c->expected);
     }
@@ -102,12 +99,9 @@ TEST(ReferenceUpdater, DeletedRows) {
         {"before, after the block", u"R[-5]C[0]", 9, 2, 3, false, 0, u"R[-5]C[0]"},
         {"after, below the block", u"R[6]C[0]", 1, 5, 6, false, 0, u"R[4]C[0]"},
         {"after, range across", u"R[2]C[0]:R[8]C[0]", 1, 5, 6, false, 0, u"R[2]C[0]:R[6]C[0]"},
-        {"after, range end in the block", u"R[2]C[0]:R[4]C[0]", 1, 5, 6, false, 0,
-         u"R[2]C[0]:R[3]C[0]"},
-        {"after, range start in the block", u"R[5]C[0]:R[8]C[0]", 1, 5, 6, false, 0,
-         u"R[4]C[0]:R[6]C[0]"},
-        {"after, range inside", u"SUM(R[4]C[0]:R[5]C[0])+1", 1, 5, 6, false, 18,
-         u"SUM(#REF!)+1"},
+        {"after, range end in the block", u"R[2]C[0]:R[4]C[0]", 1, 5, 6, false, 0, u"R[2]C[0]:R[3]C[0]"},
+        {"after, range start in the block", u"R[5]C[0]:R[8]C[0]", 1, 5, 6, false, 0, u"R[4]C[0]:R[6]C[0]"},
+        {"after, range inside", u"SUM(R[4]C[0]:R[5]C[0])+1", 1, 5, 6, false, 18, u"SUM(#REF!)+1"},
         {"absolute in the block", u"R6C1+R8C1", 1, 5, 6, false, 18, u"#REF!+R6C1"},
         {"absolute range end in the block", u"R2C1:R6C1", 9, 5, 6, false, 0, u"R2C1:R5C1"},
     };
@@ -116,8 +110,7 @@ TEST(ReferenceUpdater, DeletedRows) {
 
 TEST(ReferenceUpdater, DeletedAndInsertedColumns) {
     const Case cases[] = {
-        {"before, range end in the block", u"R[0]C[-6]:R[0]C[-5]", 6, 1, 2, false, 0,
-         u"R[0]C[-4]:R[0]C[-4]"},
+        {"before, range end in the block", u"R[0]C[-6]:R[0]C[-5]", 6, 1, 2, false, 0, u"R[0]C[-4]:R[0]C[-4]"},
         {"before, range across to the block's end", u"R[0]C[-6]:R[0]C[-4]", 6, 1, 2, false, 0,
          u"R[0]C[-4]:R[0]C[-4]"},
         {"before, inserted", u"R[0]C[-6]+R[0]C[-1]", 6, 1, 2, true, 0, u"R[0]C[-8]+R[0]C[-1]"},
@@ -129,14 +122,14 @@ TEST(ReferenceUpdater, DeletedAndInsertedColumns) {
 TEST(ReferenceUpdater, RangesWithOneAbsoluteAndOneRelativeEnd) {
     // Each end moves by its own kind, whichever end is written first.
     const Case cases[] = {
-        {"relative high end written first, rows deleted before", u"R[-1]C[0]:R2C1", 9, 2, 3,
-         false, 0, u"R[-1]C[0]:R2C1"},
-        {"relative high end written first, rows inserted after", u"R[5]C[0]:R1C1", 0, 2, 3, true,
-         0, u"R[7]C[0]:R1C1"},
-        {"absolute low end, relative high end, deleted after", u"R1C1:R[3]C[0]", 1, 3, 4, false,
-         0, u"R1C1:R[1]C[0]"},
-        {"relative low end, absolute high end, deleted after", u"R[-4]C[0]:R10C1", 5, 7, 8,
-         false, 0, u"R[-4]C[0]:R8C1"},
+        {"relative high end written first, rows deleted before", u"R[-1]C[0]:R2C1", 9, 2, 3, false, 0,
+         u"R[-1]C[0]:R2C1"},
+        {"relative high end written first, rows inserted after", u"R[5]C[0]:R1C1", 0, 2, 3, true, 0,
+         u"R[7]C[0]:R1C1"},
+        {"absolute low end, relative high end, deleted after", u"R1C1:R[3]C[0]", 1, 3, 4, false, 0,
+         u"R1C1:R[1]C[0]"},
+        {"relative low end, absolute high end, deleted after", u"R[-4]C[0]:R10C1", 5, 7, 8, false, 0,
+         u"R[-4]C[0]:R8C1"},
     };
     RunRows(std::begin(cases), std::end(cases), true);
 }
@@ -145,14 +138,12 @@ TEST(ReferenceUpdater, OtherSheetsAndWorkbooksStay) {
     // Their cells stay where they are: relative parts follow the formula's
     // move so that they still name the same cells, absolute parts stay.
     const Case cases[] = {
-        {"another sheet after the inserted block", u"Sheet2!R[-5]C[0]+R[-5]C[0]", 9, 2, 3,
-         true, 0, u"Sheet2!R[-7]C[0]+R[-5]C[0]"},
-        {"another sheet in the deleted block", u"Sheet2!R[-7]C[0]", 9, 2, 3, false, 0,
-         u"Sheet2!R[-5]C[0]"},
-        {"another sheet's row 0, formula moved up", u"Sheet2!R[-9]C[0]+R[-9]C[0]", 9, 2, 3,
-         false, 0, u"Sheet2!R[-7]C[0]+R[-7]C[0]"},
-        {"another sheet, formula not moved", u"Sheet2!R[4]C[0]", 1, 5, 6, false, 0,
-         u"Sheet2!R[4]C[0]"},
+        {"another sheet after the inserted block", u"Sheet2!R[-5]C[0]+R[-5]C[0]", 9, 2, 3, true, 0,
+         u"Sheet2!R[-7]C[0]+R[-5]C[0]"},
+        {"another sheet in the deleted block", u"Sheet2!R[-7]C[0]", 9, 2, 3, false, 0, u"Sheet2!R[-5]C[0]"},
+        {"another sheet's row 0, formula moved up", u"Sheet2!R[-9]C[0]+R[-9]C[0]", 9, 2, 3, false, 0,
+         u"Sheet2!R[-7]C[0]+R[-7]C[0]"},
+        {"another sheet, formula not moved", u"Sheet2!R[4]C[0]", 1, 5, 6, false, 0, u"Sheet2!R[4]C[0]"},
         {"another workbook", u"[Book]S!R5C1", 9, 2, 3, true, 0, u"'[Book]S'!R5C1"},
     };
     RunRows(std::begin(cases), std::end(cases), true);
@@ -181,12 +172,14 @@ TEST(ReferenceUpdater, RejectedChanges) {
 
 TEST(ReferenceUpdater, SelectionOfAnotherModeOrCellZero) {
     Formula root(kNoPosition);
-    EXPECT_EQ(ShiftCellReferences(root, {0, 9}, {0, 2, kColumns - 1, 3}, kColumns, 2),
-              StatusInvalidArgument);
+    EXPECT_EQ(ShiftCellReferences(root, {0, 9}, {0, 2, kColumns - 1, 3}, kColumns, 2), StatusInvalidArgument);
     BSTR out = nullptr;
-    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 0, kColumns, 1, 8, 1, &out), StatusInvalidArgument);
-    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 80, kColumns, 0, 8, 1, &out), StatusInvalidArgument);
-    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 80, 0, 1, 8, 1, &out), StatusInvalidArgument);
+    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 0, kColumns, 1, 8, 1, &out),
+              StatusInvalidArgument);
+    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 80, kColumns, 0, 8, 1, &out),
+              StatusInvalidArgument);
+    EXPECT_EQ(Vexlor::ExcelFormulas::UpdateCellReferences(u"R1C1", 80, 0, 1, 8, 1, &out),
+              StatusInvalidArgument);
     EXPECT_EQ(out, nullptr);
 }
 

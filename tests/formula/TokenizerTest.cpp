@@ -57,7 +57,9 @@ std::string Describe(const Expression& e) {
     std::string text;
     switch (e.GetType()) {
         case TokenType::CellReference: text = RefText(static_cast<const CellReference&>(e)); break;
-        case TokenType::NumericalConstant: text = Narrow(static_cast<const NumericalConstant&>(e).literal); break;
+        case TokenType::NumericalConstant:
+            text = Narrow(static_cast<const NumericalConstant&>(e).literal);
+            break;
         case TokenType::LogicalConstant: text = Narrow(static_cast<const LogicalConstant&>(e).literal); break;
         case TokenType::ErrorConstant: text = Narrow(static_cast<const ErrorConstant&>(e).literal); break;
         case TokenType::StringConstant: text = Narrow(static_cast<const StringConstant&>(e).literal); break;
@@ -68,12 +70,14 @@ std::string Describe(const Expression& e) {
         }
         default: break;
     }
-    std::string s = KindName(e.GetType()) + " " + std::to_string(e.begin) + "-" + std::to_string(e.end) + " " + text;
+    std::string s =
+        KindName(e.GetType()) + " " + std::to_string(e.begin) + "-" + std::to_string(e.end) + " " + text;
     if (!e.prefixOperators.empty()) {
         s += " {";
         for (std::size_t i = 0; i < e.prefixOperators.size(); ++i) {
             if (i) s += ",";
-            s += "'" + Narrow(e.prefixOperators[i].text) + "'@" + std::to_string(e.prefixOperators[i].position);
+            s += "'" + Narrow(e.prefixOperators[i].text) + "'@" +
+                 std::to_string(e.prefixOperators[i].position);
         }
         s += "}";
     }
@@ -208,22 +212,14 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {"A1 ", false, 2},    // a trailing blank has no operand after it
-    {"A1+", false, 2},    // nor has a trailing operator
-    {"?A1", false, 0},    // A1 is found at 1, but its operator scan stops at "?"
-    {"A1.", false, 0},    // neither a reference nor a name may be followed by "."
-    {"1.2.3", false, 0},
-    {"1E", false, 0},
-    {"1E+", false, 0},
-    {"#NUX!", false, 0},
-    {"#n/a", false, 0},
-    {"1+!", false, 1},
-    {"1+%2", false, 1},    // "%" ends the operator scan of 2
-    {"1+,2", false, 1},    // a comma behind the gap's start
-    {"Sheet 1!A1", false, 5},
-    {"'A*B'!A1", false, 0},
-    {"'It''s'!A1", false, 0},
-    {"", false, kNoErrorPosition},
+    {"A1 ", false, 2},  // a trailing blank has no operand after it
+    {"A1+", false, 2},  // nor has a trailing operator
+    {"?A1", false, 0},  // A1 is found at 1, but its operator scan stops at "?"
+    {"A1.", false, 0},  // neither a reference nor a name may be followed by "."
+    {"1.2.3", false, 0},      {"1E", false, 0},       {"1E+", false, 0},        {"#NUX!", false, 0},
+    {"#n/a", false, 0},       {"1+!", false, 1},      {"1+%2", false, 1},  // "%" ends the operator scan of 2
+    {"1+,2", false, 1},                                                    // a comma behind the gap's start
+    {"Sheet 1!A1", false, 5}, {"'A*B'!A1", false, 0}, {"'It''s'!A1", false, 0}, {"", false, kNoErrorPosition},
 };
 
 }  // namespace
@@ -277,9 +273,9 @@ namespace {
 struct MachineCase {
     const char* text;
     std::int32_t start;
-    const char* tokenText;       // nullptr: rejected
-    std::int32_t cursor;         // accepted: on the last character
-    std::uint32_t errorPosition; // rejected: what it recorded
+    const char* tokenText;        // nullptr: rejected
+    std::int32_t cursor;          // accepted: on the last character
+    std::uint32_t errorPosition;  // rejected: what it recorded
 };
 
 template <class Machine>
@@ -291,10 +287,11 @@ void RunMachineCases(const MachineCase* begin, const MachineCase* end,
         std::uint32_t position = kNoErrorPosition;
         std::unique_ptr<Machine> m;
         if constexpr (std::is_same_v<Machine, NumericalConstantTokenizer>)
-            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1, &position,
-                                          numberState);
+            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1,
+                                          &position, numberState);
         else
-            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1, &position);
+            m = std::make_unique<Machine>(text, c->start, static_cast<std::int32_t>(text.size()) - 1,
+                                          &position);
         m->Run();
         if (c->tokenText) {
             ASSERT_TRUE(m->Accepted());
@@ -311,20 +308,11 @@ void RunMachineCases(const MachineCase* begin, const MachineCase* end,
 
 TEST(LiteralMachines, Numbers) {
     const MachineCase cases[] = {
-        {"12", 0, "12", 1, 0},
-        {"1.", 0, "1.", 1, 0},
-        {".5", 0, "0.5", 1, 0},
-        {".+", 0, "0.", 0, 0},
-        {"1.5E+3", 0, "1.5E+3", 5, 0},
-        {"2e-7", 0, "2e-7", 3, 0},
-        {"1E5", 0, "1E5", 2, 0},
-        {"12%", 0, "12", 1, 0},
-        {"1E", 0, nullptr, 0, 1},
-        {"1E+", 0, nullptr, 0, 2},
-        {"1.2.3", 0, nullptr, 0, 3},
-        {"12a", 0, nullptr, 0, 2},
-        {"1E+x", 0, nullptr, 0, 3},
-        {"x", 0, nullptr, 0, 0},
+        {"12", 0, "12", 1, 0},      {"1.", 0, "1.", 1, 0},         {".5", 0, "0.5", 1, 0},
+        {".+", 0, "0.", 0, 0},      {"1.5E+3", 0, "1.5E+3", 5, 0}, {"2e-7", 0, "2e-7", 3, 0},
+        {"1E5", 0, "1E5", 2, 0},    {"12%", 0, "12", 1, 0},        {"1E", 0, nullptr, 0, 1},
+        {"1E+", 0, nullptr, 0, 2},  {"1.2.3", 0, nullptr, 0, 3},   {"12a", 0, nullptr, 0, 2},
+        {"1E+x", 0, nullptr, 0, 3}, {"x", 0, nullptr, 0, 0},
     };
     RunMachineCases<NumericalConstantTokenizer>(std::begin(cases), std::end(cases));
 }
@@ -334,8 +322,8 @@ TEST(LiteralMachines, LogicalValues) {
         {"TRUE", 0, "TRUE", 3, 0},
         {"FALSE", 0, "FALSE", 4, 0},
         {"TRUE+1", 0, "TRUE", 3, 0},
-        {" True", 1, nullptr, 0, 0},   // a misspelling sets the index in front of the letter
-        {"TRUEX", 0, nullptr, 0, 4},   // a non-terminator after the word
+        {" True", 1, nullptr, 0, 0},                // a misspelling sets the index in front of the letter
+        {"TRUEX", 0, nullptr, 0, 4},                // a non-terminator after the word
         {"FALS", 0, nullptr, 0, kNoErrorPosition},  // too short; start 0 has no index in front
     };
     RunMachineCases<LogicalConstantTokenizer>(std::begin(cases), std::end(cases));
@@ -343,17 +331,12 @@ TEST(LiteralMachines, LogicalValues) {
 
 TEST(LiteralMachines, ErrorValues) {
     const MachineCase cases[] = {
-        {"#N/A", 0, "#N/A", 3, 0},
-        {"#NAME?", 0, "#NAME?", 5, 0},
-        {"#NULL!", 0, "#NULL!", 5, 0},
-        {"#NUM!", 0, "#NUM!", 4, 0},
-        {"#DIV/0!", 0, "#DIV/0!", 6, 0},
-        {"#GETTING_DATA", 0, "#GETTING_DATA", 12, 0},
-        {"#REF!*2", 0, "#REF!", 4, 0},
-        {"1+#VALUE!", 2, "#VALUE!", 8, 0},
+        {"#N/A", 0, "#N/A", 3, 0},       {"#NAME?", 0, "#NAME?", 5, 0},
+        {"#NULL!", 0, "#NULL!", 5, 0},   {"#NUM!", 0, "#NUM!", 4, 0},
+        {"#DIV/0!", 0, "#DIV/0!", 6, 0}, {"#GETTING_DATA", 0, "#GETTING_DATA", 12, 0},
+        {"#REF!*2", 0, "#REF!", 4, 0},   {"1+#VALUE!", 2, "#VALUE!", 8, 0},
         {"1+#NUX!", 2, nullptr, 0, 2},  // a misspelling sets the index of "#"
-        {"#NAB", 0, nullptr, 0, 0},
-        {"#n/a", 0, nullptr, 0, 1},
+        {"#NAB", 0, nullptr, 0, 0},      {"#n/a", 0, nullptr, 0, 1},
         {"#N/AX", 0, nullptr, 0, 4},
     };
     RunMachineCases<ErrorConstantTokenizer>(std::begin(cases), std::end(cases));
@@ -449,8 +432,8 @@ TEST(ArrayMachine, ReadsRowsOfLiterals) {
         {"{}", nullptr},
         {"{-\"a\"}", nullptr},
         {"{\"a\"b\"}", nullptr},
-        {"{1+2}", nullptr},     // an element is one literal that fills it
-        {"{1,\"}", nullptr},    // a lone quote is no string
+        {"{1+2}", nullptr},   // an element is one literal that fills it
+        {"{1,\"}", nullptr},  // a lone quote is no string
         {"{TRUE1}", nullptr},
         {"{x}", nullptr},
         {"{-}", nullptr},
@@ -476,10 +459,18 @@ TEST(ArrayMachine, ReadsRowsOfLiterals) {
                 if (i) rows += ",";
                 std::string literal;
                 switch (e.GetType()) {
-                    case TokenType::NumericalConstant: literal = Narrow(static_cast<const NumericalConstant&>(e).literal); break;
-                    case TokenType::LogicalConstant: literal = Narrow(static_cast<const LogicalConstant&>(e).literal); break;
-                    case TokenType::ErrorConstant: literal = Narrow(static_cast<const ErrorConstant&>(e).literal); break;
-                    case TokenType::StringConstant: literal = Narrow(static_cast<const StringConstant&>(e).literal); break;
+                    case TokenType::NumericalConstant:
+                        literal = Narrow(static_cast<const NumericalConstant&>(e).literal);
+                        break;
+                    case TokenType::LogicalConstant:
+                        literal = Narrow(static_cast<const LogicalConstant&>(e).literal);
+                        break;
+                    case TokenType::ErrorConstant:
+                        literal = Narrow(static_cast<const ErrorConstant&>(e).literal);
+                        break;
+                    case TokenType::StringConstant:
+                        literal = Narrow(static_cast<const StringConstant&>(e).literal);
+                        break;
                     default: break;
                 }
                 rows += KindName(e.GetType()) + ":" + literal;
@@ -522,8 +513,8 @@ TEST(TokenSearch, LongFormulasOfManyShapes) {
         {RepeatToLength(u"'a b'!A1:B2 ", kLength) + u"C3", false, true},
         {RepeatToLength(u"Sheet1:Sheet2!A1/", kLength) + u"2", false, true},
         {RepeatToLength(u"Sheet1!Rate-", kLength) + u"2", false, true},
-        {RepeatToLength(u"A", kLength), false, true},     // one long name
-        {RepeatToLength(u"1", kLength), false, true},     // one long number
+        {RepeatToLength(u"A", kLength), false, true},  // one long name
+        {RepeatToLength(u"1", kLength), false, true},  // one long number
         {RepeatToLength(u"a b ", kLength) + u"c", false, true},
         {RepeatToLength(u"a$", kLength), false, false},
         {u"?" + RepeatToLength(u"a+", kLength), false, false},

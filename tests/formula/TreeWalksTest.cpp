@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/CellReferenceNodes.h"
 #include "base/EvaluationStatus.h"
+#include "formula/CellReferenceNodes.h"
 #include "formula/FormulaParser.h"
 #include "support/TextHelpers.h"
 

@@ -63,25 +63,25 @@ TEST(HostDocumentWriter, OneCellBlockLayout) {
     auto result = WriteAndDecode(grid.doc, &bytes);
     ASSERT_EQ(bytes.size(), 714u);
     EXPECT_EQ(U16At(bytes, 2), 1);
-    EXPECT_EQ(U32At(bytes, 14), 0x00020003u);              // L = 3 with bit 17
-    EXPECT_EQ(U16At(bytes, 22), 10);                      // the cell's line feed
-    EXPECT_EQ(U32At(bytes, 26), 504u);                    // S
-    EXPECT_EQ(U16At(bytes, 30), 1);                       // runs
-    EXPECT_EQ(U16At(bytes, 32), 1);                       // fonts
-    EXPECT_EQ(U16At(bytes, 34), 2);                       // paragraphs: the cell and the closing one
-    EXPECT_EQ(U16At(bytes, 36), 1);                       // paragraph formats
-    EXPECT_EQ(U16At(bytes, 42), 1);                       // cell formats
+    EXPECT_EQ(U32At(bytes, 14), 0x00020003u);  // L = 3 with bit 17
+    EXPECT_EQ(U16At(bytes, 22), 10);           // the cell's line feed
+    EXPECT_EQ(U32At(bytes, 26), 504u);         // S
+    EXPECT_EQ(U16At(bytes, 30), 1);            // runs
+    EXPECT_EQ(U16At(bytes, 32), 1);            // fonts
+    EXPECT_EQ(U16At(bytes, 34), 2);            // paragraphs: the cell and the closing one
+    EXPECT_EQ(U16At(bytes, 36), 1);            // paragraph formats
+    EXPECT_EQ(U16At(bytes, 42), 1);            // cell formats
     EXPECT_EQ(U16At(bytes, 46), 0x8D9D);
-    EXPECT_EQ(U16At(bytes, 48 + 4), 3);                   // the run covers text and line feed
-    EXPECT_EQ(std::int16_t(U16At(bytes, 68)), -220);      // font height
-    EXPECT_EQ(U16At(bytes, 118 + 6 + 2), 4);              // closing paragraph first = L + 1
-    EXPECT_EQ(U16At(bytes, 130 + 20 + 1), 1134);          // first default tab stop
-    EXPECT_EQ(U16At(bytes, 220 + 16), u'C');              // face in font part B
-    EXPECT_EQ(U16At(bytes, 386 + 6), 4);                  // text record ends with L + 1
-    EXPECT_EQ(U16At(bytes, 410), 1);                      // one string: the default face
-    EXPECT_EQ(U16At(bytes, 480 + 2), 1);                  // rows
-    EXPECT_EQ(U16At(bytes, 480 + 4), 1);                  // cells of the first row
-    EXPECT_EQ(U32At(bytes, 494 + 8), 1005u);              // the cell's width
+    EXPECT_EQ(U16At(bytes, 48 + 4), 3);               // the run covers text and line feed
+    EXPECT_EQ(std::int16_t(U16At(bytes, 68)), -220);  // font height
+    EXPECT_EQ(U16At(bytes, 118 + 6 + 2), 4);          // closing paragraph first = L + 1
+    EXPECT_EQ(U16At(bytes, 130 + 20 + 1), 1134);      // first default tab stop
+    EXPECT_EQ(U16At(bytes, 220 + 16), u'C');          // face in font part B
+    EXPECT_EQ(U16At(bytes, 386 + 6), 4);              // text record ends with L + 1
+    EXPECT_EQ(U16At(bytes, 410), 1);                  // one string: the default face
+    EXPECT_EQ(U16At(bytes, 480 + 2), 1);              // rows
+    EXPECT_EQ(U16At(bytes, 480 + 4), 1);              // cells of the first row
+    EXPECT_EQ(U32At(bytes, 494 + 8), 1005u);          // the cell's width
     EXPECT_EQ(U16At(bytes, 512), 1);
     ASSERT_EQ(result.document.blocks.size(), 1u);
     EXPECT_EQ(result.document.blocks[0].strings.at(0), u"Calibri");
@@ -215,7 +215,8 @@ TEST(HostDocumentWriter, ALargeReservationThatFailsFallsBackToGrowingTheOutput) 
     auto fill = [](GridBuilder& grid) {
         for (std::int32_t row = 0; row < 500; ++row)
             for (std::int32_t column = 0; column < 100; ++column)
-                grid.Put(column, row, std::u16string(std::size_t(1 + (row + column) % 5), u'a' + char16_t(column % 26)));
+                grid.Put(column, row,
+                         std::u16string(std::size_t(1 + (row + column) % 5), u'a' + char16_t(column % 26)));
         grid.Finish();
     };
     GridBuilder reserved, grown;

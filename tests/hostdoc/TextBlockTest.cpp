@@ -19,8 +19,12 @@ TEST(TextBlock, GeneralAlignmentFollowsTheCellType) {
         std::uint16_t bits;
     };
     const Case cases[] = {
-        {CellTypeBoolean, kAlignCenter}, {CellTypeNumber, kAlignRight}, {CellTypeDate, kAlignRight},
-        {CellTypeShared, 0},             {CellTypeString, 0},          {CellTypeInlineString, 0},
+        {CellTypeBoolean, kAlignCenter},
+        {CellTypeNumber, kAlignRight},
+        {CellTypeDate, kAlignRight},
+        {CellTypeShared, 0},
+        {CellTypeString, 0},
+        {CellTypeInlineString, 0},
         {CellTypeError, 0},
     };
     for (const auto& c : cases) {
@@ -73,13 +77,17 @@ TEST(TextBlock, TabStopsAreCompletedFromTheDefaults) {
         std::vector<std::uint16_t> expected;  // all 14 slots
     };
     const Case cases[] = {
-        {"none set: all defaults", {},
+        {"none set: all defaults",
+         {},
          {1134, 2268, 3402, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876}},
-        {"one at 500: default k in slot k", {500},
+        {"one at 500: default k in slot k",
+         {500},
          {500, 2268, 3402, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876}},
-        {"3000 and 4000: the defaults beyond 4000", {3000, 4000},
+        {"3000 and 4000: the defaults beyond 4000",
+         {3000, 4000},
          {3000, 4000, 4536, 5670, 6804, 7938, 9072, 10206, 11340, 12474, 13608, 14742, 15876, 32767}},
-        {"beyond the last default: unchanged", {16000},
+        {"beyond the last default: unchanged",
+         {16000},
          {16000, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}},
     };
     for (const auto& c : cases) {
@@ -94,7 +102,8 @@ TEST(TextBlock, TabStopsAreCompletedFromTheDefaults) {
             std::memcpy(reinterpret_cast<std::uint8_t*>(&format.paragraph.tabs) + 3 * i, &tab, 3);
         }
         AddParagraphBlock(block, format, 0);
-        for (int slot = 0; slot < 14; ++slot) EXPECT_EQ(PositionOfTab(format, slot), c.expected[slot]) << slot;
+        for (int slot = 0; slot < 14; ++slot)
+            EXPECT_EQ(PositionOfTab(format, slot), c.expected[slot]) << slot;
     }
 }
 
@@ -104,7 +113,7 @@ TEST(TextBlock, RightToLeftOnlyFromTheParagraphsFirstRun) {
     arabic.charSet = 178;
     grid.Put(0, 0, u"abc", CellTypeShared, &arabic);  // starts with a right-to-left font
     Cell& later = grid.Put(0, 1, u"x", CellTypeShared);
-    AppendCellText(grid.doc, u"yz", &arabic);          // right-to-left run later in the cell
+    AppendCellText(grid.doc, u"yz", &arabic);  // right-to-left run later in the cell
     (void)later;
     grid.Finish();
     auto result = WriteAndDecode(grid.doc);
@@ -157,8 +166,8 @@ TEST(TextBlock, RunsCarryColourPositionAndTheirOwnFonts) {
     const auto& runs = result.document.blocks.at(0).runs;
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1].color, 0x0000FFu);
-    EXPECT_EQ(runs[2].position, 1);  // superscript
-    EXPECT_EQ(runs[2].length, 2);    // the last run takes the line feed
+    EXPECT_EQ(runs[2].position, 1);                         // superscript
+    EXPECT_EQ(runs[2].length, 2);                           // the last run takes the line feed
     EXPECT_EQ(result.document.blocks[0].fonts.size(), 3u);  // fonts compare with colour and position
 }
 

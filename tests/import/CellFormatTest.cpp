@@ -65,7 +65,8 @@ TEST_F(FontTest, ReadFontElementChangesOnlyWhatParses) {
         {"i val true", Child(ElementID::i, u"true"), [](auto& f) { return f.italic == 1; }},
         {"strike", Child(ElementID::strike), [](auto& f) { return f.strikeOut == 1; }},
         {"u without val", Child(ElementID::u), [](auto& f) { return f.underline == 1; }},
-        {"u doubleAccounting", Child(ElementID::u, u"doubleAccounting"), [](auto& f) { return f.underline == 2; }},
+        {"u doubleAccounting", Child(ElementID::u, u"doubleAccounting"),
+         [](auto& f) { return f.underline == 2; }},
         {"u none", Child(ElementID::u, u"none"), [](auto& f) { return f.underline == 0; }},
         {"u unknown", Child(ElementID::u, u"wavy"), [](auto& f) { return f.underline == 3; }},
         {"sz 10.5", Child(ElementID::sz, u"10.5"), [](auto& f) { return f.height == -210; }},
@@ -73,8 +74,10 @@ TEST_F(FontTest, ReadFontElementChangesOnlyWhatParses) {
         {"sz -3", Child(ElementID::sz, u"-3"), [](auto& f) { return f.height == -111; }},
         {"sz beyond the field", Child(ElementID::sz, u"5000"), [](auto& f) { return f.height == -111; }},
         {"sz no number", Child(ElementID::sz, u"12pt"), [](auto& f) { return f.height == -111; }},
-        {"vertAlign superscript", Child(ElementID::vertAlign, u"superscript"), [](auto& f) { return f.verticalAlign == 2; }},
-        {"vertAlign unknown", Child(ElementID::vertAlign, u"up"), [](auto& f) { return f.verticalAlign == 0; }},
+        {"vertAlign superscript", Child(ElementID::vertAlign, u"superscript"),
+         [](auto& f) { return f.verticalAlign == 2; }},
+        {"vertAlign unknown", Child(ElementID::vertAlign, u"up"),
+         [](auto& f) { return f.verticalAlign == 0; }},
         {"name keeps 31 units", Child(ElementID::name, longName),
          [&](auto& f) { return f.FaceName() == longName.substr(0, 31) && f.face[31] == 0; }},
         {"rFont", Child(ElementID::rFont, u"Arial"), [](auto& f) { return f.FaceName() == u"Arial"; }},
@@ -119,10 +122,11 @@ struct Styles {
         border.color[0] = 0x0000FF;
         borders.push_back(border);
     }
-    CellFormat Build(std::vector<Attr> attributes, const std::vector<std::shared_ptr<CellFormat>>* base = nullptr,
+    CellFormat Build(std::vector<Attr> attributes,
+                     const std::vector<std::shared_ptr<CellFormat>>* base = nullptr,
                      std::vector<std::shared_ptr<DOM::Element>> children = {}) const {
-        return CellFormat(*With(Make(ElementID::xf, std::move(attributes)), std::move(children)), fonts, borders,
-                          fills, custom, base);
+        return CellFormat(*With(Make(ElementID::xf, std::move(attributes)), std::move(children)), fonts,
+                          borders, fills, custom, base);
     }
 };
 
@@ -149,21 +153,22 @@ TEST_F(CellFormatTest, ResolvesAnXfAgainstTheStyleLists) {
     ASSERT_TRUE(builtin.numberFormat);
     EXPECT_EQ(builtin.numberFormat->code, u"mm-dd-yy");  // the built-in wins over a custom 14
 
-    CellFormat off = styles.Build({{AttributeID::applyBorder, u"0"}, {AttributeID::borderId, u"0"},
-                                   {AttributeID::fillId, u"0"}, {AttributeID::numFmtId, u"30"},
+    CellFormat off = styles.Build({{AttributeID::applyBorder, u"0"},
+                                   {AttributeID::borderId, u"0"},
+                                   {AttributeID::fillId, u"0"},
+                                   {AttributeID::numFmtId, u"30"},
                                    {AttributeID::fontId, u"7"}});
     EXPECT_EQ(off.applyFlags, kApplyAll & ~kApplyBorder);
     EXPECT_EQ(off.cellInfo.borderWidth[0], 0);
     EXPECT_EQ(off.cellInfo.background, kAutoBackground);  // a fill of no colour
-    EXPECT_FALSE(off.numberFormat);                        // neither built-in nor custom
-    EXPECT_EQ(off.font->weight, 400);                      // fontId outside the list
+    EXPECT_FALSE(off.numberFormat);                       // neither built-in nor custom
+    EXPECT_EQ(off.font->weight, 400);                     // fontId outside the list
 }
 
 TEST_F(CellFormatTest, StartsFromItsCellStyleFormat) {
     Styles styles;
-    auto style = std::make_shared<CellFormat>(styles.Build({{AttributeID::fontId, u"1"},
-                                                            {AttributeID::applyFill, u"false"},
-                                                            {AttributeID::numFmtId, u"164"}}));
+    auto style = std::make_shared<CellFormat>(styles.Build(
+        {{AttributeID::fontId, u"1"}, {AttributeID::applyFill, u"false"}, {AttributeID::numFmtId, u"164"}}));
     style->horizontal = HorizontalAlignment::Right;
     const std::vector<std::shared_ptr<CellFormat>> base{style};
     CellFormat cell = styles.Build({{AttributeID::xfId, u"0"}}, &base);
@@ -178,14 +183,17 @@ TEST_F(CellFormatTest, StartsFromItsCellStyleFormat) {
     EXPECT_EQ(outside.applyFlags, kApplyAll);
 
     // Its own General replaces the style's format.
-    CellFormat general = styles.Build({{AttributeID::xfId, u"0"}, {AttributeID::numFmtId, u"0"},
-                                       {AttributeID::applyNumberFormat, u"1"}}, &base);
+    CellFormat general = styles.Build(
+        {{AttributeID::xfId, u"0"}, {AttributeID::numFmtId, u"0"}, {AttributeID::applyNumberFormat, u"1"}},
+        &base);
     EXPECT_FALSE(general.numberFormat);
 }
 
 TEST_F(CellFormatTest, AlignmentAndIndent) {
     Styles styles;
-    auto alignment = [](std::vector<Attr> attributes) { return Make(ElementID::alignment, std::move(attributes)); };
+    auto alignment = [](std::vector<Attr> attributes) {
+        return Make(ElementID::alignment, std::move(attributes));
+    };
     struct Case {
         const char* name;
         std::vector<Attr> xf;
@@ -195,15 +203,31 @@ TEST_F(CellFormatTest, AlignmentAndIndent) {
         std::uint8_t vertical;
     };
     const Case cases[] = {
-        {"indent 2 of 150", {}, {{AttributeID::indent, u"2"}, {AttributeID::horizontal, u"left"}},
-         HorizontalAlignment::Left, 300, 2},
-        {"indent without the alignment flag", {{AttributeID::applyAlignment, u"0"}},
-         {{AttributeID::indent, u"2"}}, HorizontalAlignment::General, 0, 2},
+        {"indent 2 of 150",
+         {},
+         {{AttributeID::indent, u"2"}, {AttributeID::horizontal, u"left"}},
+         HorizontalAlignment::Left,
+         300,
+         2},
+        {"indent without the alignment flag",
+         {{AttributeID::applyAlignment, u"0"}},
+         {{AttributeID::indent, u"2"}},
+         HorizontalAlignment::General,
+         0,
+         2},
         {"indent beyond the field", {}, {{AttributeID::indent, u"1000"}}, HorizontalAlignment::General, 0, 2},
-        {"unknown horizontal", {}, {{AttributeID::horizontal, u"middle"}, {AttributeID::vertical, u"top"}},
-         HorizontalAlignment::General, 0, 0},
-        {"centerContinuous, justify", {}, {{AttributeID::horizontal, u"centerContinuous"}, {AttributeID::vertical, u"justify"}},
-         HorizontalAlignment::CenterContinuous, 0, 1},
+        {"unknown horizontal",
+         {},
+         {{AttributeID::horizontal, u"middle"}, {AttributeID::vertical, u"top"}},
+         HorizontalAlignment::General,
+         0,
+         0},
+        {"centerContinuous, justify",
+         {},
+         {{AttributeID::horizontal, u"centerContinuous"}, {AttributeID::vertical, u"justify"}},
+         HorizontalAlignment::CenterContinuous,
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +240,8 @@ TEST_F(CellFormatTest, AlignmentAndIndent) {
 
 TEST_F(CellFormatTest, ColumnFormatFromColAttributes) {
     Styles styles;
-    const std::vector<std::shared_ptr<CellFormat>> formats{std::make_shared<CellFormat>(), std::make_shared<CellFormat>()};
+    const std::vector<std::shared_ptr<CellFormat>> formats{std::make_shared<CellFormat>(),
+                                                           std::make_shared<CellFormat>()};
     auto col = [&](std::vector<Attr> attributes) {
         return ReadColumnFormat(Make(ElementID::col, std::move(attributes))->attributes, formats);
     };
@@ -232,7 +257,9 @@ TEST_F(CellFormatTest, ColumnFormatFromColAttributes) {
     EXPECT_EQ(plain->width, 1005u);            // the default width
     EXPECT_EQ(plain->style, formats.front());  // no style: the first format
 
-    auto wide = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, u"20"},
+    auto wide = col({{AttributeID::min, u"1"},
+                     {AttributeID::max, u"1"},
+                     {AttributeID::width, u"20"},
                      {AttributeID::style, u"1"}});
     EXPECT_EQ(wide->width, 960u);  // measured without a context: no 45 added
     EXPECT_EQ(wide->style, formats[1]);
@@ -247,7 +274,8 @@ TEST_F(CellFormatTest, ColumnFormatFromColAttributes) {
     const std::uint32_t defaultWidth = DefaultColumnWidth();
     auto measured = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, u"20"}});
     for (const char16_t* width : {u"1e7", u"1e300", u"200000"}) {
-        SCOPED_TRACE(testing::Message() << std::string(width, width + std::char_traits<char16_t>::length(width)));
+        SCOPED_TRACE(testing::Message()
+                     << std::string(width, width + std::char_traits<char16_t>::length(width)));
         auto wide = col({{AttributeID::min, u"1"}, {AttributeID::max, u"1"}, {AttributeID::width, width}});
         EXPECT_EQ(wide->width, defaultWidth);
     }
@@ -265,10 +293,8 @@ TEST_F(StyleTest, BlendColors) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0xFFFFFF, 0x000000, 0.25, 0xBFBFBF},
-        {0xFFFFFF, 0x000000, 0.125, 0xDFDFDF},
-        {0x102030, 0xFFFFFF, -1, 0x102030},
-        {0x102030, 0x405060, 2, 0x405060},
+        {0xFFFFFF, 0x000000, 0.25, 0xBFBFBF},  {0xFFFFFF, 0x000000, 0.125, 0xDFDFDF},
+        {0x102030, 0xFFFFFF, -1, 0x102030},    {0x102030, 0x405060, 2, 0x405060},
         {0x40FFFFFF, 0x50000000, 0, 0xFFFFFF},  // marker bits never survive
     };
     for (const auto& c : cases) {

@@ -61,14 +61,14 @@ TEST_F(ImportConformanceTest, RunColoursFromThemeIndexedRgbAndAutomatic) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"theme=\"0\"", 0xFFFFFFu},              // swapped to lt1: automatic background is white
-        {"theme=\"1\"", 0x000000u},              // swapped to dk1: automatic foreground is black
-        {"theme=\"2\"", 0xE1ECEEu},              // swapped to lt2
-        {"theme=\"3\"", 0x7D491Fu},              // swapped to dk2
-        {"theme=\"4\"", 0xBD814Fu},              // accent1 stays
-        {"theme=\"4\" tint=\"-0.5\"", 0x614025u}, // darker by half
-        {"theme=\"1\" tint=\"0.5\"", 0x808080u},  // black lightened by half
-        {"theme=\"9\"", 0x40000000u},            // outside the list: no colour, the run stays automatic
+        {"theme=\"0\"", 0xFFFFFFu},                // swapped to lt1: automatic background is white
+        {"theme=\"1\"", 0x000000u},                // swapped to dk1: automatic foreground is black
+        {"theme=\"2\"", 0xE1ECEEu},                // swapped to lt2
+        {"theme=\"3\"", 0x7D491Fu},                // swapped to dk2
+        {"theme=\"4\"", 0xBD814Fu},                // accent1 stays
+        {"theme=\"4\" tint=\"-0.5\"", 0x614025u},  // darker by half
+        {"theme=\"1\" tint=\"0.5\"", 0x808080u},   // black lightened by half
+        {"theme=\"9\"", 0x40000000u},              // outside the list: no colour, the run stays automatic
         {"indexed=\"2\"", 0x0000FFu},
         {"indexed=\"64\"", 0x40000000u},
         {"rgb=\"FF00FF00\"", 0x00FF00u},
@@ -105,8 +105,8 @@ TEST_F(ImportConformanceTest, InlineAndSharedTextsKeepTheirCharacters) {
         {"t=\"s\"><v>0</v>", u" a\vb ", 1, 0x40000000u},
         {"t=\"inlineStr\"><is><r><t>x</t></r><r><rPr><color theme=\"4\"/></rPr><t>y</t></r></is>", u"xy", 2,
          0xBD814Fu},
-        {"t=\"inlineStr\"><v>7</v>", u"", 0, 0},  // an inline string has no value text
-        {"t=\"str\"><is><t>x</t></is>", u"", 0, 0},   // only an inline string reads its is
+        {"t=\"inlineStr\"><v>7</v>", u"", 0, 0},     // an inline string has no value text
+        {"t=\"str\"><is><t>x</t></is>", u"", 0, 0},  // only an inline string reads its is
         {"><is><t>x</t></is><v>3</v>", u"3", 1, 0x40000000u},
         {"t=\"inlineStr\"><is><t>one</t><t>two</t></is>", u"one", 1, 0x40000000u},
     };
@@ -136,14 +136,15 @@ TEST_F(ImportConformanceTest, CellFormatsStartFromTheirCellStyleFormat) {
         "<cellStyleXfs><xf fontId=\"0\"/>"
         "<xf fontId=\"1\" numFmtId=\"164\" fillId=\"1\" borderId=\"1\" applyFont=\"0\"/></cellStyleXfs>"
         "<cellXfs><xf xfId=\"0\"/>"
-        "<xf xfId=\"1\"/>"                                  // 1: inherits, its font does not apply
-        "<xf xfId=\"1\" applyFont=\"1\"/>"                  // 2: the font applies again
-        "<xf xfId=\"1\" fontId=\"0\" applyFill=\"0\"/>"     // 3: own font, no fill
-        "<xf xfId=\"7\" applyBorder=\"0\" borderId=\"1\"/>" // 4: no such base: all apply bits, but not border
+        "<xf xfId=\"1\"/>"                                   // 1: inherits, its font does not apply
+        "<xf xfId=\"1\" applyFont=\"1\"/>"                   // 2: the font applies again
+        "<xf xfId=\"1\" fontId=\"0\" applyFill=\"0\"/>"      // 3: own font, no fill
+        "<xf xfId=\"7\" applyBorder=\"0\" borderId=\"1\"/>"  // 4: no such base: all apply bits, but not border
         "</cellXfs>"
         "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
-    Import("<sheetData><row><c s=\"1\"><v>2</v></c><c s=\"2\"><v>2</v></c><c s=\"3\"><v>2</v></c>"
-           "<c s=\"4\"><v>2</v></c></row></sheetData>");
+    Import(
+        "<sheetData><row><c s=\"1\"><v>2</v></c><c s=\"2\"><v>2</v></c><c s=\"3\"><v>2</v></c>"
+        "<c s=\"4\"><v>2</v></c></row></sheetData>");
     const auto& formats = run.document->cellFormats;
     ASSERT_EQ(formats.size(), 5u);
     struct Case {
@@ -265,10 +266,11 @@ TEST_F(ImportConformanceTest, SheetFormatAttributesTakeEffectInDocumentOrder) {
 }
 
 TEST_F(ImportConformanceTest, RowHeightsAndCustomFlags) {
-    Import("<sheetData><row r=\"1\" ht=\"30\" customHeight=\"1\"><c><v>1</v></c></row>"
-           "<row r=\"4\" ht=\"12.75\" customHeight=\"true\"><c><v>2</v></c></row>"
-           "<row ht=\"bad\" customHeight=\"maybe\"><c><v>3</v></c></row>"
-           "<row r=\"2\" ht=\"9\" customHeight=\"0\" hidden=\"1\"><c><v>4</v></c></row></sheetData>");
+    Import(
+        "<sheetData><row r=\"1\" ht=\"30\" customHeight=\"1\"><c><v>1</v></c></row>"
+        "<row r=\"4\" ht=\"12.75\" customHeight=\"true\"><c><v>2</v></c></row>"
+        "<row ht=\"bad\" customHeight=\"maybe\"><c><v>3</v></c></row>"
+        "<row r=\"2\" ht=\"9\" customHeight=\"0\" hidden=\"1\"><c><v>4</v></c></row></sheetData>");
     struct Case {
         std::size_t row;
         bool custom;
@@ -295,10 +297,11 @@ TEST_F(ImportConformanceTest, HyperlinksNeedAnExternalRelationship) {
         "hyperlink\" Target=\"https://example.org/a\" TargetMode=\"External\"/>"
         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
         "hyperlink\" Target=\"other.xml\"/>";
-    Import("<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row></sheetData>"
-           "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B1\" r:id=\"rId2\"/>"
-           "<hyperlink ref=\"C1\" location=\"Sheet1!A1\"/><hyperlink ref=\"D1\" r:id=\"rId9\"/>"
-           "<hyperlink ref=\"E1\" r:id=\"rId1\"/></hyperlinks>");
+    Import(
+        "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row></sheetData>"
+        "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"B1\" r:id=\"rId2\"/>"
+        "<hyperlink ref=\"C1\" location=\"Sheet1!A1\"/><hyperlink ref=\"D1\" r:id=\"rId9\"/>"
+        "<hyperlink ref=\"E1\" r:id=\"rId1\"/></hyperlinks>");
     struct Case {
         std::size_t column;
         const char16_t* target;
@@ -319,8 +322,9 @@ TEST_F(ImportConformanceTest, ColumnStyleFontMeasuresItsWidth) {
     fixture.styles =
         "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
         "<cellXfs><xf fontId=\"0\"/></cellXfs>";
-    Import("<cols><col min=\"2\" max=\"3\" width=\"12\"/><col min=\"3\" max=\"3\" width=\"30\"/></cols>"
-           "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row></sheetData>");
+    Import(
+        "<cols><col min=\"2\" max=\"3\" width=\"12\"/><col min=\"3\" max=\"3\" width=\"30\"/></cols>"
+        "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row></sheetData>");
     // Without a measuring context: measured 960, default 1005.
     const std::uint32_t widths[] = {1005, 960, 960, 1005};
     std::uint32_t x = 0;
@@ -343,8 +347,9 @@ TEST_F(ImportConformanceTest, StrictWorkbookResolvesStylesAndThemeTheSame) {
             "<fonts><font><sz val=\"12\"/><color theme=\"4\"/><name val=\"Calibri\"/></font></fonts>"
             "<fills><fill><patternFill/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
             "<cellXfs><xf fontId=\"0\" fillId=\"1\" numFmtId=\"14\"/></cellXfs>";
-        Import("<sheetFormatPr defaultRowHeight=\"15\"/><pageSetup orientation=\"landscape\" paperSize=\"1\"/>"
-               "<sheetData><row><c s=\"0\"><v>1</v></c></row></sheetData>");
+        Import(
+            "<sheetFormatPr defaultRowHeight=\"15\"/><pageSetup orientation=\"landscape\" paperSize=\"1\"/>"
+            "<sheetData><row><c s=\"0\"><v>1</v></c></row></sheetData>");
         const Cell* a1 = run.CellAt(0, 0);
         ASSERT_NE(a1, nullptr);
         EXPECT_EQ(a1->type, 5);

@@ -24,7 +24,8 @@ const char* kTheme =
 struct Steps {
     explicit Steps(const xftest::WorkbookFixture& fixture)
         : bytes(fixture.Build()),
-          document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), params) {}
+          document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+                   params) {}
 
     // The result code of the first steps, through styles.
     int Run() {
@@ -55,8 +56,9 @@ TEST_F(ImportStepsTest, ThemeColoursReachStylesAndRuns) {
     xftest::WorkbookFixture fixture;
     fixture.theme = kTheme;
     fixture.sharedStrings = "<si><r><rPr><color theme=\"4\"/></rPr><t>red</t></r></si>";
-    fixture.styles = "<fonts><font><color theme=\"0\"/></font><font><color theme=\"3\" tint=\"0\"/></font></fonts>"
-                     "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>";
+    fixture.styles =
+        "<fonts><font><color theme=\"0\"/></font><font><color theme=\"3\" tint=\"0\"/></font></fonts>"
+        "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>";
     Steps steps(fixture);
     ASSERT_EQ(steps.Run(), 0);
     EXPECT_EQ(steps.document.themeColors,
@@ -86,13 +88,16 @@ TEST_F(ImportStepsTest, NamedPartsThatAreMissingFail) {
         const char* contentType;
     };
     const Case cases[] = {
-        {"theme", "<Relationship Id=\"t\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                  "relationships/theme\" Target=\"theme/none.xml\"/>",
+        {"theme",
+         "<Relationship Id=\"t\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/theme\" Target=\"theme/none.xml\"/>",
          ""},
-        {"styles", "", "<Override PartName=\"/xl/none.xml\" ContentType=\"application/"
-                       "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"},
-        {"shared strings", "", "<Override PartName=\"/xl/none.xml\" ContentType=\"application/"
-                               "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"},
+        {"styles", "",
+         "<Override PartName=\"/xl/none.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"},
+        {"shared strings", "",
+         "<Override PartName=\"/xl/none.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,9 +112,11 @@ TEST_F(ImportStepsTest, NamedPartsThatAreMissingFail) {
                 "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                 "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
         zip.Add("xl/workbook.xml", "<workbook/>");
-        zip.Add("xl/_rels/workbook.xml.rels",
-                std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
-                    c.relationships + "</Relationships>");
+        zip.Add(
+            "xl/_rels/workbook.xml.rels",
+            std::string(
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+                c.relationships + "</Relationships>");
         const std::string merged = zip.Finish();
         FilterParams params{};
         ExcelDocument document(reinterpret_cast<const BYTE*>(merged.data()),
@@ -145,7 +152,8 @@ TEST(ParseDocumentPart, ReadsThroughTheImportContext) {
     xftest::ZipWriter writer;
     writer.Add("[Content_Types].xml", "<Types/>");
     const std::string bytes = writer.Finish();
-    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<std::uint32_t>(bytes.size()));
     ASSERT_TRUE(document.package.Open(document.data, document.size));
     ElementCounter c;
     EXPECT_TRUE(ParseDocumentPart(document, u"[Content_Types].xml", c, true, false));

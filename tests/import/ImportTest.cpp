@@ -43,11 +43,14 @@ TEST_F(ExampleImportTest, SalesSheetShowsFormattedValues) {
         std::u16string text;
     };
     const Case cases[] = {
-        {0, 1, u"Date"},        {6, 1, u"Share"},       {0, 2, u"2026-01-05"}, {1, 2, u"North"},
-        {3, 2, u"120"},         {4, 2, u"$9.50"},       {5, 2, u"$1,140.00"},  {6, 2, u"26.15%"},
-        {4, 3, u"$24.00"},      {5, 5, u"$570.00"},     {0, 6, u"Total"},      {3, 6, u"455"},
-        {5, 6, u"$4,360.00"},   {6, 6, u"100.00%"},     {0, 9, u"Price list"},
-        {0, 8, u"Prices include VAT.\u000BFigures for January 2026."},
+        {0, 1, u"Date"},       {6, 1, u"Share"},
+        {0, 2, u"2026-01-05"}, {1, 2, u"North"},
+        {3, 2, u"120"},        {4, 2, u"$9.50"},
+        {5, 2, u"$1,140.00"},  {6, 2, u"26.15%"},
+        {4, 3, u"$24.00"},     {5, 5, u"$570.00"},
+        {0, 6, u"Total"},      {3, 6, u"455"},
+        {5, 6, u"$4,360.00"},  {6, 6, u"100.00%"},
+        {0, 9, u"Price list"}, {0, 8, u"Prices include VAT.\u000BFigures for January 2026."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));

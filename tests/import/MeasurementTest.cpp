@@ -28,8 +28,8 @@ protected:
     }
     // The widest digit, measured directly.
     int DigitWidth(const char16_t* face, double points) {
-        HFONT font = CreateFontW(-int(std::lround(points * 20)), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
-                                 0, CLEARTYPE_QUALITY, 0, face);
+        HFONT font = CreateFontW(-int(std::lround(points * 20)), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                                 0, 0, CLEARTYPE_QUALITY, 0, face);
         if (font == nullptr) return 0;
         HGDIOBJ old = SelectObject(dc, font);
         int widest = 0;
@@ -51,7 +51,8 @@ TEST_F(MeasurementTest, ColumnWidthFollowsTheDigitWidth) {
     ASSERT_GT(w, 0);
     for (double characters : {8.43, 1.0, 20.5}) {
         SCOPED_TRACE(characters);
-        const double expected = std::round(std::trunc((std::trunc(128 / w) + characters * 256) / 256 * w) + 45);
+        const double expected =
+            std::round(std::trunc((std::trunc(128 / w) + characters * 256) / 256 * w) + 45);
         EXPECT_EQ(ColumnWidthFromCharacters(characters, u"Calibri", 11), expected);
     }
     const std::uint32_t cached = DefaultColumnWidth();

@@ -46,11 +46,19 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithOneRun)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"line feed becomes 0x0B", u"a\nb", u"a\x0B" u"b"},
+        {"line feed becomes 0x0B", u"a\nb",
+         u"a\x0B"
+         u"b"},
         {"units 0 and 1 are dropped", std::u16string(u"x\0y\1", 4), u"xy"},
         {"surrogate pair kept", u"\xD83D\xDE00", u"\xD83D\xDE00"},
-        {"lone low surrogate dropped", u"a\xDE00" u"b", u"ab"},
-        {"high surrogate without low dropped", u"a\xD83D" u"b", u"ab"},
+        {"lone low surrogate dropped",
+         u"a\xDE00"
+         u"b",
+         u"ab"},
+        {"high surrogate without low dropped",
+         u"a\xD83D"
+         u"b",
+         u"ab"},
         {"high surrogate at the end dropped", u"a\xD83D", u"a"},
     };
     for (const auto& c : cases) {
@@ -149,7 +157,7 @@ TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
     for (const auto& row : doc.rows) ASSERT_EQ(row->cells.size(), 4u);
     const std::uint32_t colWidths[] = {1005, 1005, 2000, 2000};
     EXPECT_EQ(At(1, 1).record.width, 1005u + 2000 + 2000);  // B2 spans B..D
-    EXPECT_EQ(At(1, 2).record.width, 1005u);                 // B3 keeps column B
+    EXPECT_EQ(At(1, 2).record.width, 1005u);                // B3 keeps column B
     EXPECT_EQ(At(2, 1).record.width, 2000u);
     for (std::size_t r = 0; r < 3; ++r) {
         std::uint32_t x = 0;
@@ -187,10 +195,22 @@ TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
         std::function<void(OutputDocument&)> fill;
     };
     const Case cases[] = {
-        {"empty cells", [](OutputDocument& d) { d.currentRowIndex = 4; d.currentColumnIndex = 2; GrowGridToCell(d); }},
-        {"rows only", [](OutputDocument& d) { AppendRow(d, true, 400); AppendRow(d, false, 0); }},
-        {"merge flags only", [](OutputDocument& d) {
-             d.currentRowIndex = 1; d.currentColumnIndex = 1; GrowGridToCell(d);
+        {"empty cells",
+         [](OutputDocument& d) {
+             d.currentRowIndex = 4;
+             d.currentColumnIndex = 2;
+             GrowGridToCell(d);
+         }},
+        {"rows only",
+         [](OutputDocument& d) {
+             AppendRow(d, true, 400);
+             AppendRow(d, false, 0);
+         }},
+        {"merge flags only",
+         [](OutputDocument& d) {
+             d.currentRowIndex = 1;
+             d.currentColumnIndex = 1;
+             GrowGridToCell(d);
              d.currentCell->record.mergeFlags = kMergeBelowFirst;
          }},
     };

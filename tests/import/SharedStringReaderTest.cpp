@@ -13,11 +13,12 @@ namespace {
 
 using Vexlor::Import::StringItem;
 
-std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items, std::uint64_t itemBudget = 1u << 22,
+std::vector<std::shared_ptr<StringItem>> ReadItems(const std::string& items,
+                                                   std::uint64_t itemBudget = 1u << 22,
                                                    std::uint64_t textBudget = 1u << 28) {
     const std::string xml =
-        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:o=\"urn:other\">" + items +
-        "</sst>";
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:o=\"urn:other\">" +
+        items + "</sst>";
     std::vector<std::shared_ptr<StringItem>> result;
     const std::vector<Vexlor::Packaging::Relationship> relationships;
     const std::vector<std::uint32_t> themeColors;
@@ -37,7 +38,7 @@ std::vector<std::u16string> Texts(const StringItem& item) {
 TEST(SharedStringReaderTest, OneItemPerSiEvenWhenEmpty) {
     const auto items = ReadItems(
         "<si><t>first</t></si>"
-        "<si/>"                      // empty: still an item
+        "<si/>"                        // empty: still an item
         "<si><o:t>foreign</o:t></si>"  // no SpreadsheetML text: an empty item
         "<si><t xml:space=\"preserve\">line\nfeed </t></si>");
     ASSERT_EQ(items.size(), 4u);

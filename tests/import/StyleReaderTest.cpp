@@ -150,8 +150,9 @@ TEST_F(StyleReaderTest, NormalStyleSetsTheProcessDefaultFont) {
 
 TEST_F(StyleReaderTest, WithoutNormalStyleTheDefaultsStay) {
     Styles styles;
-    styles.Read("<fonts><font><name val=\"Arial\"/></font></fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs>"
-                "<cellStyles><cellStyle builtinId=\"3\" xfId=\"0\"/></cellStyles>");
+    styles.Read(
+        "<fonts><font><name val=\"Arial\"/></font></fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs>"
+        "<cellStyles><cellStyle builtinId=\"3\" xfId=\"0\"/></cellStyles>");
     EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFace, u"Calibri");
     EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFontSize, 11);
 }

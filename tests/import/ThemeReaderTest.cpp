@@ -12,10 +12,11 @@ namespace {
 
 using Vexlor::Import::Parsers::ThemeParser;
 
-std::vector<std::uint32_t> ReadTheme(const std::string& scheme, const std::string& ns =
-                                         "http://schemas.openxmlformats.org/drawingml/2006/main") {
-    const std::string xml = "<a:theme xmlns:a=\"" + ns + "\" xmlns:o=\"urn:other\"><a:themeElements>" + scheme +
-                            "</a:themeElements></a:theme>";
+std::vector<std::uint32_t> ReadTheme(
+    const std::string& scheme,
+    const std::string& ns = "http://schemas.openxmlformats.org/drawingml/2006/main") {
+    const std::string xml = "<a:theme xmlns:a=\"" + ns + "\" xmlns:o=\"urn:other\"><a:themeElements>" +
+                            scheme + "</a:themeElements></a:theme>";
     std::vector<std::uint32_t> colors;
     ThemeParser parser(colors);
     Vexlor::Import::Parsers::ParseXml(xml, parser);
@@ -57,8 +58,9 @@ TEST(ThemeReaderTest, EveryColorElementAddsOneEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto colors = ReadTheme(std::string("<a:clrScheme><a:accent3>") + c.content +
-                                      "</a:accent3><a:accent4><a:srgbClr val=\"010203\"/></a:accent4></a:clrScheme>");
+        const auto colors =
+            ReadTheme(std::string("<a:clrScheme><a:accent3>") + c.content +
+                      "</a:accent3><a:accent4><a:srgbClr val=\"010203\"/></a:accent4></a:clrScheme>");
         ASSERT_EQ(colors.size(), 2u);
         EXPECT_EQ(colors[0], c.expected);
         EXPECT_EQ(colors[1], 0x030201u);  // the entry after keeps its place
@@ -69,8 +71,9 @@ TEST(ThemeReaderTest, BrokenStructureInsideTheFragmentFails) {
     // Well-formed XML cannot end an element that is not open, so a missing
     // current element can only come from an end tag the reader does not
     // track; the fragment still completes at its own root.
-    const auto colors = ReadTheme("<a:clrScheme><a:themeElements/><a:dk1><a:srgbClr val=\"000001\"/></a:dk1>"
-                                  "</a:clrScheme>");
+    const auto colors = ReadTheme(
+        "<a:clrScheme><a:themeElements/><a:dk1><a:srgbClr val=\"000001\"/></a:dk1>"
+        "</a:clrScheme>");
     EXPECT_EQ(colors, std::vector<std::uint32_t>{0x010000});
 }
 

@@ -14,8 +14,7 @@ namespace xftest {
 
 inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 inline constexpr const char* kStrictMainNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
-inline constexpr const char* kRelNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr const char* kStrictRelNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 struct FixtureSheet {
@@ -55,12 +54,14 @@ struct WorkbookFixture {
             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
         if (!styles.empty()) {
-            types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
-                     "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+            types +=
+                "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
         }
         if (!sharedStrings.empty()) {
-            types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-                     "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+            types +=
+                "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         }
         types += "</Types>";
         zip.Add("[Content_Types].xml", types);
@@ -76,32 +77,37 @@ struct WorkbookFixture {
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
         for (std::size_t i = 0; i < sheets.size(); ++i) {
             const std::string n = std::to_string(i + 1);
-            workbook += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rIdS" + n + "\"/>";
+            workbook +=
+                "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rIdS" + n + "\"/>";
             rels += "<Relationship Id=\"rIdS" + n + "\" Type=\"" + RelType("worksheet") +
                     "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
             zip.Add("xl/worksheets/sheet" + n + ".xml", Worksheet(sheets[i].sheetData));
             if (!sheets[i].relationships.empty()) {
-                zip.Add("xl/worksheets/_rels/sheet" + n + ".xml.rels",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                            sheets[i].relationships + "</Relationships>");
+                zip.Add(
+                    "xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                        sheets[i].relationships + "</Relationships>");
             }
         }
         workbook += "</sheets>" + workbookExtra + "</workbook>";
         if (!theme.empty()) {
-            rels += "<Relationship Id=\"rIdT\" Type=\"" + RelType("theme") + "\" Target=\"theme/theme1.xml\"/>";
+            rels +=
+                "<Relationship Id=\"rIdT\" Type=\"" + RelType("theme") + "\" Target=\"theme/theme1.xml\"/>";
             zip.Add("xl/theme/theme1.xml", theme);
         }
         if (!styles.empty()) {
             rels += "<Relationship Id=\"rIdY\" Type=\"" + RelType("styles") + "\" Target=\"styles.xml\"/>";
-            zip.Add("xl/styles.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"") +
-                                         MainNs() + "\">" + styles + "</styleSheet>");
+            zip.Add("xl/styles.xml",
+                    std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"") + MainNs() +
+                        "\">" + styles + "</styleSheet>");
         }
         if (!sharedStrings.empty()) {
             rels += "<Relationship Id=\"rIdZ\" Type=\"" + RelType("sharedStrings") +
                     "\" Target=\"sharedStrings.xml\"/>";
-            zip.Add("xl/sharedStrings.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") +
-                                                MainNs() + "\">" + sharedStrings + "</sst>");
+            zip.Add("xl/sharedStrings.xml",
+                    std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") + MainNs() +
+                        "\">" + sharedStrings + "</sst>");
         }
         rels += workbookRelsExtra + "</Relationships>";
         zip.Add("xl/workbook.xml", workbook);

@@ -40,7 +40,8 @@ int ThrownCode(F&& call) {
 xftest::WorkbookFixture ThreeSheets(bool strict) {
     xftest::WorkbookFixture fixture;
     fixture.strict = strict;
-    fixture.sheets = {{"Sales", "<sheetData/>", ""}, {"Q1 2026 ", "<sheetData/>", ""}, {"sales", "<sheetData/>", ""}};
+    fixture.sheets = {
+        {"Sales", "<sheetData/>", ""}, {"Q1 2026 ", "<sheetData/>", ""}, {"sales", "<sheetData/>", ""}};
     return fixture;
 }
 
@@ -55,7 +56,8 @@ TEST(WorkbookReaderTest, ListsSheetsInWorkbookOrderTransitionalAndStrict) {
 
 TEST(WorkbookReaderTest, SheetEntriesCarryTheirResolvedParts) {
     const std::string bytes = ThreeSheets(false).Build();
-    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<std::uint32_t>(bytes.size()));
     ASSERT_TRUE(document.package.Open(document.data, document.size));
     Vexlor::Packaging::ReadContentTypes(document);
     Vexlor::Packaging::ReadPackageRelationships(document);
@@ -127,16 +129,19 @@ TEST(WorkbookReaderTest, StructuralFailuresEndWithTheirCodes) {
     }
     {
         xftest::ZipWriter zip;
-        zip.Add("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+        zip.Add("[Content_Types].xml",
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
         zip.Add("_rels/.rels", std::string(kPackageRels) + "</Relationships>");
         cases.push_back({"no workbook relationship", zip.Finish(), 1});
     }
     {
         xftest::ZipWriter zip;
-        zip.Add("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
-        zip.Add("_rels/.rels", std::string(kPackageRels) +
-                                   "<Relationship Id=\"r\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                                   "2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+        zip.Add("[Content_Types].xml",
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+        zip.Add("_rels/.rels",
+                std::string(kPackageRels) +
+                    "<Relationship Id=\"r\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                    "2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
         cases.push_back({"workbook part missing", zip.Finish(), 9});
     }
     for (const Case& c : cases) {
@@ -149,7 +154,8 @@ TEST(WorkbookReaderTest, StructuralFailuresEndWithTheirCodes) {
 // own import fails, the other sheets import.
 TEST(WorkbookReaderTest, ABrokenSheetEntryFailsOnlyItsOwnImport) {
     xftest::WorkbookFixture fixture = ThreeSheets(false);
-    fixture.workbookExtra = "<sheets><sheet name=\"X\" r:id=\"rIdNone\"/><sheet name=\"Y\" r:id=\"\"/></sheets>";
+    fixture.workbookExtra =
+        "<sheets><sheet name=\"X\" r:id=\"rIdNone\"/><sheet name=\"Y\" r:id=\"\"/></sheets>";
     const std::string bytes = fixture.Build();
     EXPECT_EQ(Names(bytes).size(), 5u);
     for (const char16_t* name : {u"", u"X", u"Y"}) {
@@ -174,24 +180,28 @@ TEST(WorkbookReaderTest, NamesQueryReadsNoExternalReferencesSheetsOrStyles) {
 
 TEST(WorkbookReaderTest, RelationshipsUnderAnotherSuffixAreFound) {
     xftest::ZipWriter zip;
-    zip.Add("[Content_Types].xml",
-            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-            "<Default Extension=\"xml\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-            "</Types>");
-    zip.Add("_rels/.xml", std::string(kPackageRels) +
-                              "<Relationship Id=\"r\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                              "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    zip.Add(
+        "[Content_Types].xml",
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "</Types>");
+    zip.Add("_rels/.xml",
+            std::string(kPackageRels) +
+                "<Relationship Id=\"r\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     zip.Add("xl/workbook.xml",
             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
             "<sheets><sheet name=\"Only\" r:id=\"s1\"/></sheets></workbook>");
     // The workbook's own relationships use the same suffix.
-    zip.Add("xl/_rels/workbook.xml.xml",
-            std::string(kPackageRels) +
-                "<Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    zip.Add(
+        "xl/_rels/workbook.xml.xml",
+        std::string(kPackageRels) +
+            "<Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
     const std::string bytes = zip.Finish();
-    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<std::uint32_t>(bytes.size()));
     EXPECT_EQ(Vexlor::Packaging::CollectWorksheetNames(document), std::vector<std::u16string>{u"Only"});
     EXPECT_EQ(document.relsSuffix, u".xml");
     ASSERT_EQ(document.sheets.size(), 1u);
@@ -218,9 +228,10 @@ const std::string kWorkbookOpen =
 TEST(WorkbookReaderTest, FragmentsEndOnlyAtTheirRoot) {
     // A nested `sheets` does not end the list early; foreign elements and
     // sheets without id or name are kept as the Parts say.
-    const auto sheets = ReadSheets(kWorkbookOpen +
-                                   "<sheets><sheet name=\"A\" r:id=\"rId1\"/><sheets/><x:sheet name=\"Foreign\"/>"
-                                   "<sheet/><sheet name=\"C\"/></sheets></workbook>");
+    const auto sheets =
+        ReadSheets(kWorkbookOpen +
+                   "<sheets><sheet name=\"A\" r:id=\"rId1\"/><sheets/><x:sheet name=\"Foreign\"/>"
+                   "<sheet/><sheet name=\"C\"/></sheets></workbook>");
     ASSERT_EQ(sheets.size(), 3u);
     EXPECT_EQ(sheets[0].name, u"A");
     EXPECT_EQ(sheets[0].partPath, u"/xl/worksheets/sheet1.xml");
@@ -253,7 +264,8 @@ TEST(WorkbookReaderTest, ExternalLinksGiveOneWorkbookEachInWorkbookOrder) {
         "<externalReference r:id=\"rIdE3\"/></externalReferences>";
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
-        fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + fixture.RelType("externalLink") +
+        fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" +
+                                     fixture.RelType("externalLink") +
                                      "\" Target=\"externalLinks/externalLink" + n + ".xml\"/>";
     }
     const std::string linkOpen =
@@ -263,14 +275,17 @@ TEST(WorkbookReaderTest, ExternalLinksGiveOneWorkbookEachInWorkbookOrder) {
                                 fixture.RelType("externalLinkPath") + "\" TargetMode=\"External\" Target=\"";
     fixture.extraParts = {
         {"xl/externalLinks/externalLink1.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
-        {"xl/externalLinks/_rels/externalLink1.xml.rels", bookRel + "B%C3%BCcher%20Q1.xlsx\"/></Relationships>"},
+        {"xl/externalLinks/_rels/externalLink1.xml.rels",
+         bookRel + "B%C3%BCcher%20Q1.xlsx\"/></Relationships>"},
         // A part that names no workbook keeps its number.
         {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook/></externalLink>"},
         {"xl/externalLinks/externalLink3.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
-        {"xl/externalLinks/_rels/externalLink3.xml.rels", bookRel + "file:///C:/data/prices.xlsx\"/></Relationships>"},
+        {"xl/externalLinks/_rels/externalLink3.xml.rels",
+         bookRel + "file:///C:/data/prices.xlsx\"/></Relationships>"},
     };
     const std::string bytes = fixture.Build();
-    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    ExcelDocument document(reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<std::uint32_t>(bytes.size()));
     ASSERT_TRUE(document.package.Open(document.data, document.size));
     Vexlor::Packaging::ReadContentTypes(document);
     Vexlor::Packaging::ReadPackageRelationships(document);

@@ -80,8 +80,8 @@ TEST_F(WorksheetFormulaTest, FollowersFindTheirGroupBySi) {
         std::size_t column, row;
         const char16_t* formula;
     } cases[] = {
-        {0, 1, u"2-1"}, {0, 5, u"3+3"}, {0, 6, u"3+3"}, {0, 7, u"3+3"}, {0, 8, u"2-1"},
-        {0, 9, u""},  // group 1 ends at A8: the position is the check
+        {0, 1, u"2-1"}, {0, 5, u"3+3"}, {0, 6, u"3+3"},
+        {0, 7, u"3+3"}, {0, 8, u"2-1"}, {0, 9, u""},  // group 1 ends at A8: the position is the check
         {1, 0, u""},  // a whole-column reference is not read, and its followers keep nothing
         {1, 1, u""},
     };
@@ -114,7 +114,8 @@ TEST_F(WorksheetFormulaTest, ExternalWorkbookNumbersBecomeNames) {
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     for (int i = 1; i <= 2; ++i) {
         const std::string n = std::to_string(i);
-        fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" + fixture.RelType("externalLink") +
+        fixture.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" +
+                                     fixture.RelType("externalLink") +
                                      "\" Target=\"externalLinks/externalLink" + n + ".xml\"/>";
     }
     fixture.extraParts = {
@@ -122,11 +123,13 @@ TEST_F(WorksheetFormulaTest, ExternalWorkbookNumbersBecomeNames) {
         {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
         {"xl/externalLinks/_rels/externalLink2.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + fixture.RelType("externalLinkPath") +
+         "<Relationship Id=\"rId1\" Type=\"" +
+             fixture.RelType("externalLinkPath") +
              "\" TargetMode=\"External\" Target=\"Prices%202026.xlsx\"/></Relationships>"},
     };
-    Import("<row r=\"1\"><c r=\"A1\"><f>[2]Rates!A1*2</f><v>1</v></c><c r=\"B1\"><f>[3]Rates!A1</f><v>1</v></c>"
-           "</row>");
+    Import(
+        "<row r=\"1\"><c r=\"A1\"><f>[2]Rates!A1*2</f><v>1</v></c><c r=\"B1\"><f>[3]Rates!A1</f><v>1</v></c>"
+        "</row>");
     // [2] names the second external link, whatever the first one holds.
     EXPECT_EQ(FormulaAt(0, 0), u"'[Prices 2026.xlsx]Rates'!R[0]C[0]*2");
     // A number outside the list stays.

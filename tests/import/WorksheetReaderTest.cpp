@@ -84,7 +84,8 @@ TEST_F(WorksheetReaderTest, RunsCarryTheirFontsAndColours) {
     fixture.sharedStrings =
         "<si><r><t xml:space=\"preserve\">plain </t></r>"
         "<r><rPr><i/><color indexed=\"3\"/><vertAlign val=\"superscript\"/></rPr><t>green</t></r></si>";
-    Import("<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>2</v></c><c s=\"2\"><v>3</v></c></row></sheetData>");
+    Import(
+        "<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>2</v></c><c s=\"2\"><v>3</v></c></row></sheetData>");
     const Vexlor::Import::Cell* a1 = run.CellAt(0, 0);
     ASSERT_EQ(a1->runs.size(), 2u);
     EXPECT_EQ(a1->runs[0].start, 0);
@@ -107,10 +108,12 @@ TEST_F(WorksheetReaderTest, RunsCarryTheirFontsAndColours) {
 }
 
 TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
-    fixture.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
-    Import("<cols><col min=\"1\" max=\"1\" width=\"20\" customWidth=\"1\"/><col min=\"3\"/>"
-           "<col max=\"4\" width=\"5\"/></cols>"
-           "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row></sheetData>");
+    fixture.styles =
+        "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
+    Import(
+        "<cols><col min=\"1\" max=\"1\" width=\"20\" customWidth=\"1\"/><col min=\"3\"/>"
+        "<col max=\"4\" width=\"5\"/></cols>"
+        "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row></sheetData>");
     // Without a measuring context a measured width is 960, the default 1005.
     ASSERT_EQ(run.Output().columnFormats.size(), 1u);  // the others lack min or max
     EXPECT_EQ(run.CellAt(0, 0)->record.width, 960u);
@@ -119,15 +122,19 @@ TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
 }
 
 TEST_F(WorksheetReaderTest, ColumnWidthsAreMeasuredOnTheHostsContext) {
-    if (!Vexlor::Platform::ResolveFontFamily(u"Calibri")) GTEST_SKIP() << "no Calibri or substitute installed";
+    if (!Vexlor::Platform::ResolveFontFamily(u"Calibri"))
+        GTEST_SKIP() << "no Calibri or substitute installed";
     HDC dc = CreateMeasuringDC();
     ASSERT_NE(dc, nullptr);
     // The host hands its measuring context in the parameter block.
     std::memcpy(run.params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
-    fixture.styles = "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
-    Import("<cols><col min=\"1\" max=\"1\" width=\"20\"/></cols>"
-           "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row></sheetData>");
-    const std::uint32_t measured = std::uint32_t(Vexlor::Import::ColumnWidthFromCharacters(20, u"Calibri", 11));
+    fixture.styles =
+        "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><cellXfs><xf/></cellXfs>";
+    Import(
+        "<cols><col min=\"1\" max=\"1\" width=\"20\"/></cols>"
+        "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row></sheetData>");
+    const std::uint32_t measured =
+        std::uint32_t(Vexlor::Import::ColumnWidthFromCharacters(20, u"Calibri", 11));
     const std::uint32_t standard =
         std::uint32_t(Vexlor::Import::ColumnWidthFromCharacters(8.09, u"Calibri", 11) + 45);
     Vexlor::Import::SetMeasuringDeviceContext(nullptr);
@@ -142,7 +149,7 @@ TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
         "<sheetData>"
         "<row r=\"3\" ht=\"30\" customHeight=\"1\"><c r=\"B3\"><v>1</v></c></row>"
         "<row r=\"3\"><c><v>2</v></c><c><v>3</v></c><c r=\"A4\"><v>4</v></c></row>"  // repeated number: next row
-        "<row r=\"6\"><c r=\"C7\"><v>5</v></c></row>"                                  // the cell moves the row on
+        "<row r=\"6\"><c r=\"C7\"><v>5</v></c></row>"  // the cell moves the row on
         "</sheetData>");
     const auto& rows = run.Output().rows;
     ASSERT_EQ(rows.size(), 7u);
@@ -176,7 +183,9 @@ TEST_F(WorksheetReaderTest, RowsReadOnlyTheirOwnCellsAndValues) {
         "<row><c><v>last</v></c><c/><c/><c/><c/><c/></row>"
         "</sheetData>");
     EXPECT_EQ(run.TextAt(0, 0), u"123");
-    EXPECT_EQ(run.TextAt(1, 0), u"456" u"7");  // two values, one after the other
+    EXPECT_EQ(run.TextAt(1, 0),
+              u"456"
+              u"7");  // two values, one after the other
     EXPECT_EQ(run.TextAt(2, 0), u"");
     EXPECT_EQ(run.TextAt(3, 0), u"");
     EXPECT_EQ(run.TextAt(4, 0), u"in");  // the wrapped cell is none of the row's
@@ -190,9 +199,10 @@ TEST_F(WorksheetReaderTest, RowsReadOnlyTheirOwnCellsAndValues) {
 TEST_F(WorksheetReaderTest, FarAwayEmptyCellsBuildNoHugeGrid) {
     // An empty cell at the sheet's far corner is trimmed away; a reference
     // beyond the sheet is no reference and goes to the next column.
-    Import("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-           "<row r=\"2\"><c r=\"XFE2\"><v>2</v></c><c r=\"A1048577\"><v>3</v></c></row>"
-           "<row r=\"1048576\"><c r=\"XFD1048576\"/></row></sheetData>");
+    Import(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"XFE2\"><v>2</v></c><c r=\"A1048577\"><v>3</v></c></row>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\"/></row></sheetData>");
     ASSERT_EQ(run.Output().rows.size(), 2u);
     EXPECT_EQ(run.Output().rows[0]->cells.size(), 2u);
     EXPECT_EQ(run.TextAt(0, 1), u"2");
@@ -210,9 +220,10 @@ TEST_F(WorksheetReaderTest, OneLargeSharedStringCannotExhaustMemory) {
 }
 
 TEST_F(WorksheetReaderTest, AMergeOfTheWholeSheetIsOutOfMemoryAtOnce) {
-    Import("<sheetData><row><c><v>1</v></c></row></sheetData>"
-           "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>",
-           3);
+    Import(
+        "<sheetData><row><c><v>1</v></c></row></sheetData>"
+        "<mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>",
+        3);
     EXPECT_LT(run.Output().cellCount, 1000u);  // refused before the cells were made
 }
 
@@ -253,15 +264,17 @@ TEST_F(WorksheetReaderTest, AValueLongerThanAnyTextIsRefusedWhileItIsRead) {
 TEST_F(WorksheetReaderTest, ASheetWithoutContentEndsWithNoRows) {
     // Row 2 keeps a merge flag, but its column holds no text: the trim takes
     // every column, and rows without cells are no rows.
-    Import("<sheetData><row r=\"3\"><c r=\"B3\" s=\"7\"/></row></sheetData>"
-           "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>");
+    Import(
+        "<sheetData><row r=\"3\"><c r=\"B3\" s=\"7\"/></row></sheetData>"
+        "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>");
     EXPECT_TRUE(run.Output().rows.empty());
 }
 
 TEST_F(WorksheetReaderTest, StyleIndexesOutsideTheTableGiveNoFormat) {
     fixture.styles = "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>";
-    Import("<sheetData><row><c s=\"1\"><v>0.5</v></c><c s=\"2\"><v>0.5</v></c><c s=\"-1\"><v>0.5</v></c>"
-           "<c s=\"x\"><v>0.5</v></c></row></sheetData>");
+    Import(
+        "<sheetData><row><c s=\"1\"><v>0.5</v></c><c s=\"2\"><v>0.5</v></c><c s=\"-1\"><v>0.5</v></c>"
+        "<c s=\"x\"><v>0.5</v></c></row></sheetData>");
     EXPECT_EQ(run.TextAt(0, 0), u"50.00%");
     EXPECT_EQ(run.CellAt(1, 0)->format, nullptr);
     EXPECT_EQ(run.TextAt(1, 0), u"0.5");
@@ -295,10 +308,10 @@ TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
 }
 
 TEST_F(WorksheetReaderTest, ExternalHyperlinksMarkTheFirstCellOfTheirRange) {
-    sheetRelationships =
-        "<Relationship Id=\"rIdH1\" Type=\"" + fixture.RelType("hyperlink") +
-        "\" Target=\"https://example.com/a?b=1\" TargetMode=\"External\"/>"
-        "<Relationship Id=\"rIdH2\" Type=\"" + fixture.RelType("hyperlink") + "\" Target=\"other.xml\"/>";
+    sheetRelationships = "<Relationship Id=\"rIdH1\" Type=\"" + fixture.RelType("hyperlink") +
+                         "\" Target=\"https://example.com/a?b=1\" TargetMode=\"External\"/>"
+                         "<Relationship Id=\"rIdH2\" Type=\"" +
+                         fixture.RelType("hyperlink") + "\" Target=\"other.xml\"/>";
     Import(
         "<sheetData><row r=\"1\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>"
         "<row r=\"2\"><c><v>4</v></c><c><v>5</v></c><c><v>6</v></c></row></sheetData>"
@@ -325,12 +338,12 @@ TEST_F(WorksheetReaderTest, PageSetupAndMarginsAreWrittenBack) {
     const Case cases[] = {
         {"default A4", "", 11906, 16838, 0, 11906, 16838},
         {"letter", "<pageSetup paperSize=\"1\"/>", 12240, 15840, 0, 12240, 15840},
-        {"landscape A4 swaps only in the block", "<pageSetup paperSize=\"9\" orientation=\"landscape\"/>", 11906,
-         16838, 1, 16838, 11906},
-        {"paper size 0 and 67 are none", "<pageSetup paperSize=\"0\"/><pageSetup paperSize=\"67\"/>", 11906, 16838,
-         0, 11906, 16838},
-        {"unknown orientation", "<pageSetup orientation=\"sideways\" paperSize=\"8\"/>", 16838, 23811, 0, 16838,
-         23811},
+        {"landscape A4 swaps only in the block", "<pageSetup paperSize=\"9\" orientation=\"landscape\"/>",
+         11906, 16838, 1, 16838, 11906},
+        {"paper size 0 and 67 are none", "<pageSetup paperSize=\"0\"/><pageSetup paperSize=\"67\"/>", 11906,
+         16838, 0, 11906, 16838},
+        {"unknown orientation", "<pageSetup orientation=\"sideways\" paperSize=\"8\"/>", 16838, 23811, 0,
+         16838, 23811},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,15 +380,17 @@ TEST_F(WorksheetReaderTest, SheetFormatSetsTheDefaults) {
 TEST_F(WorksheetReaderTest, StrictSheetsReadTheSame) {
     fixture.strict = true;
     fixture.sharedStrings = "<si><t>strict</t></si>";
-    Import("<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData>"
-           "<mergeCells><mergeCell ref=\"B2:C2\"/></mergeCells>");
+    Import(
+        "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData>"
+        "<mergeCells><mergeCell ref=\"B2:C2\"/></mergeCells>");
     EXPECT_EQ(run.TextAt(1, 1), u"strict");
     EXPECT_EQ(run.CellAt(1, 1)->record.mergeFlags, 0);  // the last column loses bit 2 in the trim
 }
 
 TEST_F(WorksheetReaderTest, TheHostChoosesTheSheetByExactName) {
-    fixture.sheets = {{"First", "<sheetData><row><c><v>1</v></c></row></sheetData>", ""},
-                      {"Second", "<sheetData><row><c><v>2</v></c></row></sheetData><pageSetup paperSize=\"1\"/>", ""}};
+    fixture.sheets = {
+        {"First", "<sheetData><row><c><v>1</v></c></row></sheetData>", ""},
+        {"Second", "<sheetData><row><c><v>2</v></c></row></sheetData><pageSetup paperSize=\"1\"/>", ""}};
     run.bytes = fixture.Build();
     run.sheetName = u"Second";
     ASSERT_EQ(run.Run(), 0);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "numfmt/NumberFormatParser.h"
@@ -116,8 +116,8 @@ TEST_F(DateTimeRendererTest, OutsideTheCalendarIsGeneral) {
         {u"yyyy", 1e300, u"1e+300"},
         {u"h:mm", std::numeric_limits<double>::infinity(), u"inf"},
         {u"h:mm", std::nan(""), u"nan"},
-        {u"e", 5, u"5"},    // a section that writes nothing
-        {u"b", 5, u"5"},    // a code without sections
+        {u"e", 5, u"5"},  // a section that writes nothing
+        {u"b", 5, u"5"},  // a code without sections
     });
 }
 
@@ -154,7 +154,7 @@ TEST_F(DateTimeRendererTest, NegativeDurations) {
         {u"[h]:mm:ss", -1.5 - 5 * kSecond, u"-36:00:05"},
         {u"[mm]:ss.0", -0.25 * kSecond, u"-0:00.3"},
         {u"[h]:mm:ss.00", -0.004 * kSecond, u"0:00:00.00"},  // rounds to zero: no sign
-        {u"[h] d", -1.5, u"-36 31"},  // the calendar fields of the absolute value
+        {u"[h] d", -1.5, u"-36 31"},                         // the calendar fields of the absolute value
         {u"[h]:mm", -std::numeric_limits<double>::infinity(), u"-inf"},
         {u"h:mm", -0.5, u"-0.5"},
         {u"d-mmm", -1, u"-1"},
@@ -187,7 +187,10 @@ TEST_F(DateTimeRendererTest, TimeZoneHasNoEffect) {
         EXPECT_EQ(FormatNumber(kNewYear2024 + 0.75, u"yyyy-mm-dd hh:mm"), u"2024-01-01 18:00");
         EXPECT_EQ(FormatNumber(25569, u"yyyy-mm-dd hh:mm"), u"1970-01-01 00:00");
     }
-    if (saved) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -205,7 +208,7 @@ TEST_F(DateTimeRendererTest, ClassicLocaleNamesAndMissingLocaleFallback) {
 
 TEST(UserLocaleTest, NamesLoseTheBlanksAroundThem) {
     const std::pair<std::u16string_view, std::u16string_view> cases[] = {
-        {u" 4\u6708", u"4\u6708"}, {u"Jan", u"Jan"}, {u"  ", u""}, {u"", u""},
+        {u" 4\u6708", u"4\u6708"},          {u"Jan", u"Jan"}, {u"  ", u""},         {u"", u""},
         {u"\u3000\u706B\u00A0", u"\u706B"}, {u"a b", u"a b"}, {u"\tMay\n", u"May"},
     };
     for (auto [name, expected] : cases) {

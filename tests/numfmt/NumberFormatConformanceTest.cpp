@@ -73,16 +73,16 @@ TEST_F(NumberFormatConformanceTest, MinuteAndSeparatorPassesRunAcrossSections) {
 
 TEST_F(NumberFormatConformanceTest, NumberSpanScalingAndGrouping) {
     ExpectRenders({
-        {u"0%0", 0.5, u"50"},             // a percent inside the span scales but is not written
-        {u"0\"x\"0", 12, u"12"},          // so is literal text inside the span
-        {u"\"(\"0\")\"%", 0.25, u"(25)%"},  // outside the span everything is written
-        {u",0", 1234, u"1,234"},          // a separator before the placeholders groups
-        {u"0 ,", 1234, u"1,234 "},        // one not directly after the last placeholder groups too
-        {u"0.0,", 1500, u"1.5"},          // scaling after a fraction placeholder
+        {u"0%0", 0.5, u"50"},                // a percent inside the span scales but is not written
+        {u"0\"x\"0", 12, u"12"},             // so is literal text inside the span
+        {u"\"(\"0\")\"%", 0.25, u"(25)%"},   // outside the span everything is written
+        {u",0", 1234, u"1,234"},             // a separator before the placeholders groups
+        {u"0 ,", 1234, u"1,234 "},           // one not directly after the last placeholder groups too
+        {u"0.0,", 1500, u"1.5"},             // scaling after a fraction placeholder
         {u"#,##0,,", 1234567890, u"1,235"},  // grouping and scaling together
-        {u",,\"M\"", 5, u"M"},            // no placeholder: the number does not appear
-        {u"[$kr-41D]0", 5, u"kr5"},       // the currency symbol without its locale
-        {u"[Green]0;[Red]-0", -7, u"-7"}, // the first section for every sign
+        {u",,\"M\"", 5, u"M"},               // no placeholder: the number does not appear
+        {u"[$kr-41D]0", 5, u"kr5"},          // the currency symbol without its locale
+        {u"[Green]0;[Red]-0", -7, u"-7"},    // the first section for every sign
     });
 }
 
@@ -112,13 +112,13 @@ TEST_F(NumberFormatConformanceTest, HostFormAcrossElements) {
         std::u16string_view expected;
     };
     const Case cases[] = {
-        {u"[$-409]h:mm;@", u"h:mm"},          // locale codes and later sections vanish
-        {u"d/m/yy", u"d/m/yy"},               // localized separators convert back
-        {u"\"a\\\"b\"0", u"\"a\\\"b\"0"},     // quotes and backslashes inside quotes escaped
-        {u"0 kg\\.", u""},                    // "k" is no format symbol: no host form
-        {u"\\k\\g 0", u"\\k\\g 0"},           // escaped letters stay escaped
-        {u"[Red][>=100]0", u"0"},             // a colour first, then a condition
-        {u"[>=100][Red]0", u""},              // a colour after a condition does not parse
+        {u"[$-409]h:mm;@", u"h:mm"},       // locale codes and later sections vanish
+        {u"d/m/yy", u"d/m/yy"},            // localized separators convert back
+        {u"\"a\\\"b\"0", u"\"a\\\"b\"0"},  // quotes and backslashes inside quotes escaped
+        {u"0 kg\\.", u""},                 // "k" is no format symbol: no host form
+        {u"\\k\\g 0", u"\\k\\g 0"},        // escaped letters stay escaped
+        {u"[Red][>=100]0", u"0"},          // a colour first, then a condition
+        {u"[>=100][Red]0", u""},           // a colour after a condition does not parse
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.code));

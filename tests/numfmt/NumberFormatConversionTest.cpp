@@ -57,9 +57,9 @@ TEST_F(NumberFormatConversionTest, CheckReportsErrorPositions) {
         std::uint32_t position;
     };
     const Case cases[] = {
-        {u"", true, 0},         {u"0.00", true, 0},   {u"h:mm", true, 0},     {u"General", false, 0},
-        {u"0.0E", false, 4},    {u"[]0", false, 0},   {u"0h", false, 0},      {u"h#", false, 1},
-        {u"-[Red]0", false, 2}, {u"yyy", false, 0},   {u"0E5", false, 2},     {u"b3", false, 1},
+        {u"", true, 0},         {u"0.00", true, 0},   {u"h:mm", true, 0},   {u"General", false, 0},
+        {u"0.0E", false, 4},    {u"[]0", false, 0},   {u"0h", false, 0},    {u"h#", false, 1},
+        {u"-[Red]0", false, 2}, {u"yyy", false, 0},   {u"0E5", false, 2},   {u"b3", false, 1},
         {u"\"open", false, 5},  {u"0;0;x", false, 4}, {u"[$kr]0", true, 0},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,8 @@ TEST_F(NumberFormatConversionTest, CheckDoesNotStoreAndTrustsOnlyTheSameText) {
 TEST_F(NumberFormatConversionTest, EveryBuiltinAndOfferedCodeIsValid) {
     for (const BuiltinNumberFormat& row : BuiltinNumberFormats)
         EXPECT_TRUE(CheckNumberFormat(row.code, nullptr)) << row.numFmtId;
-    for (std::u16string_view code : SupportedNumberFormats) EXPECT_TRUE(CheckNumberFormat(code, nullptr)) << Narrow(code);
+    for (std::u16string_view code : SupportedNumberFormats)
+        EXPECT_TRUE(CheckNumberFormat(code, nullptr)) << Narrow(code);
 }
 
 }  // namespace

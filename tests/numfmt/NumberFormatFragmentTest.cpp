@@ -21,7 +21,8 @@ TEST(NumberFormatFragmentTest, TextsInBothSyntaxes) {
     localized->localizedSeparator = true;
     const TextCase cases[] = {
         {"decimal point", std::make_shared<NumberFormatFragment>(FragmentType::DecimalPoint), u".", u"."},
-        {"text placeholder", std::make_shared<NumberFormatFragment>(FragmentType::TextPlaceholder), u"@", u""},
+        {"text placeholder", std::make_shared<NumberFormatFragment>(FragmentType::TextPlaceholder), u"@",
+         u""},
         {"percent", std::make_shared<NumberFormatFragment>(FragmentType::Percent), u"%", u"%"},
         {"literal", std::make_shared<TextFragment>(u"("), u"(", u"("},
         {"letters", std::make_shared<TextFragment>(u"abcde"), u"\\a\\b\\c\\d\\e", u"\\a\\b\\c\\d\\e"},
@@ -29,7 +30,12 @@ TEST(NumberFormatFragmentTest, TextsInBothSyntaxes) {
         {"quoted backslash", std::make_shared<TextFragment>(u"\\", true), u"\"\\\\\"", u"\"\\\\\""},
         {"empty quoted", std::make_shared<TextFragment>(u"", true), u"\"\"", u"\"\""},
         {"localized separator", localized, u"/", u"/"},
-        {"exponent", [] { auto e = std::make_shared<ExponentFragment>(true); e->digitCount = 2; return e; }(),
+        {"exponent",
+         [] {
+             auto e = std::make_shared<ExponentFragment>(true);
+             e->digitCount = 2;
+             return e;
+         }(),
          u"E-00", u""},
         {"colour", std::make_shared<ColorFragment>(0xFF0000), u"[Blue]", u""},
         {"unknown colour", std::make_shared<ColorFragment>(0x123456), u"[UNKNOWN COLOR]", u""},
@@ -39,7 +45,8 @@ TEST(NumberFormatFragmentTest, TextsInBothSyntaxes) {
         {"currency", std::make_shared<CurrencyFormatFragment>(u"kr", u""), u"[$kr]", u"\"kr\""},
         {"condition", std::make_shared<ConditionFragment>(14, u"100"), u"[>=100]", u""},
         {"unknown operator", std::make_shared<ConditionFragment>(16, u"1"), u"[UNKNOWN OPERATOR1]", u""},
-        {"elapsed minutes", std::make_shared<TimeFormatFragment>(TimeFormatKind::Minute, 2, true), u"[mm]", u"[mm]"},
+        {"elapsed minutes", std::make_shared<TimeFormatFragment>(TimeFormatKind::Minute, 2, true), u"[mm]",
+         u"[mm]"},
         {"months", std::make_shared<TimeFormatFragment>(TimeFormatKind::Month, 4, false), u"mmmm", u"mmmm"},
         {"era", std::make_shared<TimeFormatFragment>(TimeFormatKind::G, 2, false), u"gg", u""},
         {"calendar id", std::make_shared<TimeFormatFragment>(TimeFormatKind::B2, 1, false), u"b2", u""},
@@ -66,12 +73,14 @@ TEST(NumberFormatFragmentTest, RunLengthChecks) {
         bool valid;
     };
     const Case cases[] = {
-        {TimeFormatKind::Year, 1, true},    {TimeFormatKind::Year, 2, true},    {TimeFormatKind::Year, 3, false},
-        {TimeFormatKind::Year, 4, true},    {TimeFormatKind::Month, 5, true},   {TimeFormatKind::Month, 6, false},
-        {TimeFormatKind::Day, 4, true},     {TimeFormatKind::Day, 5, false},    {TimeFormatKind::Hour, 2, true},
-        {TimeFormatKind::Hour, 3, false},   {TimeFormatKind::Minute, 3, false}, {TimeFormatKind::Second, 2, true},
-        {TimeFormatKind::E, 3, false},      {TimeFormatKind::G, 3, true},       {TimeFormatKind::G, 4, false},
-        {TimeFormatKind::B1, 9, true},
+        {TimeFormatKind::Year, 1, true},    {TimeFormatKind::Year, 2, true},
+        {TimeFormatKind::Year, 3, false},   {TimeFormatKind::Year, 4, true},
+        {TimeFormatKind::Month, 5, true},   {TimeFormatKind::Month, 6, false},
+        {TimeFormatKind::Day, 4, true},     {TimeFormatKind::Day, 5, false},
+        {TimeFormatKind::Hour, 2, true},    {TimeFormatKind::Hour, 3, false},
+        {TimeFormatKind::Minute, 3, false}, {TimeFormatKind::Second, 2, true},
+        {TimeFormatKind::E, 3, false},      {TimeFormatKind::G, 3, true},
+        {TimeFormatKind::G, 4, false},      {TimeFormatKind::B1, 9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.kind)) + "x" + std::to_string(c.count));

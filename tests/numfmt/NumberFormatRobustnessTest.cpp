@@ -26,11 +26,12 @@ std::u16string Print(const ParsedNumberFormat& parsed) {
 }
 
 std::u16string RandomCode(std::mt19937& random) {
-    static const std::u16string alphabet =
-        u"0#?.,%Ee+-\"\\_*;@AM/Pbdghmrsy[]$<>=Red12 :()xK\u20AC";
+    static const std::u16string alphabet = u"0#?.,%Ee+-\"\\_*;@AM/Pbdghmrsy[]$<>=Red12 :()xK\u20AC";
     static const std::u16string_view pieces[] = {
-        u"[Red]", u"[h]", u"[mm]", u"[ss]", u"[$\u20AC-407]", u"[$-409]", u"[>=100]", u"AM/PM", u"A/P",
-        u"yyyy", u"mmm", u"dd", u"hh", u"ss", u"b1", u"0.00", u"#,##0", u"E+00", u"\"txt\"", u"[$kr]",
+        u"[Red]",   u"[h]",     u"[mm]",  u"[ss]",    u"[$\u20AC-407]",
+        u"[$-409]", u"[>=100]", u"AM/PM", u"A/P",     u"yyyy",
+        u"mmm",     u"dd",      u"hh",    u"ss",      u"b1",
+        u"0.00",    u"#,##0",   u"E+00",  u"\"txt\"", u"[$kr]",
     };
     std::uniform_int_distribution<int> length(1, 24);
     std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
@@ -75,8 +76,8 @@ TEST(NumberFormatRobustnessTest, RandomCodesParsePrintAndRender) {
                 const ParsedNumberFormat& again = ParseNumberFormat(printed, false);
                 EXPECT_EQ(Print(again), printed) << xftest::Narrow(code);
             } catch (const NumberFormatError& e) {
-                ADD_FAILURE() << xftest::Narrow(code) << " printed as "
-                              << xftest::Narrow(printed) << ": " << e.what();
+                ADD_FAILURE() << xftest::Narrow(code) << " printed as " << xftest::Narrow(printed) << ": "
+                              << e.what();
             }
         }
         (void)ConvertNumberFormat(code);

@@ -166,8 +166,8 @@ TEST_F(NumberRendererTest, PercentLiteralsAndCurrency) {
         {u"[$\u20AC] 0", 3, u"\u20AC 3"},
         {u"[$kr] 0.00", 3, u"kr 3.00"},
         {u"#,##0 [$kr]", 3, u"3 kr"},
-        {u"[$-409]#,##0", 1234, u"1,234"},  // a locale code writes nothing
-        {u"\"a\\\"b\"0", 5, u"a\"b5"},      // an escaped quote inside quotes
+        {u"[$-409]#,##0", 1234, u"1,234"},      // a locale code writes nothing
+        {u"\"a\\\"b\"0", 5, u"a\"b5"},          // an escaped quote inside quotes
         {u"\"only text\";0", 5, u"only text"},  // no placeholder: the number does not appear
         {u"_(0_)*x", 5, u"5"},                  // width and fill characters add nothing
     });
@@ -276,11 +276,10 @@ TEST_F(NumberRendererTest, TryParseDoubleFindsTheFirstNumber) {
         double value;
     };
     const Case cases[] = {
-        {u"abc12", true, 12},  {u"12abc", true, 12},   {u"12%", true, 0.12},
-        {u"%12", true, 12},    {u"  -3.5", true, -3.5}, {u"x1e3y", true, 1000},
-        {u"1e", true, 1},      {u".5", true, 0.5},     {u"-.x7", true, 7},
-        {u"1e999 2", true, 2}, {u"1e-999", true, 0},   {u"", false, 0},
-        {u"abc", false, 0},    {u"-", false, 0},       {u"...", false, 0},
+        {u"abc12", true, 12},    {u"12abc", true, 12},   {u"12%", true, 0.12}, {u"%12", true, 12},
+        {u"  -3.5", true, -3.5}, {u"x1e3y", true, 1000}, {u"1e", true, 1},     {u".5", true, 0.5},
+        {u"-.x7", true, 7},      {u"1e999 2", true, 2},  {u"1e-999", true, 0}, {u"", false, 0},
+        {u"abc", false, 0},      {u"-", false, 0},       {u"...", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));

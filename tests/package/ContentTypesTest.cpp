@@ -34,7 +34,8 @@ std::vector<Relationship> ReadRels(const std::string& body, std::u16string base 
 
 TEST(ContentTypeParser, ReadsDefaultAndOverrideRows) {
     const auto entries = ReadTypes(
-        "<Types xmlns='" + kTypesNs + "'>"
+        "<Types xmlns='" + kTypesNs +
+        "'>"
         "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
         "<Default Extension='bmp' ContentType='image/x-ms-bmp'/>"
         "<Default ContentType='application/xml'/>"
@@ -56,25 +57,30 @@ TEST(ContentTypeParser, ReadsDefaultAndOverrideRows) {
 
 TEST(ContentTypeParser, IgnoresWhatDoesNotFit) {
     // No root: rows and their ends have nothing to attach to.
-    EXPECT_TRUE(ReadTypes("<Default xmlns='" + kTypesNs + "' Extension='xml' ContentType='application/xml'/>").empty());
+    EXPECT_TRUE(ReadTypes("<Default xmlns='" + kTypesNs + "' Extension='xml' ContentType='application/xml'/>")
+                    .empty());
     // A foreign root element holding rows.
-    EXPECT_TRUE(ReadTypes("<x xmlns:t='" + kTypesNs + "'><t:Default Extension='xml' ContentType='application/xml'/></x>")
+    EXPECT_TRUE(ReadTypes("<x xmlns:t='" + kTypesNs +
+                          "'><t:Default Extension='xml' ContentType='application/xml'/></x>")
                     .empty());
     // A root nested inside its own root is an ordinary child; the outer root's rows are kept.
-    const auto entries = ReadTypes("<Types xmlns='" + kTypesNs + "'>"
+    const auto entries = ReadTypes("<Types xmlns='" + kTypesNs +
+                                   "'>"
                                    "<Types><Default Extension='a' ContentType='application/xml'/></Types>"
                                    "<Default Extension='xml' ContentType='application/xml'/>"
                                    "</Types>");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, u"xml");
     // Strict content-types use the same namespace; another namespace reads nothing.
-    EXPECT_TRUE(ReadTypes("<Types xmlns='urn:x'><Default Extension='xml' ContentType='application/xml'/></Types>")
-                    .empty());
+    EXPECT_TRUE(
+        ReadTypes("<Types xmlns='urn:x'><Default Extension='xml' ContentType='application/xml'/></Types>")
+            .empty());
 }
 
 TEST(ContentTypeParser, NormalizeImageContentType) {
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {131, 138}, {132, 145}, {148, 145}, {135, 137}, {140, 141}, {144, 149}, {138, 138}, {87, 87}, {-1, -1},
+        {131, 138}, {132, 145}, {148, 145}, {135, 137}, {140, 141},
+        {144, 149}, {138, 138}, {87, 87},   {-1, -1},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
@@ -84,18 +90,35 @@ TEST(ContentTypeParser, NormalizeImageContentType) {
 
 TEST(RelationParser, ReadsAndResolvesRelationships) {
     const auto rels = ReadRels(
-        "<Relationships xmlns='" + kRelsNs + "'>"
-        "<Relationship Id='rId1' Type='" + kRel + "image' Target='../media/image1.png'/>"
-        "<Relationship Id='rId2' Type='" + kRel + "hyperlink' Target='../media/image1.png' TargetMode='External'/>"
-        "<Relationship Id='rId3' Type='" + kRel + "drawing' Target='NULL'/>"
-        "<Relationship Type='" + kRel + "drawing' Target='a.xml'/>"
+        "<Relationships xmlns='" + kRelsNs +
+        "'>"
+        "<Relationship Id='rId1' Type='" +
+        kRel +
+        "image' Target='../media/image1.png'/>"
+        "<Relationship Id='rId2' Type='" +
+        kRel +
+        "hyperlink' Target='../media/image1.png' TargetMode='External'/>"
+        "<Relationship Id='rId3' Type='" +
+        kRel +
+        "drawing' Target='NULL'/>"
+        "<Relationship Type='" +
+        kRel +
+        "drawing' Target='a.xml'/>"
         "<Relationship Id='rId5' Type='urn:not-a-type' Target='a.xml'/>"
-        "<Relationship Id='rId6' Type='" + kRel + "theme' Target='/xl/theme/theme1.xml' TargetMode='Bogus'/>"
-        "<ext:Relationship xmlns:ext='urn:ext' Id='rId7' Type='" + kRel + "theme' Target='x.xml'/>"
+        "<Relationship Id='rId6' Type='" +
+        kRel +
+        "theme' Target='/xl/theme/theme1.xml' TargetMode='Bogus'/>"
+        "<ext:Relationship xmlns:ext='urn:ext' Id='rId7' Type='" +
+        kRel +
+        "theme' Target='x.xml'/>"
         "<Relationship Id='rId8' Type='http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet'"
         " Target='sheet2.xml'/>"
-        "<Relationship Id='rId9' Type='" + kRel + "image' Target='null'/>"
-        "<Relationship Id='rId10' Type='" + kRel + "image'/>"
+        "<Relationship Id='rId9' Type='" +
+        kRel +
+        "image' Target='null'/>"
+        "<Relationship Id='rId10' Type='" +
+        kRel +
+        "image'/>"
         "</Relationships>");
     ASSERT_EQ(rels.size(), 7u);
     EXPECT_EQ(rels[0].id, u"rId1");
@@ -116,9 +139,12 @@ TEST(RelationParser, ReadsAndResolvesRelationships) {
 }
 
 TEST(RelationParser, PackageRelationshipsWithEmptyBase) {
-    const auto rels = ReadRels("<Relationships xmlns='" + kRelsNs + "'>"
-                               "<Relationship Id='rId1' Type='" + kRel + "officeDocument' Target='xl/workbook.xml'/>"
-                               "</Relationships>",
+    const auto rels = ReadRels("<Relationships xmlns='" + kRelsNs +
+                                   "'>"
+                                   "<Relationship Id='rId1' Type='" +
+                                   kRel +
+                                   "officeDocument' Target='xl/workbook.xml'/>"
+                                   "</Relationships>",
                                u"");
     ASSERT_EQ(rels.size(), 1u);
     EXPECT_EQ(rels[0].type, RelationshipTypeID::OfficeDocument);
@@ -127,11 +153,17 @@ TEST(RelationParser, PackageRelationshipsWithEmptyBase) {
 
 TEST(RelationParser, MisplacedElementsAreIgnored) {
     // An end with no current element, and a stray relationship outside any root.
-    EXPECT_TRUE(ReadRels("<x><Relationship xmlns='" + kRelsNs + "' Id='a' Type='" + kRel + "theme' Target='t'/></x>")
-                    .empty());
-    const auto rels = ReadRels("<Relationships xmlns='" + kRelsNs + "'>"
-                               "<Relationships><Relationship Id='in' Type='" + kRel + "theme' Target='t'/></Relationships>"
-                               "<Relationship Id='out' Type='" + kRel + "theme' Target='t'/>"
+    EXPECT_TRUE(
+        ReadRels("<x><Relationship xmlns='" + kRelsNs + "' Id='a' Type='" + kRel + "theme' Target='t'/></x>")
+            .empty());
+    const auto rels = ReadRels("<Relationships xmlns='" + kRelsNs +
+                               "'>"
+                               "<Relationships><Relationship Id='in' Type='" +
+                               kRel +
+                               "theme' Target='t'/></Relationships>"
+                               "<Relationship Id='out' Type='" +
+                               kRel +
+                               "theme' Target='t'/>"
                                "</Relationships>");
     ASSERT_EQ(rels.size(), 1u);
     EXPECT_EQ(rels[0].id, u"out");

@@ -163,7 +163,8 @@ TEST(DomNode, ElementsFromStartTags) {
     EXPECT_EQ(row.attributes[0]->namespaceId, -1);
 
     ASSERT_EQ(r.ends.size(), 4u);
-    EXPECT_EQ(r.ends[0], std::make_pair(std::int32_t(ElementID::sheet), std::int32_t(NamespaceID::SpreadsheetML)));
+    EXPECT_EQ(r.ends[0],
+              std::make_pair(std::int32_t(ElementID::sheet), std::int32_t(NamespaceID::SpreadsheetML)));
     EXPECT_EQ(r.ends[1], std::make_pair(-1, -1));
     EXPECT_EQ(r.ends[2], std::make_pair(std::int32_t(ElementID::row), -1));
 }
@@ -193,7 +194,9 @@ TEST(DomNode, Utf16DocumentsAreRead) {
 
 TEST(DomNode, AppendUtf8ReplacesInvalidSequences) {
     std::u16string out;
-    Parsers::AppendUtf8(out, std::string_view("a\xFF" "b\xC3", 4));
+    Parsers::AppendUtf8(out, std::string_view("a\xFF"
+                                              "b\xC3",
+                                              4));
     EXPECT_EQ(out, u"a\uFFFDb\uFFFD");
 }
 

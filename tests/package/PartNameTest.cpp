@@ -105,8 +105,12 @@ TEST(PartName, FindPartTolerant) {
         {"xl/worksheets/sheet1.xml", u"/xl/worksheets/", false},
         {"xl/worksheets/sheet1.xml", u"", false},
         {"Book.xml", u"book.xml", true},  // no "/": the first character is toggled
-        {"xl/\xC3\x9C" "bersicht.xml", u"/xl/\u00DCbersicht.xml", true},
-        {"xl/\xC3\xBC" "bersicht.xml", u"/xl/\u00DCbersicht.xml", false},  // only ASCII letters toggle
+        {"xl/\xC3\x9C"
+         "bersicht.xml",
+         u"/xl/\u00DCbersicht.xml", true},
+        {"xl/\xC3\xBC"
+         "bersicht.xml",
+         u"/xl/\u00DCbersicht.xml", false},  // only ASCII letters toggle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " <- " + Utf8(c.lookup));

@@ -184,9 +184,10 @@ TEST(PackageRobustness, MutatedPackagesGiveResultCodes) {
     writer.Add("[Content_Types].xml",
                "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
                "<Default Extension='xml' ContentType='application/xml'/></Types>");
-    writer.Add("xl/worksheets/sheet1.xml",
-               "<worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheetData>"
-               "<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1'><v>1.5</v></c></row></sheetData></worksheet>");
+    writer.Add(
+        "xl/worksheets/sheet1.xml",
+        "<worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheetData>"
+        "<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1'><v>1.5</v></c></row></sheetData></worksheet>");
     writer.Add("xl/stored.xml", "<a b='c'>text &amp; more</a>", xftest::kStored);
     const std::string original = writer.Finish();
     std::uint32_t seed = 12345;
@@ -197,13 +198,13 @@ TEST(PackageRobustness, MutatedPackagesGiveResultCodes) {
         for (int f = 0; f < flips; ++f) bytes[next() % bytes.size()] = static_cast<char>(next() >> 16);
         if (round % 7 == 0) bytes.resize(next() % bytes.size());
         ZipPackage zip;
-        if (!zip.Open(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())))
+        if (!zip.Open(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      static_cast<std::uint32_t>(bytes.size())))
             continue;
         for (const auto& [name, part] : zip.Entries()) {
             Counter counter;
-            const int code = ThrownCode([&] {
-                (void)ParsePart(zip, xftest::Widen(name), counter, true, false);
-            });
+            const int code =
+                ThrownCode([&] { (void)ParsePart(zip, xftest::Widen(name), counter, true, false); });
             EXPECT_TRUE(code == -1 || code == 3 || code == 4 || code == 9) << code;
         }
     }

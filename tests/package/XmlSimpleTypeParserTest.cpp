@@ -22,9 +22,9 @@ TEST(XmlSimpleTypeParser, ParseBool) {
         bool ok, value;
     };
     const Case cases[] = {
-        {u"1", true, true},   {u"true", true, true},   {u"on", true, true},
-        {u"0", true, false},  {u"false", true, false}, {u"off", true, false},
-        {u"TRUE", false, false}, {u"yes", false, false}, {u"", false, false}, {u" 1", false, false},
+        {u"1", true, true},      {u"true", true, true}, {u"on", true, true},     {u"0", true, false},
+        {u"false", true, false}, {u"off", true, false}, {u"TRUE", false, false}, {u"yes", false, false},
+        {u"", false, false},     {u" 1", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
@@ -40,8 +40,16 @@ TEST(XmlSimpleTypeParser, ParseDouble) {
         double value;
     };
     const Case good[] = {
-        {u"1.5e3", 1500},  {u"0", 0},        {u"-2.25", -2.25}, {u"+7", 7},        {u".5", 0.5},
-        {u"5.", 5},        {u"1E-2", 0.01},  {u"1e+2", 100},    {u"007", 7},       {u"-0", 0},
+        {u"1.5e3", 1500},
+        {u"0", 0},
+        {u"-2.25", -2.25},
+        {u"+7", 7},
+        {u".5", 0.5},
+        {u"5.", 5},
+        {u"1E-2", 0.01},
+        {u"1e+2", 100},
+        {u"007", 7},
+        {u"-0", 0},
         {u"123456789012345678901234567890", 1.2345678901234568e29},
         {u"1e-400", 0},  // too small: reads as it rounds
         {u"0.1", 0.1},
@@ -53,9 +61,9 @@ TEST(XmlSimpleTypeParser, ParseDouble) {
         EXPECT_DOUBLE_EQ(value, c.value);
     }
     const std::u16string bad[] = {
-        u" 5", u"5 ", u"1,5", u"12%", u"", u"-", u"+", u".", u"e5", u"1e", u"1e+", u"1.5.2",
-        u"0x10", u"inf", u"nan", u"Infinity", u"1e400", u"-1e400", u"--1", u"1\u00A0", u"\uFF11",
-        u"1e5.5", u"1d5",
+        u" 5",    u"5 ",     u"1,5", u"12%",     u"",       u"-",     u"+",   u".",
+        u"e5",    u"1e",     u"1e+", u"1.5.2",   u"0x10",   u"inf",   u"nan", u"Infinity",
+        u"1e400", u"-1e400", u"--1", u"1\u00A0", u"\uFF11", u"1e5.5", u"1d5",
     };
     for (const std::u16string& text : bad) {
         SCOPED_TRACE(Narrow(text));
@@ -91,10 +99,17 @@ TEST(XmlSimpleTypeParser, Integers) {
         std::int32_t value;
     };
     const Case ints[] = {
-        {u"12abc", true, 12},       {u"  -42", true, -42},          {u"+3", true, 3},
-        {u"2147483647", true, 2147483647}, {u"-2147483648", true, -2147483647 - 1},
-        {u"abc", false, 0},         {u"3000000000", false, 0},      {u"2147483648", false, 0},
-        {u"99999999999999999999999", false, 0}, {u"", false, 0},   {u"-", false, 0},
+        {u"12abc", true, 12},
+        {u"  -42", true, -42},
+        {u"+3", true, 3},
+        {u"2147483647", true, 2147483647},
+        {u"-2147483648", true, -2147483647 - 1},
+        {u"abc", false, 0},
+        {u"3000000000", false, 0},
+        {u"2147483648", false, 0},
+        {u"99999999999999999999999", false, 0},
+        {u"", false, 0},
+        {u"-", false, 0},
         {u"0x10", true, 0},
     };
     for (const Case& c : ints) {
@@ -109,8 +124,11 @@ TEST(XmlSimpleTypeParser, Integers) {
         std::uint32_t value;
     };
     const UCase unsigneds[] = {
-        {u"4294967295", true, 4294967295u}, {u"4294967296", false, 0}, {u"-1", true, 4294967295u},
-        {u" 17x", true, 17},  {u"x", false, 0},
+        {u"4294967295", true, 4294967295u},
+        {u"4294967296", false, 0},
+        {u"-1", true, 4294967295u},
+        {u" 17x", true, 17},
+        {u"x", false, 0},
     };
     for (const UCase& c : unsigneds) {
         SCOPED_TRACE(Narrow(c.text));
@@ -119,9 +137,8 @@ TEST(XmlSimpleTypeParser, Integers) {
         EXPECT_EQ(value, c.value);
     }
     const UCase hexes[] = {
-        {u"FF", true, 255},         {u"0x1A", true, 26},          {u"0Xff", true, 255},
-        {u"FFFFFFFF", true, 0xFFFFFFFFu}, {u"100000000", false, 0}, {u"0x", true, 0},
-        {u"g1", false, 0},          {u"  ab cd", true, 0xAB},
+        {u"FF", true, 255},       {u"0x1A", true, 26}, {u"0Xff", true, 255}, {u"FFFFFFFF", true, 0xFFFFFFFFu},
+        {u"100000000", false, 0}, {u"0x", true, 0},    {u"g1", false, 0},    {u"  ab cd", true, 0xAB},
     };
     for (const UCase& c : hexes) {
         SCOPED_TRACE(Narrow(c.text));
@@ -138,9 +155,14 @@ TEST(XmlSimpleTypeParser, ParseHexColor) {
         std::uint32_t colour;
     };
     const Case cases[] = {
-        {u"FF0000", true, 0x000000FF},   {u"80FF0000", true, 0x000000FF}, {u"FF00FF00", true, 0x0000FF00},
-        {u"0000FF", true, 0x00FF0000},   {u"F00", false, kNoColor},       {u"FF0000FF00", false, kNoColor},
-        {u"", false, kNoColor},          {u"00FFZZZZ", true, 0x00FF0000},  // the hex read stops at "Z"
+        {u"FF0000", true, 0x000000FF},
+        {u"80FF0000", true, 0x000000FF},
+        {u"FF00FF00", true, 0x0000FF00},
+        {u"0000FF", true, 0x00FF0000},
+        {u"F00", false, kNoColor},
+        {u"FF0000FF00", false, kNoColor},
+        {u"", false, kNoColor},
+        {u"00FFZZZZ", true, 0x00FF0000},  // the hex read stops at "Z"
         // Padded to "FFGGGGGG", whose leading "FF" reads as 0x000000FF.
         {u"GGGGGG", true, 0x00FF0000},
     };
@@ -178,14 +200,38 @@ TEST(XmlSimpleTypeParser, ParseColor) {
         {"theme 4 stays", {Attr(AttributeID::theme, u"4")}, true, 0x0000FF},
         {"theme beyond the theme", {Attr(AttributeID::theme, u"5")}, false, kNoColor},
         {"rgb", {Attr(AttributeID::rgb, u"FF00FF00")}, true, 0x0000FF00},
-        {"black with tint 0.5", {Attr(AttributeID::rgb, u"FF000000"), Attr(AttributeID::tint, u"0.5")}, true, 0x808080},
-        {"white with tint -0.5", {Attr(AttributeID::rgb, u"FFFFFFFF"), Attr(AttributeID::tint, u"-0.5")}, true, 0x808080},
-        {"red lightened", {Attr(AttributeID::rgb, u"FFFF0000"), Attr(AttributeID::tint, u"0.4")}, true, 0x006666FF},
-        {"tint clamped", {Attr(AttributeID::rgb, u"FF123456"), Attr(AttributeID::tint, u"5")}, true, 0xFFFFFF},
-        {"automatic tinted becomes real", {Attr(AttributeID::indexed, u"64"), Attr(AttributeID::tint, u"0.5")}, true, 0x808080},
-        {"strict namespace", {Attr(AttributeID::indexed, u"3", NamespaceID::SpreadsheetMLStrict)}, true, 0x0000FF00},
-        {"other namespace ignored", {Attr(AttributeID::indexed, u"3", NamespaceID::DrawingML)}, false, kNoColor},
-        {"later overrides earlier", {Attr(AttributeID::rgb, u"FF0000FF"), Attr(AttributeID::indexed, u"x")}, false, kNoColor},
+        {"black with tint 0.5",
+         {Attr(AttributeID::rgb, u"FF000000"), Attr(AttributeID::tint, u"0.5")},
+         true,
+         0x808080},
+        {"white with tint -0.5",
+         {Attr(AttributeID::rgb, u"FFFFFFFF"), Attr(AttributeID::tint, u"-0.5")},
+         true,
+         0x808080},
+        {"red lightened",
+         {Attr(AttributeID::rgb, u"FFFF0000"), Attr(AttributeID::tint, u"0.4")},
+         true,
+         0x006666FF},
+        {"tint clamped",
+         {Attr(AttributeID::rgb, u"FF123456"), Attr(AttributeID::tint, u"5")},
+         true,
+         0xFFFFFF},
+        {"automatic tinted becomes real",
+         {Attr(AttributeID::indexed, u"64"), Attr(AttributeID::tint, u"0.5")},
+         true,
+         0x808080},
+        {"strict namespace",
+         {Attr(AttributeID::indexed, u"3", NamespaceID::SpreadsheetMLStrict)},
+         true,
+         0x0000FF00},
+        {"other namespace ignored",
+         {Attr(AttributeID::indexed, u"3", NamespaceID::DrawingML)},
+         false,
+         kNoColor},
+        {"later overrides earlier",
+         {Attr(AttributeID::rgb, u"FF0000FF"), Attr(AttributeID::indexed, u"x")},
+         false,
+         kNoColor},
         {"no attributes", {}, false, kNoColor},
     };
     for (const Case& c : cases) {

@@ -53,8 +53,7 @@ TEST(ZipPackage, ExtractsStoredInPlaceAndDeflated) {
     EXPECT_EQ(z.package.Entries().size(), 4u);
 
     EXPECT_EQ(Extract(z.package, "stored.xml"), std::make_pair(0u, std::string("<a>stored</a>")));
-    EXPECT_EQ(Extract(z.package, "deflated.xml"),
-              std::make_pair(0u, std::string(10000, 'z') + "<b/>"));
+    EXPECT_EQ(Extract(z.package, "deflated.xml"), std::make_pair(0u, std::string(10000, 'z') + "<b/>"));
     // An empty deflated entry extracts (the inflate output may not be NULL).
     EXPECT_EQ(Extract(z.package, "empty.xml"), std::make_pair(0u, std::string()));
     EXPECT_EQ(Extract(z.package, "empty-stored.xml"), std::make_pair(0u, std::string()));
@@ -115,7 +114,10 @@ TEST(ZipPackage, LookupRules) {
     ZipWriter zip;
     zip.Add("xl/workbook.xml", "first");
     zip.Add("xl/workbook.xml", "second");  // the first of a name wins
-    zip.Add("xl/B\xC3\xBC" "cher.xml", "umlaut");
+    zip.Add(
+        "xl/B\xC3\xBC"
+        "cher.xml",
+        "umlaut");
     Opened z(zip.Finish());
     ASSERT_TRUE(z.ok);
     EXPECT_EQ(Extract(z.package, "xl/workbook.xml").second, "first");
@@ -124,7 +126,9 @@ TEST(ZipPackage, LookupRules) {
     EXPECT_FALSE(z.package.GetPart(std::string_view("xl/Workbook.xml"), part));
     EXPECT_FALSE(z.package.GetPart(std::string_view("//xl/workbook.xml"), part));
     EXPECT_TRUE(z.package.GetPart(std::u16string_view(u"/xl/B\u00FCcher.xml"), part));
-    EXPECT_EQ(part.Name(), "xl/B\xC3\xBC" "cher.xml");
+    EXPECT_EQ(part.Name(),
+              "xl/B\xC3\xBC"
+              "cher.xml");
 }
 
 TEST(ZipPackage, IndexesByLocalNameAndReadsDataDescriptors) {
@@ -147,7 +151,12 @@ TEST(ZipPackage, ExtractionStatuses) {
         std::uint32_t status;
     };
     const Case cases[] = {
-        {"stored bad crc", [](xftest::ZipEntry& e) { e.method = 0; e.crc = 0x12345678; }, 7},
+        {"stored bad crc",
+         [](xftest::ZipEntry& e) {
+             e.method = 0;
+             e.crc = 0x12345678;
+         },
+         7},
         {"deflated bad crc", [](xftest::ZipEntry& e) { e.crc = 1; }, 7},
         {"local size beyond data", [](xftest::ZipEntry& e) { e.localUncompressedSize = 9999; }, 7},
         {"deflated compressed size 0", [](xftest::ZipEntry& e) { e.compressedSize = 0; }, 5},
@@ -158,10 +167,16 @@ TEST(ZipPackage, ExtractionStatuses) {
         // The high byte is the writer's host system (3: Unix), not part of the version.
         {"version 20 from a Unix writer", [](xftest::ZipEntry& e) { e.versionNeeded = 0x0314; }, 0},
         {"version 45 from a Unix writer", [](xftest::ZipEntry& e) { e.versionNeeded = 0x032D; }, 6},
-        {"stored beyond the input", [](xftest::ZipEntry& e) { e.method = 0; e.uncompressedSize = 1u << 30; }, 5},
+        {"stored beyond the input",
+         [](xftest::ZipEntry& e) {
+             e.method = 0;
+             e.uncompressedSize = 1u << 30;
+         },
+         5},
         {"compressed beyond the input", [](xftest::ZipEntry& e) { e.compressedSize = 1u << 30; }, 5},
         {"garbage deflate", [](xftest::ZipEntry& e) { e.payload = std::string(40, '\xff'); }, 5},
-        {"truncated deflate", [](xftest::ZipEntry& e) { e.payload = xftest::Deflate(e.data).substr(0, 10); }, 5},
+        {"truncated deflate", [](xftest::ZipEntry& e) { e.payload = xftest::Deflate(e.data).substr(0, 10); },
+         5},
         // The stream ends before the declared size: the zero tail fails the CRC.
         {"declared larger than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 3000; }, 7},
         {"declared smaller than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 100; }, 5},

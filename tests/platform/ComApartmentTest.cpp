@@ -17,7 +17,8 @@ TEST(ComApartment, PerThreadModelAndDepth) {
         std::thread([] {  // another thread has its own apartment
             EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
             CoUninitialize();
-        }).join();
+        })
+            .join();
         CoUninitialize();
         CoUninitialize();
         EXPECT_EQ(ApartmentDepth(), 0u);

@@ -65,7 +65,12 @@ TEST_F(FaultTranslation, FaultsBecomeExceptionsWithDestructorsRun) {
         std::uint32_t code;
     };
     const Case cases[] = {
-        {"null write", [](int& d) { WriteThroughNull(d); return 0; }, fault::kAccessViolation},
+        {"null write",
+         [](int& d) {
+             WriteThroughNull(d);
+             return 0;
+         },
+         fault::kAccessViolation},
         {"integer divide", DivideByZero, fault::kIntegerDivideByZero},
     };
     auto previous = fault::SetFaultTranslator(&ThrowCode);
@@ -113,7 +118,8 @@ void PreviousHandler(int, siginfo_t*, void*) {
 // The handling that was there before comes back when the last translator
 // goes, and a thread without a translator keeps reaching it meanwhile.
 TEST_F(FaultTranslation, PreviousHandlingIsKeptAndRestored) {
-    struct sigaction mine {}, saved {}, now {};
+    struct sigaction mine {
+    }, saved{}, now{};
     mine.sa_sigaction = &PreviousHandler;
     mine.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&mine.sa_mask);
@@ -130,9 +136,9 @@ TEST_F(FaultTranslation, PreviousHandlingIsKeptAndRestored) {
     });
     while (stage != 1) std::this_thread::yield();
     sigaction(SIGSEGV, nullptr, &now);
-    EXPECT_NE(now.sa_sigaction, &PreviousHandler);  // ours is in place
+    EXPECT_NE(now.sa_sigaction, &PreviousHandler);        // ours is in place
     EXPECT_EQ(fault::CurrentFaultTranslator(), nullptr);  // per thread
-    if (sigsetjmp(gJump, 1) == 0) *gNull = 2;  // this thread has no translator
+    if (sigsetjmp(gJump, 1) == 0) *gNull = 2;             // this thread has no translator
     EXPECT_EQ(gPreviousCalls, 1);
     stage = 2;
     holder.join();

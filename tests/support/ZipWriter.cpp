@@ -45,8 +45,7 @@ std::string ZipWriter::Finish() const {
     std::vector<std::uint32_t> offsets;
     std::vector<std::string> payloads;
     for (const ZipEntry& e : entries_) {
-        std::string payload =
-            e.payload ? *e.payload : (e.method == kDeflated ? Deflate(e.data) : e.data);
+        std::string payload = e.payload ? *e.payload : (e.method == kDeflated ? Deflate(e.data) : e.data);
         const std::uint32_t crc = e.crc.value_or(Crc32(e.data));
         const std::uint32_t csize = e.compressedSize.value_or(static_cast<std::uint32_t>(payload.size()));
         const std::uint32_t usize = e.uncompressedSize.value_or(static_cast<std::uint32_t>(e.data.size()));
@@ -80,8 +79,7 @@ std::string ZipWriter::Finish() const {
         const std::uint32_t offset = offsets[index++];
         if (e.omitFromDirectory) continue;
         ++count;
-        std::string payload =
-            e.payload ? *e.payload : (e.method == kDeflated ? Deflate(e.data) : e.data);
+        std::string payload = e.payload ? *e.payload : (e.method == kDeflated ? Deflate(e.data) : e.data);
         PutLE(out, 0x02014b50, 4);
         PutLE(out, 20, 2);  // version made by
         PutLE(out, e.versionNeeded, 2);

@@ -23,15 +23,15 @@ inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 
 struct ZipEntry {
-    std::string name;             // written to both the local and the central header
-    std::string data;             // the uncompressed content
+    std::string name;                  // written to both the local and the central header
+    std::string data;                  // the uncompressed content
     std::uint16_t method = kDeflated;  // 0 stores, 8 deflates, any other stores the bytes as they are
     std::uint16_t versionNeeded = 20;
     bool dataDescriptor = false;  // flag bit 3: zero CRC and sizes locally, a descriptor after the data
 
     // Overrides; each replaces the computed value in both headers unless said.
-    std::optional<std::string> payload;            // the bytes after the local header
-    std::optional<std::string> localName;          // the local header's name only
+    std::optional<std::string> payload;    // the bytes after the local header
+    std::optional<std::string> localName;  // the local header's name only
     std::optional<std::uint32_t> crc;
     std::optional<std::uint32_t> compressedSize;
     std::optional<std::uint32_t> uncompressedSize;

@@ -80,9 +80,9 @@ TEST(CodePointWidth, NarrowWideAndZeroWidthCharacters) {
         char32_t c;
         int width;
     } cases[] = {
-        {U'A', 1},     {U'\u00E9', 1},  {U'\u0416', 1},  // Latin, Cyrillic
-        {U'\u0301', 0}, {U'\u200B', 0}, {U'\uFE0F', 0},  // combining acute, zero-width space, selector
-        {U'\u6F22', 2}, {U'\uAC00', 2}, {U'\uFF21', 2},  // CJK, Hangul, fullwidth A
+        {U'A', 1},      {U'\u00E9', 1},     {U'\u0416', 1},  // Latin, Cyrillic
+        {U'\u0301', 0}, {U'\u200B', 0},     {U'\uFE0F', 0},  // combining acute, zero-width space, selector
+        {U'\u6F22', 2}, {U'\uAC00', 2},     {U'\uFF21', 2},  // CJK, Hangul, fullwidth A
         {U'\u3042', 2}, {U'\U0001F600', 2}, {U'\U00020000', 2},
         {U'\uFF61', 1},  // halfwidth katakana punctuation
     };
@@ -114,7 +114,8 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
          "e\u0301te\u0301   z\n"},
         {"a merged range spans its columns and the gaps between them",
          {480, 480, 480},
-         {{{u"Title", kRangeFirst, kCentre}, {u"", kRangeInside}, {u"", kRangeLast}}, {{u"a"}, {u"b"}, {u"c", 0, kRight}}},
+         {{{u"Title", kRangeFirst, kCentre}, {u"", kRangeInside}, {u"", kRangeLast}},
+          {{u"a"}, {u"b"}, {u"c", 0, kRight}}},
          80,
          "     Title\n"
          "a     b        c\n"},
@@ -161,7 +162,8 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
 
 TEST(LayOutTable, LegendCountsRowsColumnsFontsFormulasAndHyperlinks) {
     xfdecode::Document document = MakeDocument({960, 960}, {{{u"a"}, {u"b"}}});
-    EXPECT_EQ(xftool::LayOutTable(document, 80), "a         b\n1 row, 2 columns, 1 font, 0 formulas, 0 hyperlinks\n");
+    EXPECT_EQ(xftool::LayOutTable(document, 80),
+              "a         b\n1 row, 2 columns, 1 font, 0 formulas, 0 hyperlinks\n");
 
     // A second block repeats the first's font and adds one of its own.
     xfdecode::Block second = document.blocks[0];

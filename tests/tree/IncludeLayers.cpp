@@ -50,8 +50,8 @@ std::string IncludedFolder(const std::string& line) {
 }
 
 bool IsPathChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '/' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '/' || c == '-';
 }
 
 // The file paths (words with a folder, ending in .cpp, .h or .c) in a text.
@@ -110,7 +110,8 @@ std::vector<std::string> MissingTestedBy(const fs::path& root) {
         }
         // The paths after "Tested by", up to the end of its sentence.
         const std::string lead = "Tested by ";
-        for (std::size_t at = comments.find(lead); at != std::string::npos; at = comments.find(lead, at + 1)) {
+        for (std::size_t at = comments.find(lead); at != std::string::npos;
+             at = comments.find(lead, at + 1)) {
             const std::size_t from = at + lead.size();
             std::size_t end = from;
             while (end < comments.size() &&

@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("xf-layers-" + std::to_string(::getpid()));
         fs::remove_all(root);
-        for (const char* folder : {"base", "package", "import", "tests/package"}) fs::create_directories(root / folder);
+        for (const char* folder : {"base", "package", "import", "tests/package"})
+            fs::create_directories(root / folder);
     }
     void TearDown() override { fs::remove_all(root); }
     void Write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
@@ -40,7 +41,8 @@ protected:
 TEST_F(BrokenTree, AnUpwardIncludeIsFound) {
     Write("base/Low.h", "#pragma once\n");
     Write("import/High.h", "#pragma once\n#include \"package/Mid.h\"\n#include \"base/Low.h\"\n");
-    Write("package/Mid.cpp", "#include \"package/Mid.h\"\n#include <vector>\n  #  include \"import/High.h\"\n");
+    Write("package/Mid.cpp",
+          "#include \"package/Mid.h\"\n#include <vector>\n  #  include \"import/High.h\"\n");
     Write("package/Mid.h", "#include \"../import/High.h\"\n");
     EXPECT_EQ(Joined(xftest::UpwardIncludes(root)).size() > 0, true);
     const auto findings = xftest::UpwardIncludes(root);
@@ -52,7 +54,8 @@ TEST_F(BrokenTree, AnUpwardIncludeIsFound) {
 TEST_F(BrokenTree, AMissingTestedByPathIsFound) {
     Write("tests/package/ThereTest.cpp", "");
     Write("package/There.h", "// Reads things.\n// Tested by tests/package/ThereTest.cpp.\n");
-    Write("package/Gone.h", "// Reads things. Tested by tests/package/ThereTest.cpp and\n// tests/package/GoneTest.cpp.\n");
+    Write("package/Gone.h",
+          "// Reads things. Tested by tests/package/ThereTest.cpp and\n// tests/package/GoneTest.cpp.\n");
     const auto findings = xftest::MissingTestedBy(root);
     ASSERT_EQ(findings.size(), 1u) << Joined(findings);
     EXPECT_NE(findings[0].find("package/Gone.h: Tested by tests/package/GoneTest.cpp"), std::string::npos);
