@@ -37,10 +37,14 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     std::uint16_t last = 0;  // neighbouring cells mostly share their format
     const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
     const auto& rows = block.rows;
+    std::size_t cells = 0;
+    for (const auto& row : rows) cells += row->cells.size();
+    if (block.records.size() != cells) LayOutCellRecords(block);
+    CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
-        for (std::size_t j = 0; j < row.cells.size(); ++j) {
-            Cell& cell = *row.cells[j];
+        for (std::size_t j = 0; j < row.cells.size(); ++j, ++record) {
+            const Cell& cell = row.cells[j];
             CellInfo info = cell.format != nullptr ? cell.format->cellInfo : CellInfo{};
 
             if (row.customHeight && row.height > 0)
@@ -51,22 +55,22 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
 
             auto neighbour = [&](std::size_t r, std::size_t c) -> const Cell* {
                 if (r >= rows.size() || c >= rows[r]->cells.size()) return nullptr;
-                return rows[r]->cells[c].get();
+                return &rows[r]->cells[c];
             };
             const Cell* above = i > 0 ? neighbour(i - 1, j) : nullptr;
             const Cell* below = neighbour(i + 1, j);
             const Cell* left = j > 0 ? neighbour(i, j - 1) : nullptr;
             const Cell* right = neighbour(i, j + 1);
-            const std::uint16_t flags = cell.record.mergeFlags;
+            const std::uint16_t flags = cell.mergeFlags;
             if (!(flags & kMergeBelowFirst)) MergeSide(info, kTop, ReferenceInfo(above), kBottom);
             if (!(flags & kMergeLeftOfLast)) MergeSide(info, kRight, ReferenceInfo(right), kLeft);
-            if (!(below != nullptr && (below->record.mergeFlags & kMergeBelowFirst)))
+            if (!(below != nullptr && (below->mergeFlags & kMergeBelowFirst)))
                 MergeSide(info, kBottom, ReferenceInfo(below), kTop);
             if (!(flags & kMergeRightOfFirst)) MergeSide(info, kLeft, ReferenceInfo(left), kRight);
 
             std::uint16_t found = 0;
             if (last != 0 && SameBytes(table[last - 1], info)) {
-                cell.record.formatIndex = last;
+                record->formatIndex = last;
                 continue;
             }
             const std::uint64_t hash = HashBytes(&info, sizeof info);
@@ -78,7 +82,7 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
                 found = static_cast<std::uint16_t>(table.size());
                 index.emplace(hash, found);
             }
-            cell.record.formatIndex = last = found;
+            record->formatIndex = last = found;
         }
     }
 }

@@ -12,8 +12,9 @@
 
 namespace Vexlor::Import {
 
-// Empties table, fills it and sets every cell's format index (covered cells
-// included). Throws 9 past 65535 distinct formats.
+// Empties table, fills it and sets every cell record's format index
+// (covered cells included; the records are laid out when they are not yet).
+// Throws 9 past 65535 distinct formats.
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table);
 
 }  // namespace Vexlor::Import

@@ -184,14 +184,16 @@ void WriteHeader(SpanWriter& out, std::uint16_t blocks) {
 std::uint64_t BlockSizeBound(const TextBlock& block) {
     std::uint64_t runs = 0, visible = 0, cells = 0, extra = 0;
     for (const auto& row : block.rows)
-        for (const auto& cell : row->cells) {
+        for (const Cell& cell : row->cells) {
             ++cells;
-            if (IsCovered(*cell)) continue;
+            if (IsCovered(cell)) continue;
             ++visible;
-            runs += std::max<std::size_t>(cell->runs.size(), 1);
-            extra += 16 + 2 * (cell->hyperlinkTarget.size() + cell->formula.size());
-            if (cell->format != nullptr && cell->format->numberFormat)
-                extra += 2 + 4 * std::uint64_t(cell->format->numberFormat->code.size());
+            runs += std::max<std::size_t>(cell.runs.size(), 1);
+            extra += 16;
+            if (const CellExtra* more = FindCellExtra(*block.document, cell))
+                extra += 2 * (more->hyperlinkTarget.size() + more->formula.size());
+            if (cell.format != nullptr && cell.format->numberFormat)
+                extra += 2 + 4 * std::uint64_t(cell.format->numberFormat->code.size());
         }
     const std::uint64_t fonts = std::min<std::uint64_t>(runs, block.document->fonts.size() + visible);
     // 200: the fixed records with room to spare.
@@ -437,29 +439,29 @@ HGLOBAL HostBuffer::Release() {
     return handle;
 }
 
-std::uint32_t CellRecordA(const Cell& cell, std::uint8_t* destination) {
-    if (destination != nullptr) std::memcpy(destination, &cell.record, kCellRecordSizeA);
+std::uint32_t CellRecordA(const CellRecord& record, std::uint8_t* destination) {
+    if (destination != nullptr) std::memcpy(destination, &record, kCellRecordSizeA);
     return kCellRecordSizeA;
 }
 
-std::uint32_t CellRecordB(const Cell& cell, std::uint8_t* destination) {
+std::uint32_t CellRecordB(const CellRecord& record, std::uint8_t* destination) {
     if (destination != nullptr)
-        std::memcpy(destination, reinterpret_cast<const std::uint8_t*>(&cell.record) + kCellRecordSizeA,
+        std::memcpy(destination, reinterpret_cast<const std::uint8_t*>(&record) + kCellRecordSizeA,
                     kCellRecordSizeB);
     return kCellRecordSizeB;
 }
 
 std::uint64_t WriteCellRecordsA(std::uint8_t* destination, const TextBlock& block) {
     std::uint64_t n = 0;
-    for (const auto& row : block.rows)
-        for (const auto& cell : row->cells) n += CellRecordA(*cell, destination ? destination + n : nullptr);
+    for (const CellRecord& record : block.records)
+        n += CellRecordA(record, destination ? destination + n : nullptr);
     return n;
 }
 
 std::uint64_t WriteCellRecordsB(std::uint8_t* destination, const TextBlock& block) {
     std::uint64_t n = 0;
-    for (const auto& row : block.rows)
-        for (const auto& cell : row->cells) n += CellRecordB(*cell, destination ? destination + n : nullptr);
+    for (const CellRecord& record : block.records)
+        n += CellRecordB(record, destination ? destination + n : nullptr);
     return n;
 }
 
@@ -480,6 +482,7 @@ std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<Ce
 }
 
 void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
+    LayOutCellRecords(block);
     std::vector<CellInfo> table;
     BuildCellFormatTable(block, table);
     const std::uint64_t cellRecordsA = WriteCellRecordsA(nullptr, block);

@@ -56,8 +56,8 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size);
 
 // Record writers: write to destination when it is not null, and return the
 // number of bytes either way.
-std::uint32_t CellRecordA(const Cell& cell, std::uint8_t* destination);  // 18 bytes
-std::uint32_t CellRecordB(const Cell& cell, std::uint8_t* destination);  // 20 bytes
+std::uint32_t CellRecordA(const CellRecord& record, std::uint8_t* destination);  // 18 bytes
+std::uint32_t CellRecordB(const CellRecord& record, std::uint8_t* destination);  // 20 bytes
 std::uint64_t WriteCellRecordsA(std::uint8_t* destination, const TextBlock& block);
 std::uint64_t WriteCellRecordsB(std::uint8_t* destination, const TextBlock& block);
 std::uint64_t CellFormatRecordsA(std::uint8_t* destination, const std::vector<CellInfo>& table);

@@ -121,6 +121,8 @@ TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument
 void TextBlock::Clear() {
     text.clear();
     text.shrink_to_fit();
+    records.clear();
+    records.shrink_to_fit();
     fontBlocks.clear();
     fonts.clear();
     paragraphBlocks.clear();
@@ -135,6 +137,8 @@ void TextBlock::Clear() {
     recentParagraphFormats = {};
     nextRecentParagraphFormat = 0;
     recentNumberFormats = {};
+    recentRuns = {};
+    nextRecentRun = 0;
     nextRecentNumberFormat = 0;
 }
 
@@ -142,16 +146,32 @@ const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
 
 BigPar ParagraphTemplate() { return BigPar{}; }
 
-bool IsCovered(const Cell& cell) {
-    return (cell.record.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0;
+bool IsCovered(const Cell& cell) { return (cell.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0; }
+
+void LayOutCellRecords(TextBlock& block) {
+    std::size_t cells = 0;
+    for (const auto& row : block.rows) cells += row->cells.size();
+    block.records.assign(cells, CellRecord{});
+    std::vector<CellPlacement> placements;
+    std::size_t k = 0;
+    for (const auto& row : block.rows) {
+        placements.resize(row->cells.size());
+        PlaceRow(*block.document, *row, placements.data());
+        for (std::size_t c = 0; c < row->cells.size(); ++c, ++k) {
+            CellRecord& record = block.records[k];
+            record.x = placements[c].x;
+            record.width = placements[c].width;
+            record.mergeFlags = row->cells[c].mergeFlags;
+        }
+    }
 }
 
 std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document) {
     std::vector<std::vector<std::shared_ptr<Row>>> groups;
     for (const auto& row : document.rows) {
-        const bool continues = std::any_of(
-            row->cells.begin(), row->cells.end(),
-            [](const std::shared_ptr<Cell>& c) { return (c->record.mergeFlags & kMergeBelowFirst) != 0; });
+        const bool continues = std::any_of(row->cells.begin(), row->cells.end(), [](const Cell& c) {
+            return (c.mergeFlags & kMergeBelowFirst) != 0;
+        });
         if (groups.empty() || !continues) groups.emplace_back();
         groups.back().push_back(row);
     }
@@ -175,15 +195,14 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     // The groups of GroupMergedRows, found in place: rows [first, end).
     const auto& rows = document.rows;
     auto continues = [](const Row& row) {
-        return std::any_of(row.cells.begin(), row.cells.end(), [](const std::shared_ptr<Cell>& c) {
-            return (c->record.mergeFlags & kMergeBelowFirst) != 0;
-        });
+        return std::any_of(row.cells.begin(), row.cells.end(),
+                           [](const Cell& c) { return (c.mergeFlags & kMergeBelowFirst) != 0; });
     };
     for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
         std::uint64_t count = 0;
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
             for (const auto& cell : rows[end]->cells)
-                if (!IsCovered(*cell)) count += 1 + cell->text.size();
+                if (!IsCovered(cell)) count += 1 + cell.text.size();
         if (running + count > kMaxBlockText) {
             close();
             if (count > kMaxBlockText) ThrowResult(ResultFailure);
@@ -195,11 +214,6 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     }
     close();
     return blocks;
-}
-
-RunList& GetCellFontBlocks(OutputDocument& document, Cell& cell) {
-    if (cell.runs.empty()) AddRunFontBlock(document, cell, nullptr);
-    return cell.runs;
 }
 
 std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
@@ -286,28 +300,49 @@ void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
     PushParagraphBlock(block, AddParagraphFormat(block, format), first);
 }
 
-void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
-    cell.record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
+namespace {
+
+// The one run of a cell without runs of its own; neighbouring cells mostly
+// share a few formats, whose runs are known.
+QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
+    for (const auto& recent : block.recentRuns)
+        if (recent.used && recent.cellFormat == cell.format) {
+            QVFontBlock run = recent.run;
+            run.length = static_cast<std::uint16_t>(cell.text.size() > 0xFFFF ? 0xFFFF : cell.text.size());
+            return run;
+        }
+    QVFontBlock run = ImpliedRun(*block.document, cell);
+    block.recentRuns[block.nextRecentRun] = {cell.format, run, true};
+    block.nextRecentRun = (block.nextRecentRun + 1) % block.recentRuns.size();
+    return run;
+}
+
+}  // namespace
+
+void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
+    record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
 
     std::uint16_t fieldId = 0;
-    if (cell.hyperlinkColumn >= 0 && cell.hyperlinkRow >= 0 && !cell.hyperlinkTarget.empty()) {
+    if (const CellExtra* extra = FindCellExtra(*block.document, cell);
+        extra != nullptr && extra->hyperlinkColumn >= 0 && extra->hyperlinkRow >= 0 &&
+        !extra->hyperlinkTarget.empty()) {
         QVFieldData field = MakeFieldData();
-        field.text = cell.hyperlinkTarget;
+        field.text = extra->hyperlinkTarget;
         field.type = 1;
         field.id = NextIndex(block.fields.size());
         fieldId = field.id;
         block.fields.push_back(std::move(field));
     }
 
-    cell.record.numeric =
+    record.numeric =
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
-    if (!cell.formula.empty()) cell.record.formulaString = AddUniqueString(block, cell.formula);
+    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
     bool numberFormatKnown = false;
     if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty()) {
         // Neighbouring cells mostly share a few formats: their strings are known.
         for (const auto& recent : block.recentNumberFormats)
             if (recent.first == cell.format) {
-                cell.record.numberFormatString = recent.second;
+                record.numberFormatString = recent.second;
                 numberFormatKnown = true;
                 break;
             }
@@ -320,42 +355,50 @@ void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position) {
             if (added) it->second = HostNumberFormat(cell.format->numberFormat->code);
             host = &it->second;
         }
-        cell.record.numberFormatString =
+        record.numberFormatString =
             AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
-        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format,
-                                                                   cell.record.numberFormatString};
+        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, record.numberFormatString};
         block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
     }
 
     const std::size_t firstRun = block.fontBlocks.size();
-    for (QVFontBlock& run : GetCellFontBlocks(*block.document, cell)) {
+    QVFontBlock implied;
+    const QVFontBlock* runs = cell.runs.data();
+    std::size_t runCount = cell.runs.size();
+    if (runCount == 0) {
+        implied = BlockImpliedRun(block, cell);
+        runs = &implied;
+        runCount = 1;
+    }
+    const auto& documentFonts = block.document->fonts;
+    auto& known = block.blockFontOfDocumentFont;
+    for (std::size_t i = 0; i < runCount; ++i) {
+        QVFontBlock run = runs[i];
         if (fieldId != 0) {
             run.fieldId = fieldId;
             run.fieldFlags |= 0x10;
             run.inField = 1;
         }
-        const auto& documentFonts = block.document->fonts;
         if (run.font < 1 || run.font > documentFonts.size()) ThrowResult(ResultFailure);
         // A document font seen before in this block has its block index already.
-        auto& known = block.blockFontOfDocumentFont;
         if (known.size() <= run.font) known.resize(documentFonts.size() + 1, 0);
         if (const std::uint16_t index = known[run.font]; index != 0) {
-            QVFontBlock copy = run;
-            copy.font = index;
-            copy.start = static_cast<std::uint16_t>(copy.start + position);
-            block.fontBlocks.push_back(copy);
+            run.font = index;
+            run.start = static_cast<std::uint16_t>(run.start + position);
+            block.fontBlocks.push_back(run);
             block.lastFont = index;
         } else {
-            AddFontBlock(block, run, *documentFonts[run.font - 1], position);
-            known[run.font] = block.fontBlocks.back().font;
+            const std::uint16_t documentFont = run.font;
+            AddFontBlock(block, run, *documentFonts[documentFont - 1], position);
+            known[documentFont] = block.fontBlocks.back().font;
         }
     }
     block.fontBlocks.back().length = static_cast<std::uint16_t>(block.fontBlocks.back().length + 1);
 
-    block.text += cell.text;
-    cell.record.lastChar = static_cast<std::uint16_t>(block.text.size() + 1);
+    block.text += cell.text.view();
+    record.lastChar = static_cast<std::uint16_t>(block.text.size() + 1);
     block.text.push_back(u'\n');
-    position = static_cast<std::uint16_t>(cell.record.lastChar + 1);
+    position = static_cast<std::uint16_t>(record.lastChar + 1);
 
     // The paragraph format follows from the cell format and the flags it
     // gets here, so cells like a recent one reuse its format.
@@ -386,14 +429,16 @@ void BuildParagraphs(TextBlock& block) {
     // Reserved once, so appending never reallocates.
     block.text.reserve(block.textUnits != 0 ? block.textUnits : kMaxBlockText);
     std::uint16_t position = 1;
+    std::size_t k = 0;
     for (const auto& row : block.rows)
-        for (const auto& cell : row->cells) {
-            if (IsCovered(*cell)) {
-                cell->record.firstChar = position;
-                cell->record.lastChar = static_cast<std::uint16_t>(position - 1);
+        for (const Cell& cell : row->cells) {
+            CellRecord& record = block.records.at(k++);
+            if (IsCovered(cell)) {
+                record.firstChar = position;
+                record.lastChar = static_cast<std::uint16_t>(position - 1);
                 continue;
             }
-            BuildCellParagraph(block, *cell, position);
+            BuildCellParagraph(block, cell, record, position);
         }
     PgBlock closing;
     if (block.paragraphBlocks.empty()) {

@@ -40,6 +40,28 @@ namespace Vexlor::Import {
 inline constexpr std::size_t kMaxBlockText = 65534;
 inline constexpr std::size_t kBlockTextTarget = 2000;
 
+// The packed records: a field may sit at an unaligned address, so copy it
+// (+field) before binding a reference to it, as EXPECT_EQ does.
+#pragma pack(push, 1)
+// The host's cell record, written by the writer as cell records A (bytes
+// 0..17) and B (bytes 18..37).
+struct CellRecord {
+    std::uint16_t firstChar = 0;    // 1-based position in the block text
+    std::uint16_t lastChar = 0;     // the cell's closing line feed
+    std::uint32_t x = 0;            // twips
+    std::uint32_t width = 0;        // twips
+    std::uint16_t formatIndex = 0;  // 1-based in the block's cell-format table
+    std::uint16_t mergeFlags = 0;
+    std::uint16_t reserved0 = 0;
+    std::uint16_t formulaString = 0;       // 1-based string index, 0 none
+    std::uint16_t numberFormatString = 0;  // 1-based string index, 0 none
+    std::uint8_t numeric = 0;
+    std::uint8_t reserved1[15] = {};
+};
+
+#pragma pack(pop)
+static_assert(sizeof(CellRecord) == 38);
+
 struct PgBlock {
     std::uint16_t format = 0;  // 1-based in the block's paragraph formats
     std::uint16_t first = 0;   // 1-based positions in the block text
@@ -83,6 +105,9 @@ public:
     TextBlock(std::vector<std::shared_ptr<Row>> rows, OutputDocument& document);
 
     std::vector<std::shared_ptr<Row>> rows;
+    // The host's record of each cell of the rows, row by row: laid out with
+    // the block, so the grid keeps none.
+    std::vector<CellRecord> records;
     std::size_t textUnits = 0;  // the text's length once built, reserved up front
     std::u16string text;
     std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
@@ -116,6 +141,14 @@ public:
     };
     std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
     std::size_t nextRecentParagraphFormat = 0;
+    // The implied runs of the cell formats seen last.
+    struct RecentRun {
+        const CellFormat* cellFormat = nullptr;
+        QVFontBlock run;
+        bool used = false;
+    };
+    std::array<RecentRun, 4> recentRuns{};
+    std::size_t nextRecentRun = 0;
     // The number-format strings of the cell formats seen last.
     std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
     std::size_t nextRecentNumberFormat = 0;
@@ -132,24 +165,26 @@ public:
 // Covered: not the first column or not the first row of a merged range.
 [[nodiscard]] bool IsCovered(const Cell& cell);
 
+// One record per cell of the block, with its merge flags and placement.
+void LayOutCellRecords(TextBlock& block);
+
 // Rows in groups: a row with a cell below the first row of a merged range
 // joins the group before it.
 [[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document);
 // Throws 9 when one row group alone needs more than a block's text.
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
-// Fills the block text and lists, sets every cell's text positions, string
-// indices and numeric flag. Throws 9 when a 16-bit count would overflow.
+// Fills the block text and lists, sets every cell record's text positions,
+// string indices and numeric flag (the records laid out first). Throws 9
+// when a 16-bit count would overflow.
 void BuildParagraphs(TextBlock& block);
-void BuildCellParagraph(TextBlock& block, Cell& cell, std::uint16_t& position);
+void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position);
 // firstRun: index of the cell's first font block (the right-to-left check
 // looks only at the cell's own runs).
 void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun);
 [[nodiscard]] std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format);
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart);
 [[nodiscard]] std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text);
-// The cell's runs; a cell without one first gets its default run.
-[[nodiscard]] RunList& GetCellFontBlocks(OutputDocument& document, Cell& cell);
 
 // The host's number-format string of a format code ("" when it has none).
 [[nodiscard]] std::u16string HostNumberFormat(std::u16string_view code);

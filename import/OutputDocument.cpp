@@ -24,21 +24,27 @@ void CountCells(OutputDocument& document, std::uint64_t added) {
     if (document.cellCount > document.cellBudget) ThrowResult(ResultOutOfMemory);
 }
 
-constexpr std::size_t kCellChunk = 256;
 constexpr std::size_t kRowChunk = 1024;
 
 // Pads row to at least count cells. A row read cell by cell grows one cell
 // at a time: its list starts at the widest row's length (a little at most,
 // so that one wide row cannot make every narrow row large), then doubles.
+// The current cell follows its row when the row's cells move.
 void GrowRow(OutputDocument& document, Row& row, std::size_t count) {
     if (row.cells.size() >= count) return;
     CountCells(document, count - row.cells.size());
     if (count > row.cells.capacity()) {
         const std::size_t start =
             row.cells.capacity() == 0 ? std::min<std::size_t>(std::size_t(document.columnCount), 16) : 0;
+        const Cell* const old = row.cells.data();
+        const bool holdsCurrent = document.currentCell != nullptr && old != nullptr &&
+                                  document.currentCell >= old &&
+                                  document.currentCell < old + row.cells.size();
+        const std::size_t current = holdsCurrent ? std::size_t(document.currentCell - old) : 0;
         row.cells.reserve(std::max({count, 2 * row.cells.capacity(), start}));
+        if (holdsCurrent) document.currentCell = row.cells.data() + current;
     }
-    while (row.cells.size() < count) row.cells.push_back(MakeCell(document));
+    row.cells.resize(count);
 }
 
 void GrowRows(OutputDocument& document, std::int64_t count) {
@@ -62,24 +68,8 @@ std::int32_t SaturateToInt32(double value) {
 QVFontBlock MakeDefaultFontBlock() { return QVFontBlock{}; }
 
 bool Cell::IsBlank() const {
-    return text.empty() && formula.empty() &&
-           (record.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst | kMergeLeftOfLast)) == 0;
-}
-
-std::shared_ptr<Cell> MakeCell() { return std::make_shared<Cell>(); }
-
-std::shared_ptr<Cell> MakeCell(OutputDocument& document) {
-    if (!document.cellChunk || document.cellChunkUsed == kCellChunk) {
-        struct Chunk {
-            std::shared_ptr<const void> texts;
-            Cell cells[kCellChunk];
-        };
-        auto chunk = std::make_shared<Chunk>();
-        chunk->texts = document.texts.Keep();
-        document.cellChunk = std::shared_ptr<Cell[]>(chunk, chunk->cells);
-        document.cellChunkUsed = 0;
-    }
-    return std::shared_ptr<Cell>(document.cellChunk, &document.cellChunk[document.cellChunkUsed++]);
+    return text.empty() && !hasFormula &&
+           (mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst | kMergeLeftOfLast)) == 0;
 }
 
 std::shared_ptr<Row> MakeRow(OutputDocument& document) {
@@ -99,7 +89,7 @@ void GrowGridToCell(OutputDocument& document) {
     document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
     document.currentRow = document.rows[std::size_t(row)];
     GrowRow(document, *document.currentRow, std::size_t(column + 1));
-    document.currentCell = document.currentRow->cells[std::size_t(column)];
+    document.currentCell = &document.currentRow->cells[std::size_t(column)];
 }
 
 void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height) {
@@ -124,40 +114,37 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
     document.columnCount = std::max(document.columnCount, columns);
 }
 
-std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column, std::int32_t row) {
+Cell* CellAt(OutputDocument& document, std::int32_t column, std::int32_t row) {
     if (row < 0 || column < 0 || row >= RowCount(document) || column >= document.columnCount) return nullptr;
     Row& r = *document.rows[std::size_t(row)];
     GrowRow(document, r, std::size_t(column) + 1);
-    return r.cells[std::size_t(column)];
+    return &r.cells[std::size_t(column)];
 }
 
-std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document, std::int32_t column) {
-    std::vector<std::shared_ptr<Cell>> cells;
-    if (column < 0 || column >= document.columnCount) return cells;
-    cells.reserve(document.rows.size());
-    for (std::int32_t row = 0; row < RowCount(document); ++row)
-        cells.push_back(CellAt(document, column, row));
-    return cells;
+const CellExtra* FindCellExtra(const OutputDocument& document, const Cell& cell) {
+    return cell.extra == 0 ? nullptr : &document.extras[cell.extra - 1];
 }
 
-char16_t* TextPool::Grow(const CellText& text, std::size_t count) {
-    const std::size_t size = text.size();
-    char16_t* start = const_cast<char16_t*>(text.data());
-    if (start != nullptr && start + size == next_ && count <= std::size_t(end_ - next_)) return start;
-    const std::size_t need = size + count;
-    if (need > std::size_t(end_ - next_)) {
-        const std::size_t units = std::max(kChunkUnits, 2 * need);
-        chunks_->push_back(std::shared_ptr<char16_t[]>(new char16_t[units]));
-        next_ = chunks_->back().get();
-        end_ = next_ + units;
+CellExtra& CellExtraOf(OutputDocument& document, Cell& cell) {
+    if (cell.extra == 0) {
+        if (document.extras.size() >= 0xFFFFFFFFu) ThrowResult(ResultOutOfMemory);
+        document.extras.emplace_back();
+        cell.extra = static_cast<std::uint32_t>(document.extras.size());
     }
-    char16_t* moved = next_;
-    if (size != 0) std::copy_n(text.data(), size, moved);
-    next_ = moved + size;
-    return moved;
+    return document.extras[cell.extra - 1];
 }
 
-void TextPool::Close(const char16_t* text, std::size_t size) { next_ = const_cast<char16_t*>(text) + size; }
+std::u16string_view CellFormula(const OutputDocument& document, const Cell& cell) {
+    const CellExtra* extra = FindCellExtra(document, cell);
+    return extra != nullptr ? std::u16string_view(extra->formula) : std::u16string_view();
+}
+
+void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula) {
+    if (formula.empty() && cell.extra == 0) return;
+    CellExtra& extra = CellExtraOf(document, cell);
+    extra.formula = std::move(formula);
+    cell.hasFormula = !extra.formula.empty();
+}
 
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont) {
     if (!document.currentCell) ThrowResult(ResultFailure);
@@ -166,7 +153,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     const std::size_t before = cell.text.size();
     // The units kept are at most the units given.
-    char16_t* const start = document.texts.Grow(cell.text, text.size());
+    char16_t* const start = document.texts.Grow(cell.text.data(), before, text.size());
     char16_t* out = start + before;
     // Units kept as they are go in one piece.
     std::size_t plain = 0;
@@ -195,7 +182,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     cell.text = CellText(start, static_cast<std::uint32_t>(size));
     const std::size_t appended = size - before;
     document.textUnits += appended;
-    if (appended > 0) AddRunFontBlock(document, cell, runFont);
+    if (appended > 0) AddRunFontBlock(document, cell, runFont, before);
     return appended;
 }
 
@@ -235,7 +222,10 @@ bool SameRunFormat(const QVFontBlock& a, const QVFontBlock& b) {
 
 }  // namespace
 
-void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont) {
+namespace {
+
+// The run the font gives, over no text yet.
+QVFontBlock RunOfFont(OutputDocument& document, const Cell& cell, const QVLogFont* runFont) {
     const QVLogFont* font = runFont;
     if (font == nullptr && cell.format != nullptr && (cell.format->applyFlags & kApplyFont) &&
         cell.format->font)
@@ -249,6 +239,35 @@ void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runF
     if (font->color != kAutoForeground) run.textColor = font->color;
     if (font->verticalAlign == 1) run.verticalPosition = 0x02;
     if (font->verticalAlign == 2) run.verticalPosition = 0x01;
+    return run;
+}
+
+void PushRun(OutputDocument& document, Cell& cell, const QVFontBlock& run) {
+    const std::size_t size = cell.runs.size();
+    if (size >= 0xFFFFFFFFu) ThrowResult(ResultOutOfMemory);
+    QVFontBlock* const start = document.runs.Grow(cell.runs.data(), size, 1);
+    start[size] = run;
+    document.runs.Close(start, size + 1);
+    cell.runs = RunList(start, static_cast<std::uint32_t>(size + 1));
+}
+
+}  // namespace
+
+QVFontBlock ImpliedRun(OutputDocument& document, const Cell& cell) {
+    QVFontBlock run = RunOfFont(document, cell, nullptr);
+    run.length = ClampToU16(cell.text.size());
+    return run;
+}
+
+void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before) {
+    // Text in the format's font needs no run of its own until another font follows.
+    if (runFont == nullptr && cell.runs.empty()) return;
+    if (cell.runs.empty() && before > 0) {
+        QVFontBlock implied = RunOfFont(document, cell, nullptr);
+        implied.length = ClampToU16(before);
+        PushRun(document, cell, implied);
+    }
+    QVFontBlock run = RunOfFont(document, cell, runFont);
     const std::size_t length = cell.text.size();
     if (!cell.runs.empty() && SameRunFormat(cell.runs.back(), run)) {
         QVFontBlock& last = cell.runs.back();
@@ -258,21 +277,20 @@ void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runF
     std::size_t start = cell.runs.empty() ? 0 : std::size_t(cell.runs.back().start) + cell.runs.back().length;
     run.start = ClampToU16(start);
     run.length = ClampToU16(length - std::min(start, length));
-    cell.runs.push_back(run);
+    PushRun(document, cell, run);
 }
 
 void TrimGrid(OutputDocument& document) {
     auto rowHasContent = [](const Row& row) {
-        return std::any_of(row.cells.begin(), row.cells.end(),
-                           [](const std::shared_ptr<Cell>& c) { return !c->IsBlank(); });
+        return std::any_of(row.cells.begin(), row.cells.end(), [](const Cell& c) { return !c.IsBlank(); });
     };
     while (!document.rows.empty() && !rowHasContent(*document.rows.back())) document.rows.pop_back();
 
     std::size_t columns = 0;
     for (const auto& row : document.rows)
         for (std::size_t c = row->cells.size(); c > columns; --c) {
-            const Cell& cell = *row->cells[c - 1];
-            if (!cell.text.empty() || !cell.formula.empty()) {
+            const Cell& cell = row->cells[c - 1];
+            if (!cell.text.empty() || cell.hasFormula) {
                 columns = c;
                 break;
             }
@@ -287,16 +305,19 @@ void TrimGrid(OutputDocument& document) {
     if (std::uint64_t(columns) * document.rows.size() > document.cellBudget) ThrowResult(ResultOutOfMemory);
     for (auto& row : document.rows) {
         if (row->cells.size() > columns) row->cells.resize(columns);
-        if (row->cells.size() < columns) row->cells.reserve(columns);
-        while (row->cells.size() < columns) row->cells.push_back(MakeCell(document));
-        row->cells.back()->record.mergeFlags &= std::uint16_t(~kMergeLeftOfLast);
+        if (row->cells.size() < columns) {
+            row->cells.reserve(columns);
+            row->cells.resize(columns);
+        }
+        row->cells.back().mergeFlags &= std::uint16_t(~kMergeLeftOfLast);
     }
     document.columnCount = static_cast<std::int32_t>(columns);
     document.cellCount = std::uint64_t(columns) * document.rows.size();
 }
 
 void FinishSheet(OutputDocument& document) {
-    document.currentCell.reset();
+    document.currentCell = nullptr;
+    document.columnWidths.clear();
     if (document.rows.empty()) return;
     document.currentRow.reset();
     TrimGrid(document);
@@ -322,25 +343,40 @@ void FinishSheet(OutputDocument& document) {
             nextOpen[c] = c + 1;
         }
     }
-
     const std::uint32_t defaultWidth = DefaultColumnWidth();
-    for (const auto& row : document.rows) {
-        std::uint32_t x = 0;
-        Cell* anchor = nullptr;
-        for (std::size_t c = 0; c < columns; ++c) {
-            Cell& cell = *row->cells[c];
-            cell.record.x = x;
-            cell.record.width = widths[c] == 0 ? defaultWidth : widths[c];
-            const std::uint16_t flags = cell.record.mergeFlags;
-            if (anchor != nullptr) {
-                anchor->record.width = SaturatingAdd(anchor->record.width, cell.record.width);
-                if (!(flags & kMergeLeftOfLast)) anchor = nullptr;
-            } else if ((flags & kMergeLeftOfLast) && !(flags & kMergeBelowFirst)) {
-                anchor = &cell;
-            }
-            x = SaturatingAdd(x, cell.record.width);
+    for (std::uint32_t& width : widths)
+        if (width == 0) width = defaultWidth;
+    document.columnWidths = std::move(widths);
+}
+
+void PlaceRow(const OutputDocument& document, const Row& row, CellPlacement* placements) {
+    std::uint32_t x = 0;
+    CellPlacement* anchor = nullptr;
+    const std::size_t columns = std::min(row.cells.size(), document.columnWidths.size());
+    for (std::size_t c = 0; c < columns; ++c) {
+        CellPlacement& placement = placements[c];
+        placement.x = x;
+        placement.width = document.columnWidths[c];
+        const std::uint16_t flags = row.cells[c].mergeFlags;
+        if (anchor != nullptr) {
+            anchor->width = SaturatingAdd(anchor->width, placement.width);
+            if (!(flags & kMergeLeftOfLast)) anchor = nullptr;
+        } else if ((flags & kMergeLeftOfLast) && !(flags & kMergeBelowFirst)) {
+            anchor = &placement;
         }
+        x = SaturatingAdd(x, placement.width);
     }
+}
+
+CellPlacement PlaceCell(const OutputDocument& document, std::int32_t column, std::int32_t row) {
+    if (row < 0 || std::size_t(row) >= document.rows.size()) return {};
+    const Row& r = *document.rows[std::size_t(row)];
+    if (column < 0 || std::size_t(column) >= r.cells.size() ||
+        std::size_t(column) >= document.columnWidths.size())
+        return {};
+    std::vector<CellPlacement> placements(r.cells.size());
+    PlaceRow(document, r, placements.data());
+    return placements[std::size_t(column)];
 }
 
 HDC GetMeasuringDeviceContext() { return measuringContext; }

@@ -52,28 +52,6 @@ inline constexpr std::uint16_t kMergeRightOfFirst = 1;  // not the range's first
 inline constexpr std::uint16_t kMergeBelowFirst = 2;    // not the range's first row
 inline constexpr std::uint16_t kMergeLeftOfLast = 4;    // not the range's last column
 
-// The packed records: a field may sit at an unaligned address, so copy it
-// (+field) before binding a reference to it, as EXPECT_EQ does.
-#pragma pack(push, 1)
-// The host's cell record, written by the writer as cell records A (bytes
-// 0..17) and B (bytes 18..37).
-struct CellRecord {
-    std::uint16_t firstChar = 0;    // 1-based position in the block text
-    std::uint16_t lastChar = 0;     // the cell's closing line feed
-    std::uint32_t x = 0;            // twips
-    std::uint32_t width = 0;        // twips
-    std::uint16_t formatIndex = 0;  // 1-based in the block's cell-format table
-    std::uint16_t mergeFlags = 0;
-    std::uint16_t reserved0 = 0;
-    std::uint16_t formulaString = 0;       // 1-based string index, 0 none
-    std::uint16_t numberFormatString = 0;  // 1-based string index, 0 none
-    std::uint8_t numeric = 0;
-    std::uint8_t reserved1[15] = {};
-};
-
-#pragma pack(pop)
-static_assert(sizeof(CellRecord) == 38);
-
 // The host's character-run record (written field by field, so not packed).
 struct QVFontBlock {
     std::uint16_t font = 1;   // 1-based in the document font list
@@ -92,112 +70,57 @@ struct QVFontBlock {
 
 [[nodiscard]] QVFontBlock MakeDefaultFontBlock();
 
-// A cell's runs, in order. Nearly every cell has exactly one, which is
-// kept in place; a second moves them all to one array that doubles.
-class RunList {
+// Items of one document in chunks that never move, so a cell costs no
+// allocation of its own: its display text, its character runs. Only the
+// last list can grow in place; a list that outgrows its place moves to the
+// end, into a chunk of at least twice its length, so a long list grows in
+// amortised linear time.
+template <class T>
+class ChunkPool {
 public:
-    RunList() = default;
-    RunList(const RunList& other) { *this = other; }
-    RunList(RunList&& other) noexcept { *this = std::move(other); }
-    RunList& operator=(const RunList& other) {
-        if (this != &other) {
-            clear();
-            for (const QVFontBlock& run : other) push_back(run);
-        }
-        return *this;
-    }
-    RunList& operator=(RunList&& other) noexcept {
-        if (this != &other) {
-            first_ = other.first_;
-            more_ = std::move(other.more_);
-            size_ = other.size_;
-            capacity_ = other.capacity_;
-            other.more_.reset();
-            other.size_ = 0;
-            other.capacity_ = 1;
-        }
-        return *this;
-    }
-    ~RunList() = default;
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+    ChunkPool(ChunkPool&&) noexcept = default;
+    ChunkPool& operator=(ChunkPool&&) noexcept = default;
 
-    [[nodiscard]] bool empty() const { return size_ == 0; }
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] QVFontBlock* begin() { return Data(); }
-    [[nodiscard]] QVFontBlock* end() { return Data() + size_; }
-    [[nodiscard]] const QVFontBlock* begin() const { return Data(); }
-    [[nodiscard]] const QVFontBlock* end() const { return Data() + size_; }
-    [[nodiscard]] QVFontBlock& operator[](std::size_t i) { return Data()[i]; }
-    [[nodiscard]] const QVFontBlock& operator[](std::size_t i) const { return Data()[i]; }
-    [[nodiscard]] QVFontBlock& back() { return Data()[size_ - 1]; }
-    [[nodiscard]] const QVFontBlock& back() const { return Data()[size_ - 1]; }
-
-    void push_back(const QVFontBlock& run) {
-        const QVFontBlock copy = run;  // run may be one of ours
-        if (size_ == capacity_) {
-            const std::size_t capacity = std::max<std::size_t>(4, 2 * std::size_t(capacity_));
-            auto grown = std::make_unique<QVFontBlock[]>(capacity);
-            std::copy(begin(), end(), grown.get());
-            more_ = std::move(grown);
-            capacity_ = static_cast<std::uint32_t>(capacity);
+    // Room for at least count more items after the list of size items at
+    // data, which must be the list that grows (the last one, or one that
+    // moves to the end). Returns where the list now starts; its items are
+    // there already.
+    [[nodiscard]] T* Grow(const T* data, std::size_t size, std::size_t count) {
+        T* start = const_cast<T*>(data);
+        if (start != nullptr && start >= begin_ && start + size == next_ &&
+            count <= std::size_t(end_ - next_))
+            return start;
+        const std::size_t need = size + count;
+        if (need > std::size_t(end_ - next_)) {
+            const std::size_t items = std::max(kChunkBytes / sizeof(T), 2 * need);
+            chunks_.push_back(std::make_unique_for_overwrite<T[]>(items));
+            begin_ = next_ = chunks_.back().get();
+            end_ = next_ + items;
         }
-        Data()[size_++] = copy;
+        T* moved = next_;
+        if (size != 0) std::copy_n(data, size, moved);
+        next_ = moved + size;
+        return moved;
     }
-    void clear() {
-        more_.reset();
-        size_ = 0;
-        capacity_ = 1;
-    }
+    // The list at data (as returned by Grow) ends after size items; the
+    // rest is free.
+    void Close(const T* data, std::size_t size) { next_ = const_cast<T*>(data) + size; }
 
 private:
-    [[nodiscard]] QVFontBlock* Data() { return more_ ? more_.get() : &first_; }
-    [[nodiscard]] const QVFontBlock* Data() const { return more_ ? more_.get() : &first_; }
-
-    QVFontBlock first_;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1;  // of more_ when it is there, else the one in place
-    std::unique_ptr<QVFontBlock[]> more_;
+    static constexpr std::size_t kChunkBytes = std::size_t(1) << 17;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    T* begin_ = nullptr;  // the last chunk
+    T* next_ = nullptr;   // its first free item
+    T* end_ = nullptr;
 };
 
-// Text that few cells have (a formula, a hyperlink target): one pointer
-// while empty, so that the grid stays small. Reads as a string view.
-class SparseText {
-public:
-    SparseText() = default;
-    SparseText(std::u16string text) { Set(std::move(text)); }
-    SparseText(const char16_t* text) {
-        if (text != nullptr) Set(std::u16string(text));
-    }
-    SparseText(const SparseText& other) { *this = other; }
-    SparseText(SparseText&&) noexcept = default;
-    SparseText& operator=(const SparseText& other) {
-        if (this != &other) Set(other.text_ ? *other.text_ : std::u16string());
-        return *this;
-    }
-    SparseText& operator=(SparseText&&) noexcept = default;
-    ~SparseText() = default;
-
-    [[nodiscard]] bool empty() const { return !text_; }
-    [[nodiscard]] std::size_t size() const { return text_ ? text_->size() : 0; }
-    [[nodiscard]] std::u16string_view view() const {
-        return text_ ? std::u16string_view(*text_) : std::u16string_view();
-    }
-    operator std::u16string_view() const { return view(); }
-    operator std::u16string() const { return std::u16string(view()); }
-    friend bool operator==(const SparseText& a, std::u16string_view b) { return a.view() == b; }
-
-private:
-    void Set(std::u16string text) {
-        if (text.empty()) {
-            text_.reset();
-        } else {
-            text_ = std::make_unique<std::u16string>(std::move(text));
-        }
-    }
-    std::unique_ptr<std::u16string> text_;  // never an empty string
-};
-
-// A cell's display text: a view of units in its document's text pool, which
-// keeps them for the document's life. Reads as a string view.
+// Views of a list in one of the document's pools. Packed to 4-byte
+// alignment so that a cell stays small.
+#pragma pack(push, 4)
+// A cell's display text; line feeds already 0x0B.
 class CellText {
 public:
     CellText() = default;
@@ -216,51 +139,56 @@ private:
     std::uint32_t size_ = 0;
 };
 
-// The display texts of one document, in chunks that never move, so a cell
-// costs no allocation of its own. Only the last text can grow in place; a
-// text that outgrows its place moves to the end, into a chunk of at least
-// twice its length, so a long text grows in amortised linear time.
-class TextPool {
+// A cell's own character runs, in text order, tiling its text. A cell
+// whose text all takes the font its format gives has none: its one run is
+// implied (see ImpliedRun).
+class RunList {
 public:
-    TextPool() = default;
-    // Two pools sharing a chunk would write over each other's texts.
-    TextPool(const TextPool&) = delete;
-    TextPool& operator=(const TextPool&) = delete;
-    // Room for at least count more units after text, which must be the
-    // text that grows (the last one, or one that moves to the end). Returns
-    // where text now starts; its units are there already.
-    [[nodiscard]] char16_t* Grow(const CellText& text, std::size_t count);
-    // text (as returned by Grow) ends after size units; the rest is free.
-    void Close(const char16_t* text, std::size_t size);
-    // Keeps every chunk, those to come included, for as long as it is held:
-    // cells hold it, so that a cell kept after its document keeps its text.
-    [[nodiscard]] std::shared_ptr<const void> Keep() const { return chunks_; }
+    RunList() = default;
+    RunList(QVFontBlock* data, std::uint32_t size) : data_(data), size_(size) {}
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] QVFontBlock* data() const { return data_; }
+    [[nodiscard]] QVFontBlock* begin() const { return data_; }
+    [[nodiscard]] QVFontBlock* end() const { return data_ + size_; }
+    [[nodiscard]] QVFontBlock& operator[](std::size_t i) const { return data_[i]; }
+    [[nodiscard]] QVFontBlock& back() const { return data_[size_ - 1]; }
 
 private:
-    using Chunks = std::vector<std::shared_ptr<char16_t[]>>;
-    static constexpr std::size_t kChunkUnits = std::size_t(1) << 16;
-    std::shared_ptr<Chunks> chunks_ = std::make_shared<Chunks>();
-    char16_t* next_ = nullptr;  // the first free unit of the last chunk
-    char16_t* end_ = nullptr;   // the end of the last chunk
+    QVFontBlock* data_ = nullptr;
+    std::uint32_t size_ = 0;
 };
+#pragma pack(pop)
 
-struct Cell {
-    CellRecord record;
-    const CellFormat* format = nullptr;  // owned by the import's cell-format table
-    CellText text;                       // display text; line feeds already 0x0B
-    SparseText formula;                  // R1C1, empty when none
-    RunList runs;                        // in text order, tiling the text
-    std::int32_t type = -1;              // CellType, -1 until set
+// What few cells have: a formula, a hyperlink. Kept beside the grid, so
+// that a cell stays small.
+struct CellExtra {
+    std::u16string formula;  // R1C1, empty when none
     std::int32_t hyperlinkColumn = -1;
     std::int32_t hyperlinkRow = -1;
-    SparseText hyperlinkTarget;
+    std::u16string hyperlinkTarget;
+};
+
+// One cell of the grid: 40 bytes, its text, runs and extras held by the
+// document. The host's cell record is made from it when the writer lays
+// out the cell's text block.
+struct Cell {
+    const CellFormat* format = nullptr;  // owned by the import's cell-format table
+    CellText text;
+    RunList runs;
+    std::uint32_t extra = 0;  // 1-based in the document's extras, 0 none
+    std::uint16_t mergeFlags = 0;
+    std::int8_t type = -1;  // CellType, -1 until set
+    bool hasFormula = false;
 
     // No text, no formula and no merge flag: a cell the trim may drop.
     [[nodiscard]] bool IsBlank() const;
 };
+static_assert(sizeof(Cell) == 40);
 
 struct Row {
-    std::vector<std::shared_ptr<Cell>> cells;
+    std::vector<Cell> cells;
     bool customHeight = false;
     std::uint32_t height = 0;  // twips; used only with customHeight
 };
@@ -274,8 +202,14 @@ struct ColumnFormat {
 };
 
 struct OutputDocument {
+    OutputDocument() = default;
+    // Cells point into the document's pools.
+    OutputDocument(const OutputDocument&) = delete;
+    OutputDocument& operator=(const OutputDocument&) = delete;
+
     std::vector<std::shared_ptr<Row>> rows;
-    std::shared_ptr<Cell> currentCell;
+    // In the current row; a row that grows keeps it pointing at its cell.
+    Cell* currentCell = nullptr;
     std::shared_ptr<Row> currentRow;
     std::int32_t currentRowIndex = -1;
     std::int32_t currentColumnIndex = -1;
@@ -293,26 +227,25 @@ struct OutputDocument {
     std::uint64_t textUnits = 0;
     std::uint64_t cellBudget = kMaxGridCells;
     std::uint64_t textBudget = kMaxDocumentTextUnits;
-    TextPool texts;  // the cells' display texts
+    ChunkPool<char16_t> texts;      // the cells' display texts
+    ChunkPool<QVFontBlock> runs;    // the cells' own runs
+    std::vector<CellExtra> extras;  // by Cell::extra
+    // Each column's width in twips, set by FinishSheet.
+    std::vector<std::uint32_t> columnWidths;
     // The font list keyed by the 90 bytes of each font, for the lookup.
     std::unordered_map<std::string, std::uint16_t> fontIndex;
     // The font looked up last and its index: runs mostly repeat it.
     QVLogFont lastFont;
     std::uint16_t lastFontIndex = 0;
-    // Cells and rows are made in chunks of one allocation each (a cell's
-    // pointer shares its chunk's count), so the grid costs no allocation
-    // per cell or per skipped row.
-    std::shared_ptr<Cell[]> cellChunk;
-    std::size_t cellChunkUsed = 0;
+    // Rows are made in chunks of one allocation each, so that a skipped row
+    // costs no allocation.
     std::shared_ptr<Row[]> rowChunk;
     std::size_t rowChunkUsed = 0;
 };
 
 // ---- Grid growth --------------------------------------------------------
 
-[[nodiscard]] std::shared_ptr<Cell> MakeCell();
-// A blank cell or row from the document's current chunk.
-[[nodiscard]] std::shared_ptr<Cell> MakeCell(OutputDocument& document);
+// A blank row from the document's current chunk.
 [[nodiscard]] std::shared_ptr<Row> MakeRow(OutputDocument& document);
 // Rows up to the current row index, cells of the current row up to the
 // current column index; current row and cell set to them. Throws 9 for a
@@ -329,9 +262,18 @@ void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height
 void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t rows);
 // The cell at (column, row) of the extent, made when it does not exist yet;
 // none outside the extent. Throws 3 past the cell budget.
-[[nodiscard]] std::shared_ptr<Cell> CellAt(OutputDocument& document, std::int32_t column, std::int32_t row);
-// Top to bottom; empty when the column is outside the extent.
-[[nodiscard]] std::vector<std::shared_ptr<Cell>> CellsOfColumn(OutputDocument& document, std::int32_t column);
+// The pointer holds until the cell's row grows.
+[[nodiscard]] Cell* CellAt(OutputDocument& document, std::int32_t column, std::int32_t row);
+
+// ---- Formulas and hyperlinks -------------------------------------------
+
+// The cell's extras, none when it has none.
+[[nodiscard]] const CellExtra* FindCellExtra(const OutputDocument& document, const Cell& cell);
+// The cell's extras, made when it has none.
+[[nodiscard]] CellExtra& CellExtraOf(OutputDocument& document, Cell& cell);
+// The cell's R1C1 formula, empty when none.
+[[nodiscard]] std::u16string_view CellFormula(const OutputDocument& document, const Cell& cell);
+void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula);
 
 // ---- Text and runs ------------------------------------------------------
 
@@ -341,15 +283,30 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
 // 3 past the text budget.
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont);
 // The run font, else the cell format's font when its apply flags include
-// the font, else the default font; extends the last run when equal.
-void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont);
+// the font, else the default font; extends the last run when equal. A
+// cell whose text has only the format's font keeps no run of its own.
+// before: the text's length before the units the run is for.
+void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before);
+// The one run of a cell without runs of its own: the format's font (or the
+// default font) over the whole text.
+[[nodiscard]] QVFontBlock ImpliedRun(OutputDocument& document, const Cell& cell);
 
 // ---- End of sheet -------------------------------------------------------
 
-// Drops trailing empty rows and columns, makes the grid rectangular, gives
-// cells their column widths and x positions; afterwards no current cell.
+// Drops trailing empty rows and columns, makes the grid rectangular and
+// sets the column widths; afterwards no current cell.
 void FinishSheet(OutputDocument& document);
 void TrimGrid(OutputDocument& document);
+
+// Where a cell of a finished row sits: its x position and width in twips
+// (the first cell of a merged range spans the range's columns).
+struct CellPlacement {
+    std::uint32_t x = 0;
+    std::uint32_t width = 0;
+};
+// One placement per cell of the row.
+void PlaceRow(const OutputDocument& document, const Row& row, CellPlacement* placements);
+[[nodiscard]] CellPlacement PlaceCell(const OutputDocument& document, std::int32_t column, std::int32_t row);
 
 // ---- Measuring and sheet defaults --------------------------------------
 

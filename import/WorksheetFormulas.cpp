@@ -38,7 +38,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
         // A group whose first formula could not be read leaves its followers
         // without one, like the first cell.
         text = FindSharedFormula(group);
-        if (!text.empty()) cell.formula = std::move(text);
+        if (!text.empty()) SetCellFormula(document_, cell, std::move(text));
         return;
     }
     const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
@@ -51,7 +51,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
         EF::ResolveExternalWorkbookReferences(root, externalWorkbooks_);
         if (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) {
             std::uint32_t inferred = 0;
-            if (EF::InferResultType(root, inferred)) cell.type = static_cast<std::int32_t>(inferred);
+            if (EF::InferResultType(root, inferred)) cell.type = static_cast<std::int8_t>(inferred);
         }
         converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
     } catch (const std::bad_alloc&) {
@@ -66,7 +66,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
         sharedFormulas_.push_back({converted, type == FormulaTypeShared ? group : std::nullopt,
                                    range->firstColumn, range->firstRow, range->lastColumn, range->lastRow});
     }
-    if (!converted.empty()) cell.formula = std::move(converted);
+    if (!converted.empty()) SetCellFormula(document_, cell, std::move(converted));
 }
 
 std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {

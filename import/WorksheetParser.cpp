@@ -225,7 +225,7 @@ void WorksheetParser::RowElementStart(std::string_view uri, std::string_view loc
 void WorksheetParser::RowElementEnd() {
     if (rowDepth_ == 0) {
         // The row's own end.
-        document_.currentCell.reset();
+        document_.currentCell = nullptr;
         fragmentBudget_.Reset();
         state_ = WorksheetParserState::SheetData;
         return;
@@ -362,7 +362,7 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
         }
     });
     // A missing, repeated or decreasing number goes to the next row.
-    document_.currentCell.reset();
+    document_.currentCell = nullptr;
     std::int64_t index = number - 1;
     if (index <= document_.currentRowIndex || index >= kMaxSheetRows)
         index = std::int64_t(document_.currentRowIndex) + 1;
@@ -404,7 +404,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     cellFormat_ = styled ? cellFormats_[static_cast<std::size_t>(style)].get() : nullptr;
     cellStyle_ = styled ? static_cast<std::size_t>(style) : 0;
 
-    document_.currentCell.reset();
+    document_.currentCell = nullptr;
     const bool placed = reference.column >= 0 && reference.row >= 0;
     if (placed) {
         document_.currentColumnIndex = std::max(document_.currentColumnIndex + 1, reference.column);
@@ -415,7 +415,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     GrowGridToCell(document_);
     Cell& cell = *document_.currentCell;
     cell.format = cellFormat_;
-    cell.type = type;
+    cell.type = static_cast<std::int8_t>(type);
     const A1Position position = GetCurrentCellPosition(document_);
     referenceColumn_ = position.column;
     referenceRow_ = position.row;
@@ -527,7 +527,7 @@ void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
                 if (column > range.firstColumn) flags |= kMergeRightOfFirst;
                 if (column < range.lastColumn) flags |= kMergeLeftOfLast;
                 if (flags == 0) continue;
-                CellAt(document_, column, row)->record.mergeFlags |= flags;
+                CellAt(document_, column, row)->mergeFlags |= flags;
             }
         }
     }
@@ -539,11 +539,12 @@ void WorksheetParser::ReadHyperlinks(const DOM::Element& hyperlinks) {
         HyperlinkTarget result;
         if (!ReadHyperlink(*hyperlink, result)) continue;
         if (result.row >= RowCount(document_) || result.column >= ColumnCount(document_)) continue;
-        const std::shared_ptr<Cell> cell = CellAt(document_, result.column, result.row);
+        Cell* const cell = CellAt(document_, result.column, result.row);
         if (!cell) continue;
-        cell->hyperlinkColumn = result.column;
-        cell->hyperlinkRow = result.row;
-        cell->hyperlinkTarget = std::move(result.target);
+        CellExtra& extra = CellExtraOf(document_, *cell);
+        extra.hyperlinkColumn = result.column;
+        extra.hyperlinkRow = result.row;
+        extra.hyperlinkTarget = std::move(result.target);
     }
 }
 

@@ -41,12 +41,12 @@ public:
         for (std::int32_t r = r1; r <= r2; ++r)
             for (std::int32_t c = c1; c <= c2; ++c) {
                 auto cell = CellAt(doc, c, r);
-                if (r > r1) cell->record.mergeFlags |= kMergeBelowFirst;
-                if (c > c1) cell->record.mergeFlags |= kMergeRightOfFirst;
-                if (c < c2) cell->record.mergeFlags |= kMergeLeftOfLast;
+                if (r > r1) cell->mergeFlags |= kMergeBelowFirst;
+                if (c > c1) cell->mergeFlags |= kMergeRightOfFirst;
+                if (c < c2) cell->mergeFlags |= kMergeLeftOfLast;
             }
     }
-    Cell& At(std::size_t column, std::size_t row) { return *doc.rows.at(row)->cells.at(column); }
+    Cell& At(std::size_t column, std::size_t row) { return doc.rows.at(row)->cells.at(column); }
     void Finish() { FinishSheet(doc); }
 
     OutputDocument doc;

@@ -91,13 +91,13 @@ TEST(HostDocumentWriter, MergesFieldsFormulasAndStrings) {
     GridBuilder grid;
     grid.Put(0, 0, u"Title");
     grid.Merge(0, 0, 2, 0);
-    Cell& link = grid.Put(1, 1, u"site", CellTypeString);
+    CellExtra& link = CellExtraOf(grid.doc, grid.Put(1, 1, u"site", CellTypeString));
     link.hyperlinkColumn = 1;
     link.hyperlinkRow = 1;
     link.hyperlinkTarget = u"https://example.com/";
-    grid.Put(0, 1, u"1", CellTypeNumber).formula = u"Aa";
-    grid.Put(2, 1, u"2", CellTypeNumber).formula = u"BB";  // same hash as "Aa"
-    grid.Put(0, 2, u"3", CellTypeNumber).formula = u"Aa";
+    SetCellFormula(grid.doc, grid.Put(0, 1, u"1", CellTypeNumber), u"Aa");
+    SetCellFormula(grid.doc, grid.Put(2, 1, u"2", CellTypeNumber), u"BB");  // same hash as "Aa"
+    SetCellFormula(grid.doc, grid.Put(0, 2, u"3", CellTypeNumber), u"Aa");
     grid.Finish();
     auto result = WriteAndDecode(grid.doc);
     ASSERT_EQ(result.document.blocks.size(), 1u);

@@ -47,7 +47,7 @@ protected:
     }
 
     [[nodiscard]] const Vexlor::Import::QVLogFont& RunFont(const Cell& cell, std::size_t i) const {
-        return *run.Output().fonts.at(cell.runs[i].font - 1u);
+        return *run.Output().fonts.at(run.RunsOf(cell).at(i).font - 1u);
     }
 
     xftest::WorkbookFixture fixture;
@@ -87,8 +87,8 @@ TEST_F(ImportConformanceTest, RunColoursFromThemeIndexedRgbAndAutomatic) {
         SCOPED_TRACE(cases[i].color);
         const Cell* cell = run.CellAt(i, 0);
         ASSERT_NE(cell, nullptr);
-        ASSERT_EQ(cell->runs.size(), 1u);
-        EXPECT_EQ(std::uint32_t(cell->runs[0].textColor), cases[i].expected);
+        ASSERT_EQ(run.RunsOf(*cell).size(), 1u);
+        EXPECT_EQ(std::uint32_t(run.RunsOf(*cell)[0].textColor), cases[i].expected);
     }
 }
 
@@ -118,9 +118,9 @@ TEST_F(ImportConformanceTest, InlineAndSharedTextsKeepTheirCharacters) {
         const Cell* cell = run.CellAt(i, 0);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->text, cases[i].text);
-        ASSERT_EQ(cell->runs.size(), cases[i].runs);
+        ASSERT_EQ(run.RunsOf(*cell).size(), cases[i].runs);
         if (cases[i].runs > 0) {
-            EXPECT_EQ(std::uint32_t(cell->runs[cases[i].runs - 1].textColor), cases[i].lastColor);
+            EXPECT_EQ(std::uint32_t(run.RunsOf(*cell)[cases[i].runs - 1].textColor), cases[i].lastColor);
         }
     }
 }
@@ -170,7 +170,7 @@ TEST_F(ImportConformanceTest, CellFormatsStartFromTheirCellStyleFormat) {
         EXPECT_EQ(cell->format->applyFlags, c.applyFlags);
         EXPECT_EQ(std::uint32_t(cell->format->cellInfo.background), c.background);
         EXPECT_EQ(cell->format->cellInfo.borderWidth[0], c.leftBorder);
-        ASSERT_EQ(cell->runs.size(), 1u);
+        ASSERT_EQ(run.RunsOf(*cell).size(), 1u);
         EXPECT_EQ(RunFont(*cell, 0).weight, c.runWeight);
     }
 }
@@ -312,8 +312,9 @@ TEST_F(ImportConformanceTest, HyperlinksNeedAnExternalRelationship) {
         SCOPED_TRACE(c.column);
         const Cell* cell = run.CellAt(c.column, 0);
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->hyperlinkTarget, c.target);
-        EXPECT_EQ(cell->hyperlinkColumn, c.linkColumn);
+        const Vexlor::Import::CellExtra extra = run.ExtraAt(c.column, 0);
+        EXPECT_EQ(extra.hyperlinkTarget, c.target);
+        EXPECT_EQ(extra.hyperlinkColumn, c.linkColumn);
     }
     EXPECT_EQ(run.CellAt(4, 0), nullptr);  // a link beyond the grid makes no cell
 }
@@ -330,8 +331,8 @@ TEST_F(ImportConformanceTest, ColumnStyleFontMeasuresItsWidth) {
     std::uint32_t x = 0;
     for (std::size_t c = 0; c < 4; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(run.CellAt(c, 0)->record.width, widths[c]);
-        EXPECT_EQ(run.CellAt(c, 0)->record.x, x);
+        EXPECT_EQ(run.PlacementAt(c, 0).width, widths[c]);
+        EXPECT_EQ(run.PlacementAt(c, 0).x, x);
         x += widths[c];
     }
 }
@@ -353,7 +354,7 @@ TEST_F(ImportConformanceTest, StrictWorkbookResolvesStylesAndThemeTheSame) {
         const Cell* a1 = run.CellAt(0, 0);
         ASSERT_NE(a1, nullptr);
         EXPECT_EQ(a1->type, 5);
-        EXPECT_EQ(std::uint32_t(a1->runs[0].textColor), 0xBD814Fu);
+        EXPECT_EQ(std::uint32_t(run.RunsOf(*a1)[0].textColor), 0xBD814Fu);
         EXPECT_EQ(std::uint32_t(a1->format->cellInfo.background), 0xDFDFDFu);
         EXPECT_EQ(run.ParamU32(20), 15840u);
         EXPECT_EQ(run.ParamU32(24), 12240u);

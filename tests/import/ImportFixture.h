@@ -51,7 +51,23 @@ struct ImportRun {
     [[nodiscard]] const Vexlor::Import::Cell* CellAt(std::size_t column, std::size_t row) const {
         const auto& rows = document->output.rows;
         if (row >= rows.size() || column >= rows[row]->cells.size()) return nullptr;
-        return rows[row]->cells[column].get();
+        return &rows[row]->cells[column];
+    }
+    // The cell's formula and hyperlink (none when it has neither), and where it sits.
+    [[nodiscard]] Vexlor::Import::CellExtra ExtraAt(std::size_t column, std::size_t row) const {
+        const Vexlor::Import::Cell* cell = CellAt(column, row);
+        const Vexlor::Import::CellExtra* extra =
+            cell ? Vexlor::Import::FindCellExtra(document->output, *cell) : nullptr;
+        return extra ? *extra : Vexlor::Import::CellExtra{};
+    }
+    // The cell's runs: its own, or the one its text implies (none without text).
+    [[nodiscard]] std::vector<Vexlor::Import::QVFontBlock> RunsOf(const Vexlor::Import::Cell& cell) const {
+        if (!cell.runs.empty()) return {cell.runs.begin(), cell.runs.end()};
+        if (cell.text.empty()) return {};
+        return {Vexlor::Import::ImpliedRun(document->output, cell)};
+    }
+    [[nodiscard]] Vexlor::Import::CellPlacement PlacementAt(std::size_t column, std::size_t row) const {
+        return Vexlor::Import::PlaceCell(document->output, std::int32_t(column), std::int32_t(row));
     }
     [[nodiscard]] std::u16string TextAt(std::size_t column, std::size_t row) const {
         const Vexlor::Import::Cell* cell = CellAt(column, row);

@@ -36,8 +36,8 @@ TEST_F(ExampleImportTest, SalesSheetShowsFormattedValues) {
     EXPECT_EQ(output.rows[0]->cells.size(), 7u);
     EXPECT_EQ(run.TextAt(0, 0), u"Quarterly sales by region");
     EXPECT_EQ(run.CellAt(0, 0)->runs.size(), 2u);  // bold and italic runs
-    EXPECT_EQ(run.CellAt(0, 0)->record.mergeFlags, 4);
-    EXPECT_EQ(run.CellAt(6, 0)->record.mergeFlags, 1);
+    EXPECT_EQ(run.CellAt(0, 0)->mergeFlags, 4);
+    EXPECT_EQ(run.CellAt(6, 0)->mergeFlags, 1);
     struct Case {
         std::size_t column, row;
         std::u16string text;
@@ -58,7 +58,7 @@ TEST_F(ExampleImportTest, SalesSheetShowsFormattedValues) {
     }
     // A formatted date is text for the host.
     EXPECT_EQ(run.CellAt(0, 2)->type, Vexlor::Import::CellTypeShared);
-    EXPECT_EQ(run.CellAt(0, 9)->hyperlinkTarget, u"https://example.com/prices?region=all");
+    EXPECT_EQ(run.ExtraAt(0, 9).hyperlinkTarget, u"https://example.com/prices?region=all");
     EXPECT_EQ(output.orientation, 1u);
     EXPECT_EQ(run.ParamU32(20), 16838u);
     EXPECT_EQ(run.ParamU32(24), 11906u);

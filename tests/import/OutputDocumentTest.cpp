@@ -25,7 +25,7 @@ protected:
         Goto(column, row);
         AppendCellText(doc, text, nullptr);
     }
-    Cell& At(std::size_t column, std::size_t row) { return *doc.rows.at(row)->cells.at(column); }
+    Cell& At(std::size_t column, std::size_t row) { return doc.rows.at(row)->cells.at(column); }
 
     OutputDocument doc;
 };
@@ -39,7 +39,7 @@ int ThrownResult(const std::function<void()>& action) {
     return 0;
 }
 
-TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithOneRun) {
+TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithItsImpliedRun) {
     struct Case {
         const char* name;
         std::u16string text;
@@ -70,9 +70,10 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithOneRun)
         EXPECT_EQ(AppendCellText(d, c.text, nullptr), c.expected.size());
         const Cell& cell = *d.currentCell;
         EXPECT_EQ(cell.text, c.expected);
-        ASSERT_EQ(cell.runs.size(), 1u);
-        EXPECT_EQ(cell.runs[0].start, 0);
-        EXPECT_EQ(cell.runs[0].length, c.expected.size());
+        EXPECT_TRUE(cell.runs.empty());  // all in the format's font
+        const QVFontBlock run = ImpliedRun(d, cell);
+        EXPECT_EQ(run.start, 0);
+        EXPECT_EQ(run.length, c.expected.size());
     }
 }
 
@@ -122,6 +123,7 @@ TEST_F(OutputDocumentTest, RunFontFallsBackToTheFormatFontOnlyWhenItApplies) {
     Cell& cell = Goto(0, 0);
     cell.format = &format;
     AppendCellText(doc, u"x", nullptr);
+    EXPECT_EQ(ImpliedRun(doc, cell).font, 1);
     ASSERT_EQ(doc.fonts.size(), 1u);
     EXPECT_EQ(doc.fonts[0]->weight, 700);
 
@@ -129,8 +131,20 @@ TEST_F(OutputDocumentTest, RunFontFallsBackToTheFormatFontOnlyWhenItApplies) {
     Cell& other = Goto(1, 0);
     other.format = &format;
     AppendCellText(doc, u"y", nullptr);
+    EXPECT_EQ(ImpliedRun(doc, other).font, 2);
     ASSERT_EQ(doc.fonts.size(), 2u);
     EXPECT_TRUE(SameBytes(*doc.fonts[1], *GetSheetDefaults().defaultFont));
+
+    // A later run in another font keeps the text before it in the format's font.
+    format.applyFlags |= kApplyFont;
+    QVLogFont italic = *GetSheetDefaults().defaultFont;
+    italic.italic = 1;
+    AppendCellText(doc, u"z", &italic);
+    ASSERT_EQ(other.runs.size(), 2u);
+    EXPECT_EQ(other.runs[0].font, 1);
+    EXPECT_EQ(other.runs[0].length, 1);
+    EXPECT_EQ(other.runs[1].font, 3);
+    EXPECT_EQ(other.runs[1].start, 1);
 }
 
 TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
@@ -139,7 +153,7 @@ TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
     Put(0, 2, u"x");
     const std::uint16_t flags[2][3] = {{4, 5, 1}, {6, 7, 3}};
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 3; ++c) CellAt(doc, c + 1, r + 1)->record.mergeFlags = flags[r][c];
+        for (int c = 0; c < 3; ++c) CellAt(doc, c + 1, r + 1)->mergeFlags = flags[r][c];
     auto wide = std::make_shared<ColumnFormat>();
     wide->firstColumn = 2;
     wide->lastColumn = 3;
@@ -156,24 +170,24 @@ TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
     EXPECT_EQ(doc.currentRow, nullptr);
     for (const auto& row : doc.rows) ASSERT_EQ(row->cells.size(), 4u);
     const std::uint32_t colWidths[] = {1005, 1005, 2000, 2000};
-    EXPECT_EQ(At(1, 1).record.width, 1005u + 2000 + 2000);  // B2 spans B..D
-    EXPECT_EQ(At(1, 2).record.width, 1005u);                // B3 keeps column B
-    EXPECT_EQ(At(2, 1).record.width, 2000u);
-    for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(PlaceCell(doc, 1, 1).width, 1005u + 2000 + 2000);  // B2 spans B..D
+    EXPECT_EQ(PlaceCell(doc, 1, 2).width, 1005u);                // B3 keeps column B
+    EXPECT_EQ(PlaceCell(doc, 2, 1).width, 2000u);
+    for (std::int32_t r = 0; r < 3; ++r) {
         std::uint32_t x = 0;
-        for (std::size_t c = 0; c < 4; ++c) {
+        for (std::int32_t c = 0; c < 4; ++c) {
             SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-            EXPECT_EQ(At(c, r).record.x, x);
+            EXPECT_EQ(PlaceCell(doc, c, r).x, x);
             x += colWidths[c];
         }
     }
-    EXPECT_EQ(At(3, 1).record.mergeFlags, 1);
+    EXPECT_EQ(At(3, 1).mergeFlags, 1);
 }
 
 TEST_F(OutputDocumentTest, TrimKeepsMergeOnlyRowsButNotMergeOnlyColumns) {
     Put(0, 0, u"a");
-    Goto(2, 3).record.mergeFlags = kMergeBelowFirst | kMergeLeftOfLast;  // a row held by a merge
-    Goto(1, 0).record.mergeFlags = kMergeLeftOfLast;
+    Goto(2, 3).mergeFlags = kMergeBelowFirst | kMergeLeftOfLast;  // a row held by a merge
+    Goto(1, 0).mergeFlags = kMergeLeftOfLast;
     Goto(4, 0);  // an empty cell further right
     FinishSheet(doc);
     ASSERT_EQ(doc.rows.size(), 4u);
@@ -184,9 +198,9 @@ TEST_F(OutputDocumentTest, TrimKeepsMergeOnlyRowsButNotMergeOnlyColumns) {
 TEST_F(OutputDocumentTest, TrimClearsTheLastColumnsLeftOfLastFlag) {
     Put(0, 0, u"a");
     Put(1, 0, u"b");
-    Goto(1, 0).record.mergeFlags = kMergeLeftOfLast | kMergeRightOfFirst;
+    Goto(1, 0).mergeFlags = kMergeLeftOfLast | kMergeRightOfFirst;
     FinishSheet(doc);
-    EXPECT_EQ(At(1, 0).record.mergeFlags, kMergeRightOfFirst);
+    EXPECT_EQ(At(1, 0).mergeFlags, kMergeRightOfFirst);
 }
 
 TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
@@ -211,7 +225,7 @@ TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
              d.currentRowIndex = 1;
              d.currentColumnIndex = 1;
              GrowGridToCell(d);
-             d.currentCell->record.mergeFlags = kMergeBelowFirst;
+             d.currentCell->mergeFlags = kMergeBelowFirst;
          }},
     };
     for (const auto& c : cases) {
@@ -234,27 +248,19 @@ TEST_F(OutputDocumentTest, FarAwayEmptyCellBuildsNoHugeGrid) {
     EXPECT_EQ(doc.rows[0]->cells.size(), 1u);
 }
 
-TEST_F(OutputDocumentTest, CellsAndRowsOutliveTheDocumentThatMadeThem) {
-    // Cells and rows come in shared chunks: a row longer than a chunk keeps
-    // every cell apart, and a cell held elsewhere stays whole.
-    std::shared_ptr<Cell> kept;
-    std::shared_ptr<Row> keptRow;
-    {
-        OutputDocument local;
-        for (std::int32_t column = 0; column < 700; ++column) {
-            local.currentRowIndex = 2000;
-            local.currentColumnIndex = column;
-            GrowGridToCell(local);
-            AppendCellText(local, std::u16string(std::size_t(column % 9 + 1), u'x'), nullptr);
-        }
-        ASSERT_EQ(local.rows.size(), 2001u);
-        for (std::size_t column = 0; column < 700; ++column)
-            ASSERT_EQ(local.rows[2000]->cells[column]->text.size(), column % 9 + 1);
-        kept = local.rows[2000]->cells[699];
-        keptRow = local.rows[5];
-    }
-    EXPECT_EQ(kept->text, u"xxxxxxx");  // 699 % 9 + 1 units
-    EXPECT_TRUE(keptRow->cells.empty());
+TEST_F(OutputDocumentTest, CurrentCellFollowsItsRowWhenTheRowGrows) {
+    // A row's cells move when it grows past its room: the current cell must
+    // still be the same cell afterwards, whichever way the row grew.
+    Put(1, 0, u"a");
+    ASSERT_NE(CellAt(doc, 0, 0), nullptr);
+    GrowGridExtent(doc, 600, 2);
+    ASSERT_NE(CellAt(doc, 599, 0), nullptr);  // row 0 grows while B1 is current
+    AppendCellText(doc, u"b", nullptr);
+    EXPECT_EQ(At(1, 0).text, u"ab");
+    EXPECT_EQ(doc.currentCell, &At(1, 0));
+    ASSERT_NE(CellAt(doc, 599, 1), nullptr);  // another row leaves it alone
+    AppendCellText(doc, u"c", nullptr);
+    EXPECT_EQ(At(1, 0).text, u"abc");
 }
 
 TEST_F(OutputDocumentTest, TextsKeepTheirUnitsWhileOthersGrowPastTheirChunks) {
@@ -277,54 +283,54 @@ TEST_F(OutputDocumentTest, TextsKeepTheirUnitsWhileOthersGrowPastTheirChunks) {
     }
     put(2, u"third");
     put(0, u" again");
-    EXPECT_EQ(local.rows[0]->cells[0]->text, u"first again");
-    EXPECT_EQ(local.rows[0]->cells[1]->text, expected);
-    EXPECT_EQ(local.rows[0]->cells[2]->text, u"third");
+    EXPECT_EQ(local.rows[0]->cells[0].text, u"first again");
+    EXPECT_EQ(local.rows[0]->cells[1].text, expected);
+    EXPECT_EQ(local.rows[0]->cells[2].text, u"third");
     EXPECT_EQ(local.textUnits, expected.size() + 16);
 }
 
-TEST_F(OutputDocumentTest, RunListsKeepTheirRunsThroughGrowthCopyAndMove) {
-    for (std::uint16_t count : {1, 2, 5, 40}) {
-        SCOPED_TRACE(count);
-        RunList runs;
-        for (std::uint16_t i = 0; i < count; ++i) {
-            QVFontBlock run;
-            run.start = i;
-            run.length = 1;
-            runs.push_back(run);
-            runs.push_back(runs.back());  // a run of its own list
-            runs.back().start = static_cast<std::uint16_t>(1000 + i);
+TEST_F(OutputDocumentTest, RunListsKeepTheirRunsWhileOthersGrow) {
+    // Runs share growing chunks like texts: a cell written again after
+    // another cell got runs moves its list to the end, and many runs grow
+    // past a chunk; no list overwrites another.
+    QVLogFont fonts[2] = {*GetSheetDefaults().defaultFont, *GetSheetDefaults().defaultFont};
+    fonts[1].weight = 700;
+    const int counts[] = {2, 9000};  // even: each round starts in the other font
+    for (int round = 0; round < 2; ++round)
+        for (std::int32_t column = 0; column < 2; ++column) {
+            Goto(column, 0);
+            for (int i = 0; i < counts[column]; ++i)
+                AppendCellText(doc, column == 0 ? u"a" : u"bb", &fonts[i % 2]);
         }
-        RunList copy = runs;
-        RunList moved = std::move(runs);
-        EXPECT_TRUE(runs.empty());
-        for (const RunList* list : {&copy, &moved}) {
-            ASSERT_EQ(list->size(), 2u * count);
-            for (std::uint16_t i = 0; i < count; ++i) {
-                EXPECT_EQ((*list)[2 * i].start, i);
-                EXPECT_EQ((*list)[2 * i + 1].start, 1000 + i);
-            }
+    for (std::int32_t column = 0; column < 2; ++column) {
+        SCOPED_TRACE(column);
+        const Cell& cell = At(std::size_t(column), 0);
+        const std::size_t expected = 2 * std::size_t(counts[column]);
+        ASSERT_EQ(cell.runs.size(), expected);
+        const std::uint16_t length = column == 0 ? 1 : 2;
+        for (std::size_t i = 0; i < expected; ++i) {
+            EXPECT_EQ(cell.runs[i].start, i * length);
+            EXPECT_EQ(cell.runs[i].length, length);
+            EXPECT_EQ(cell.runs[i].font, i % 2 + 1);
         }
-        copy = moved;
-        copy.push_back(QVFontBlock{});
-        EXPECT_EQ(copy.size(), moved.size() + 1);
     }
 }
 
-TEST_F(OutputDocumentTest, FormulaAndLinkTextsCopyAndCompareAsStrings) {
+TEST_F(OutputDocumentTest, FormulaAndLinkAreKeptBesideTheCell) {
     Cell& cell = Goto(0, 0);
-    EXPECT_TRUE(cell.formula.empty());
-    EXPECT_EQ(cell.formula, u"");
-    cell.formula = std::u16string(u"SUM(R1C1)");
-    cell.hyperlinkTarget = u"https://example.com/";
-    Cell copy = cell;
-    cell.formula = std::u16string();
-    EXPECT_TRUE(cell.formula.empty());
-    EXPECT_EQ(copy.formula, u"SUM(R1C1)");
-    EXPECT_EQ(copy.formula.size(), 9u);
-    EXPECT_EQ(std::u16string(copy.hyperlinkTarget), u"https://example.com/");
-    EXPECT_TRUE(cell.IsBlank());
-    EXPECT_FALSE(copy.IsBlank());
+    EXPECT_EQ(FindCellExtra(doc, cell), nullptr);
+    EXPECT_EQ(CellFormula(doc, cell), u"");
+    SetCellFormula(doc, cell, u"SUM(R1C1)");
+    CellExtraOf(doc, cell).hyperlinkTarget = u"https://example.com/";
+    EXPECT_EQ(CellFormula(doc, cell), u"SUM(R1C1)");
+    EXPECT_FALSE(cell.IsBlank());
+    Cell& other = Goto(1, 0);
+    SetCellFormula(doc, other, u"R1C1");
+    EXPECT_EQ(CellFormula(doc, At(0, 0)), u"SUM(R1C1)");  // the row grew; the cell kept its own
+    EXPECT_EQ(CellFormula(doc, other), u"R1C1");
+    SetCellFormula(doc, other, u"");
+    EXPECT_TRUE(other.IsBlank());
+    EXPECT_EQ(FindCellExtra(doc, At(0, 0))->hyperlinkTarget, u"https://example.com/");
 }
 
 TEST_F(OutputDocumentTest, PositionsOutsideTheSheetFail) {
@@ -387,8 +393,6 @@ TEST_F(OutputDocumentTest, CellAtMakesCellsInsideTheExtentOnly) {
     ASSERT_NE(CellAt(doc, 4, 2), nullptr);
     EXPECT_EQ(CellAt(doc, 5, 0), nullptr);
     EXPECT_EQ(CellAt(doc, 0, 3), nullptr);
-    EXPECT_EQ(CellsOfColumn(doc, 1).size(), 3u);
-    EXPECT_TRUE(CellsOfColumn(doc, 5).empty());
 }
 
 TEST_F(OutputDocumentTest, WidthsWithoutMeasuringContext) {

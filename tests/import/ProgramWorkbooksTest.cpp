@@ -36,7 +36,7 @@ protected:
             const Vexlor::Import::Cell* cell = run.CellAt(e.column, e.row);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->text, e.text);
-            EXPECT_EQ(cell->formula, e.formula);
+            EXPECT_EQ(run.ExtraAt(e.column, e.row).formula, e.formula);
         }
     }
 
@@ -61,9 +61,9 @@ TEST_F(ProgramWorkbooksTest, XlsxWriterWorkbook) {
     EXPECT_EQ(run.CellAt(1, 1)->type, Vexlor::Import::CellTypeShared);  // a date is text
     EXPECT_EQ(run.CellAt(1, 6)->type, Vexlor::Import::CellTypeShared);
     EXPECT_EQ(run.CellAt(0, 8)->runs.size(), 2u);
-    EXPECT_EQ(run.CellAt(0, 9)->record.mergeFlags, 4);
-    EXPECT_EQ(run.CellAt(1, 9)->record.mergeFlags, 1);
-    EXPECT_EQ(run.CellAt(0, 10)->hyperlinkTarget, u"https://example.com/");
+    EXPECT_EQ(run.CellAt(0, 9)->mergeFlags, 4);
+    EXPECT_EQ(run.CellAt(1, 9)->mergeFlags, 1);
+    EXPECT_EQ(run.ExtraAt(0, 10).hyperlinkTarget, u"https://example.com/");
     EXPECT_EQ(run.Output().orientation, 1u);
     EXPECT_EQ(run.ParamU32(20), 16838u);
     EXPECT_TRUE(run.Output().rows[0]->customHeight);

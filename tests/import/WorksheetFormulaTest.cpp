@@ -22,7 +22,7 @@ protected:
     }
     std::u16string FormulaAt(std::size_t column, std::size_t row) const {
         const Vexlor::Import::Cell* cell = run.CellAt(column, row);
-        return cell ? cell->formula : u"<none>";
+        return cell ? run.ExtraAt(column, row).formula : u"<none>";
     }
 
     xftest::WorkbookFixture fixture;

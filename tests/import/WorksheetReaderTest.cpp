@@ -87,24 +87,24 @@ TEST_F(WorksheetReaderTest, RunsCarryTheirFontsAndColours) {
     Import(
         "<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>2</v></c><c s=\"2\"><v>3</v></c></row></sheetData>");
     const Vexlor::Import::Cell* a1 = run.CellAt(0, 0);
-    ASSERT_EQ(a1->runs.size(), 2u);
-    EXPECT_EQ(a1->runs[0].start, 0);
-    EXPECT_EQ(a1->runs[0].length, 6);
-    EXPECT_EQ(std::uint32_t(a1->runs[0].textColor), 0x40000000u);
-    EXPECT_EQ(a1->runs[1].start, 6);
-    EXPECT_EQ(a1->runs[1].length, 5);
-    EXPECT_EQ(std::uint32_t(a1->runs[1].textColor), 0x00FF00u);
-    EXPECT_EQ(a1->runs[1].verticalPosition, 0x01);
+    ASSERT_EQ(run.RunsOf(*a1).size(), 2u);
+    EXPECT_EQ(run.RunsOf(*a1)[0].start, 0);
+    EXPECT_EQ(run.RunsOf(*a1)[0].length, 6);
+    EXPECT_EQ(std::uint32_t(run.RunsOf(*a1)[0].textColor), 0x40000000u);
+    EXPECT_EQ(run.RunsOf(*a1)[1].start, 6);
+    EXPECT_EQ(run.RunsOf(*a1)[1].length, 5);
+    EXPECT_EQ(std::uint32_t(run.RunsOf(*a1)[1].textColor), 0x00FF00u);
+    EXPECT_EQ(run.RunsOf(*a1)[1].verticalPosition, 0x01);
     // The bold red font of style 1 applies; style 2 does not apply its font.
     const Vexlor::Import::Cell* b1 = run.CellAt(1, 0);
-    ASSERT_EQ(b1->runs.size(), 1u);
-    EXPECT_EQ(std::uint32_t(b1->runs[0].textColor), 0x0000FFu);
+    ASSERT_EQ(run.RunsOf(*b1).size(), 1u);
+    EXPECT_EQ(std::uint32_t(run.RunsOf(*b1)[0].textColor), 0x0000FFu);
     const auto& fonts = run.Output().fonts;
-    ASSERT_GE(b1->runs[0].font, 1);
-    EXPECT_EQ(std::int16_t(fonts[b1->runs[0].font - 1]->weight), 700);
+    ASSERT_GE(run.RunsOf(*b1)[0].font, 1);
+    EXPECT_EQ(std::int16_t(fonts[run.RunsOf(*b1)[0].font - 1]->weight), 700);
     const Vexlor::Import::Cell* c1 = run.CellAt(2, 0);
-    EXPECT_EQ(std::uint32_t(c1->runs[0].textColor), 0x40000000u);
-    EXPECT_EQ(c1->runs[0].font, a1->runs[0].font);
+    EXPECT_EQ(std::uint32_t(run.RunsOf(*c1)[0].textColor), 0x40000000u);
+    EXPECT_EQ(run.RunsOf(*c1)[0].font, run.RunsOf(*a1)[0].font);
 }
 
 TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
@@ -116,9 +116,9 @@ TEST_F(WorksheetReaderTest, ColumnFormatsGiveTheirColumnsWidths) {
         "<sheetData><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row></sheetData>");
     // Without a measuring context a measured width is 960, the default 1005.
     ASSERT_EQ(run.Output().columnFormats.size(), 1u);  // the others lack min or max
-    EXPECT_EQ(run.CellAt(0, 0)->record.width, 960u);
-    EXPECT_EQ(run.CellAt(1, 0)->record.width, 1005u);
-    EXPECT_EQ(run.CellAt(1, 0)->record.x, 960u);
+    EXPECT_EQ(run.PlacementAt(0, 0).width, 960u);
+    EXPECT_EQ(run.PlacementAt(1, 0).width, 1005u);
+    EXPECT_EQ(run.PlacementAt(1, 0).x, 960u);
 }
 
 TEST_F(WorksheetReaderTest, ColumnWidthsAreMeasuredOnTheHostsContext) {
@@ -140,8 +140,8 @@ TEST_F(WorksheetReaderTest, ColumnWidthsAreMeasuredOnTheHostsContext) {
     Vexlor::Import::SetMeasuringDeviceContext(nullptr);
     DeleteDC(dc);
     EXPECT_NE(measured, 960u);
-    EXPECT_EQ(run.CellAt(0, 0)->record.width, measured);
-    EXPECT_EQ(run.CellAt(1, 0)->record.width, standard);
+    EXPECT_EQ(run.PlacementAt(0, 0).width, measured);
+    EXPECT_EQ(run.PlacementAt(1, 0).width, standard);
 }
 
 TEST_F(WorksheetReaderTest, RowsAndCellsArePlacedByTheirNumbers) {
@@ -192,7 +192,7 @@ TEST_F(WorksheetReaderTest, RowsReadOnlyTheirOwnCellsAndValues) {
     EXPECT_EQ(run.TextAt(5, 0), u"2");
     const Vexlor::Import::Cell* formula = run.CellAt(5, 0);
     ASSERT_NE(formula, nullptr);
-    EXPECT_EQ(formula->formula, u"1+1");
+    EXPECT_EQ(run.ExtraAt(5, 0).formula, u"1+1");
     EXPECT_EQ(run.TextAt(0, 1), u"last");
 }
 
@@ -292,7 +292,7 @@ TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
         "<mergeCell ref=\"A:B\"/><mergeCell ref=\"A1:XFE1\"/></mergeCells>");
     const auto flags = [&](std::size_t column, std::size_t row) {
         const Vexlor::Import::Cell* cell = run.CellAt(column, row);
-        return cell ? cell->record.mergeFlags : 0xFFFF;
+        return cell ? cell->mergeFlags : 0xFFFF;
     };
     // Row 3 was never written: the range grows the grid to cover it.
     ASSERT_EQ(run.Output().rows.size(), 3u);
@@ -319,12 +319,13 @@ TEST_F(WorksheetReaderTest, ExternalHyperlinksMarkTheFirstCellOfTheirRange) {
         "<hyperlink ref=\"C2\" location=\"Sheet1!A1\"/><hyperlink ref=\"Z9\" r:id=\"rIdH1\"/></hyperlinks>");
     const Vexlor::Import::Cell* a1 = run.CellAt(0, 0);
     ASSERT_NE(a1, nullptr);
-    EXPECT_EQ(a1->hyperlinkTarget, u"https://example.com/a?b=1");
-    EXPECT_EQ(a1->hyperlinkColumn, 0);
-    EXPECT_EQ(a1->hyperlinkRow, 0);
+    EXPECT_EQ(run.ExtraAt(0, 0).hyperlinkTarget, u"https://example.com/a?b=1");
+    EXPECT_EQ(run.ExtraAt(0, 0).hyperlinkColumn, 0);
+    EXPECT_EQ(run.ExtraAt(0, 0).hyperlinkRow, 0);
     for (const auto& [column, row] : {std::pair{1, 1}, {2, 0}, {2, 1}}) {
-        EXPECT_TRUE(run.CellAt(column, row)->hyperlinkTarget.empty());
-        EXPECT_EQ(run.CellAt(column, row)->hyperlinkColumn, -1);
+        ASSERT_NE(run.CellAt(column, row), nullptr);
+        EXPECT_TRUE(run.ExtraAt(column, row).hyperlinkTarget.empty());
+        EXPECT_EQ(run.ExtraAt(column, row).hyperlinkColumn, -1);
     }
 }
 
@@ -384,7 +385,7 @@ TEST_F(WorksheetReaderTest, StrictSheetsReadTheSame) {
         "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData>"
         "<mergeCells><mergeCell ref=\"B2:C2\"/></mergeCells>");
     EXPECT_EQ(run.TextAt(1, 1), u"strict");
-    EXPECT_EQ(run.CellAt(1, 1)->record.mergeFlags, 0);  // the last column loses bit 2 in the trim
+    EXPECT_EQ(run.CellAt(1, 1)->mergeFlags, 0);  // the last column loses bit 2 in the trim
 }
 
 TEST_F(WorksheetReaderTest, TheHostChoosesTheSheetByExactName) {
