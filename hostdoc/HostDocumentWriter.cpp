@@ -491,7 +491,9 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
     const BlockLayout layout = MeasureBlock(block, table, cellRecordsA, cellRecordsB);
     if (size + layout.blockBytes > kMaxOutputSize) ThrowResult(ResultFailure);
 
-    output.Resize(size + layout.blockBytes);
+    // Past size the output is zero-filled and unwritten: within the reserved
+    // length the block goes straight in.
+    if (size + layout.blockBytes > output.Size()) output.Resize(size + layout.blockBytes);
     {
         LockedOutput locked(output.Handle(), ResultFailure);
         SpanWriter out(locked.Data() + size, layout.blockBytes);
@@ -539,7 +541,7 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
             output.Resize(bound);
         } catch (int) {}
     }
-    output.Resize(kHostHeaderSize);
+    if (output.Size() < kHostHeaderSize) output.Resize(kHostHeaderSize);
     {
         LockedOutput locked(output.Handle(), ResultOutOfMemory);
         SpanWriter out(locked.Data(), kHostHeaderSize);
