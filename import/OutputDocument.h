@@ -120,7 +120,8 @@ private:
 // Views of a list in one of the document's pools. Packed to 4-byte
 // alignment so that a cell stays small.
 #pragma pack(push, 4)
-// A cell's display text; line feeds already 0x0B.
+// A cell's display text, in the document's text pool or in one of the
+// import's shared strings (both outlive the grid); line feeds already 0x0B.
 class CellText {
 public:
     CellText() = default;
@@ -282,6 +283,11 @@ void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula
 // Returns the number of units appended. Throws 9 without a current cell,
 // 3 past the text budget.
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont);
+// Shows text kept elsewhere for the document's life (a shared string) as
+// the text of the current cell when the cell has none yet and the text
+// needs no change; otherwise appends it as AppendCellText does. Either way
+// it counts against the text budget. Returns the number of units shown.
+std::size_t ShareCellText(OutputDocument& document, std::u16string_view text);
 // The run font, else the cell format's font when its apply flags include
 // the font, else the default font; extends the last run when equal. A
 // cell whose text has only the format's font keeps no run of its own.

@@ -449,9 +449,13 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
         case CellTypeShared: {
             const auto index = ReadInt(text);
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) break;
-            for (const auto& run : sharedStrings_[static_cast<std::size_t>(*index)]->runs) {
-                AppendCellText(document_, run->text, run->font.get());
+            const auto& runs = sharedStrings_[static_cast<std::size_t>(*index)]->runs;
+            // Plain text in the cell's font is shown from the table itself.
+            if (runs.size() == 1 && !runs.front()->font) {
+                ShareCellText(document_, runs.front()->text);
+                break;
             }
+            for (const auto& run : runs) AppendCellText(document_, run->text, run->font.get());
             break;
         }
         case CellTypeString:

@@ -85,6 +85,46 @@ TEST_F(OutputDocumentTest, TextOfOnlyDroppedUnitsAddsNoRun) {
     EXPECT_TRUE(doc.fonts.empty());
 }
 
+TEST_F(OutputDocumentTest, SharedTextIsShownInPlaceOnlyWhenItNeedsNoChange) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool cellHasText;
+        bool inPlace;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"plain", u"item 7", false, true, u"item 7"},
+        {"line feed", u"a\nb", false, false,
+         u"a\x0B"
+         u"b"},
+        {"dropped unit", std::u16string(u"a\1b", 3), false, false, u"ab"},
+        {"lone surrogate", u"a\xD800", false, false, u"a"},
+        {"after text", u"tail", true, false, u"headtail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputDocument d;
+        d.currentRowIndex = 0;
+        d.currentColumnIndex = 0;
+        GrowGridToCell(d);
+        if (c.cellHasText) AppendCellText(d, u"head", nullptr);
+        const std::uint64_t before = d.textUnits;
+        ShareCellText(d, c.text);
+        const Cell& cell = *d.currentCell;
+        EXPECT_EQ(cell.text, c.expected);
+        EXPECT_EQ(cell.text.data() == c.text.data(), c.inPlace);
+        EXPECT_EQ(d.textUnits - before, c.expected.size() - (c.cellHasText ? 4 : 0));
+        EXPECT_TRUE(cell.runs.empty());
+    }
+    OutputDocument small;
+    small.textBudget = 3;
+    small.currentRowIndex = 0;
+    small.currentColumnIndex = 0;
+    GrowGridToCell(small);
+    EXPECT_EQ(ThrownResult([&] { ShareCellText(small, u"four"); }), 3);
+}
+
 TEST_F(OutputDocumentTest, AppendCellTextWithoutCurrentCellFails) {
     EXPECT_EQ(ThrownResult([&] { AppendCellText(doc, u"x", nullptr); }), 9);
 }
