@@ -183,10 +183,12 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     std::vector<std::shared_ptr<Row>> pending;
     std::uint64_t running = 0;
     auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
+    auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
     auto close = [&] {
         if (!pending.empty()) {
             blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
             blocks.back()->hostFormats = hostFormats;
+            blocks.back()->impliedRuns = impliedRuns;
             blocks.back()->textUnits = static_cast<std::size_t>(running);
         }
         pending.clear();
@@ -311,7 +313,15 @@ QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
             run.length = static_cast<std::uint16_t>(cell.text.size() > 0xFFFF ? 0xFFFF : cell.text.size());
             return run;
         }
-    QVFontBlock run = ImpliedRun(*block.document, cell);
+    QVFontBlock run;
+    if (block.impliedRuns) {
+        auto [it, added] = block.impliedRuns->try_emplace(cell.format);
+        if (added) it->second = ImpliedRun(*block.document, cell);
+        run = it->second;
+        run.length = static_cast<std::uint16_t>(cell.text.size() > 0xFFFF ? 0xFFFF : cell.text.size());
+    } else {
+        run = ImpliedRun(*block.document, cell);
+    }
     block.recentRuns[block.nextRecentRun] = {cell.format, run, true};
     block.nextRecentRun = (block.nextRecentRun + 1) % block.recentRuns.size();
     return run;

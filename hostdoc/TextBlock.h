@@ -155,6 +155,8 @@ public:
     // Host number-format strings by cell format, shared by the blocks of
     // one document so each code is converted once.
     std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
+    // The implied runs by cell format, shared the same way.
+    std::shared_ptr<std::unordered_map<const CellFormat*, QVFontBlock>> impliedRuns;
 };
 
 // The 14 default tab stops, every 1134 twips.
