@@ -87,7 +87,9 @@ void GrowGridToCell(OutputDocument& document) {
         ThrowResult(ResultFailure);
     GrowRows(document, row + 1);
     document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
-    document.currentRow = document.rows[std::size_t(row)];
+    // Cells mostly follow each other in one row: the row is held already.
+    if (document.currentRow.get() != document.rows[std::size_t(row)].get())
+        document.currentRow = document.rows[std::size_t(row)];
     GrowRow(document, *document.currentRow, std::size_t(column + 1));
     document.currentCell = &document.currentRow->cells[std::size_t(column)];
 }
