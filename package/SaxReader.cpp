@@ -1,10 +1,13 @@
 #include "package/SaxReader.h"
 
+#include <string.h>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include <expat.h>
 
@@ -49,12 +52,59 @@ void* XmlRealloc(void* p, std::size_t size) {
 
 const XML_Memory_Handling_Suite kMemorySuite = {XmlMalloc, XmlRealloc, XmlFree};
 
+// The separator or terminator that ends the part of a name starting at p:
+// the first inlineBytes are read here, the rest by the library's vectorised
+// search. Local names and prefixes are a few bytes, URIs dozens.
+template <int inlineBytes>
+const char* PartEnd(const char* p) {
+    for (const char* stop = p + inlineBytes; p != stop; ++p)
+        if (*p == kSeparator || *p == '\0') return p;
+    return strchrnul(p, kSeparator);
+}
+
+// One pass over a NUL-terminated expat name "uri\x01local\x01prefix" or
+// "local" (every byte is read once). A part that is absent is a view with no
+// data; a URI or prefix that is present has data, even when empty.
+// uriInline: bytes to read before the vectorised search takes over; element
+// names mostly begin with a URI, attribute names mostly have none.
+template <int uriInline>
+void SplitName(const char* name, std::string_view& uri, std::string_view& localName,
+               std::string_view& prefix) {
+    const char* end = PartEnd<uriInline>(name);
+    uri = {};
+    prefix = {};
+    if (*end == '\0') {
+        localName = std::string_view(name, static_cast<std::size_t>(end - name));
+        return;
+    }
+    uri = std::string_view(name, static_cast<std::size_t>(end - name));
+    const char* local = end + 1;
+    end = PartEnd<16>(local);
+    localName = std::string_view(local, static_cast<std::size_t>(end - local));
+    if (*end == '\0') return;
+    // The prefix is the rest, whatever it holds.
+    const char* rest = end + 1;
+    prefix = std::string_view(rest, std::strlen(rest));
+}
+
+// The lengths of an open element's name parts. An end tag repeats its start
+// tag's qualified name, and the prefix keeps its binding until the element
+// has ended, so expat hands the end the same name and it is not searched
+// again.
+struct OpenName {
+    static constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t uri = kNone;
+    std::size_t local = 0;
+    std::size_t prefix = kNone;
+};
+
 struct ParseState {
     XML_Parser parser = nullptr;
     SaxContentHandler* handler = nullptr;
     unsigned depth = 0;
     bool refused = false;  // stopped by us: too deep or a document type
     std::exception_ptr error;
+    std::vector<OpenName> open;  // one per element started and not yet ended
 };
 
 void Stop(ParseState& state) { XML_StopParser(state.parser, XML_FALSE); }
@@ -67,8 +117,19 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
         return;
     }
     try {
+        state.open.emplace_back();
+    } catch (const std::bad_alloc&) {
+        allocationFailed = true;  // as when expat itself runs out
+        Stop(state);
+        return;
+    }
+    try {
         std::string_view uri, local, prefix;
-        SplitSaxName(name, uri, local, prefix);
+        SplitName<0>(name, uri, local, prefix);
+        OpenName& open = state.open.back();
+        if (uri.data()) open.uri = uri.size();
+        open.local = local.size();
+        if (prefix.data()) open.prefix = prefix.size();
         const int count = XML_GetSpecifiedAttributeCount(state.parser) / 2;
         int all = count;
         while (atts[2 * all]) ++all;  // defaulted attributes follow the specified ones
@@ -81,10 +142,26 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
 
 void XMLCALL OnEnd(void* data, const XML_Char* name) {
     auto& state = *static_cast<ParseState*>(data);
+    // expat ends an empty element right after its start, also when that
+    // start was refused (too deep, or no room for its record): the record on
+    // top is then its parent's.
+    const bool recorded = state.open.size() == state.depth;
     --state.depth;
     try {
         std::string_view uri, local, prefix;
-        SplitSaxName(name, uri, local, prefix);
+        if (!recorded) {
+            SplitName<0>(name, uri, local, prefix);
+        } else {
+            const OpenName open = state.open.back();
+            state.open.pop_back();
+            const char* at = name;
+            if (open.uri != OpenName::kNone) {
+                uri = std::string_view(at, open.uri);
+                at += open.uri + 1;
+            }
+            local = std::string_view(at, open.local);
+            if (open.prefix != OpenName::kNone) prefix = std::string_view(at + open.local + 1, open.prefix);
+        }
         state.handler->endElement(uri, local, prefix);
     } catch (...) {
         state.error = std::current_exception();
@@ -140,7 +217,7 @@ void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view
 bool SaxAttributes::getName(int i, std::string_view& uri, std::string_view& localName,
                             std::string_view& prefix) const {
     if (i < 0 || i >= count_) return false;
-    SplitSaxName(pairs_[2 * i], uri, localName, prefix);
+    SplitName<8>(pairs_[2 * i], uri, localName, prefix);
     return true;
 }
 

@@ -63,14 +63,17 @@ void AppendUtf8(std::u16string& out, std::string_view utf8) {
     }
 }
 
-std::int32_t NameLookups::Namespace(std::string_view uri) {
-    return namespaces.Get(uri, [](std::string_view t) { return LookupNamespace(t); });
-}
-std::int32_t NameLookups::ElementName(std::string_view name) {
-    return elements.Get(name, [](std::string_view t) { return LookupElementName(t); });
-}
-std::int32_t NameLookups::AttributeName(std::string_view name) {
-    return attributes.Get(name, [](std::string_view t) { return LookupAttributeName(t); });
+std::int32_t NameLookups::Cache::Fill(Slot& slot, std::string_view text, Kind kind) {
+    std::int32_t id = kNotInTable;
+    switch (kind) {
+        case Kind::Namespace: id = LookupNamespace(text); break;
+        case Kind::ElementName: id = LookupElementName(text); break;
+        case Kind::AttributeName: id = LookupAttributeName(text); break;
+    }
+    slot.text.assign(text);
+    slot.id = id;
+    slot.used = true;
+    return id;
 }
 
 std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view localName,

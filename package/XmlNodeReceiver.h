@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,8 +78,11 @@ private:
 };
 
 // Remembers recent name lookups: a part repeats a handful of names and one
-// or two namespace URIs, so most lookups end in one comparison here.
+// or two namespace URIs, so most lookups end in one comparison here, made
+// inline: lengths first, then the bytes (a loop for short names, which
+// most are, memcmp for URIs).
 struct NameLookups {
+    enum class Kind { Namespace, ElementName, AttributeName };
     struct Cache {
         struct Slot {
             std::string text;
@@ -86,8 +90,7 @@ struct NameLookups {
             bool used = false;
         };
         Slot slots[64];
-        template <typename Find>
-        std::int32_t Get(std::string_view text, Find find) {
+        std::int32_t Get(std::string_view text, Kind kind) {
             const std::size_t h = text.empty()
                                       ? 0
                                       : (text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
@@ -95,18 +98,27 @@ struct NameLookups {
                                          static_cast<unsigned char>(text[text.size() / 2])) &
                                             63u;
             Slot& slot = slots[h];
-            if (slot.used && slot.text == text) return slot.id;
-            slot.text.assign(text);
-            slot.id = find(text);
-            slot.used = true;
-            return slot.id;
+            if (slot.used && Same(slot.text, text)) return slot.id;
+            return Fill(slot, text, kind);
         }
+        static bool Same(const std::string& known, std::string_view text) {
+            const std::size_t size = text.size();
+            if (known.size() != size) return false;
+            const char* a = known.data();
+            const char* b = text.data();
+            if (size > 16) return std::memcmp(a, b, size) == 0;
+            for (std::size_t i = 0; i < size; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        }
+        // Looks the text up in its table and keeps it in slot.
+        static std::int32_t Fill(Slot& slot, std::string_view text, Kind kind);
     };
     Cache namespaces, elements, attributes;
 
-    std::int32_t Namespace(std::string_view uri);
-    std::int32_t ElementName(std::string_view name);
-    std::int32_t AttributeName(std::string_view name);
+    std::int32_t Namespace(std::string_view uri) { return namespaces.Get(uri, Kind::Namespace); }
+    std::int32_t ElementName(std::string_view name) { return elements.Get(name, Kind::ElementName); }
+    std::int32_t AttributeName(std::string_view name) { return attributes.Get(name, Kind::AttributeName); }
 };
 
 // Builds the Element of a start tag (ids from the vocabulary tables).

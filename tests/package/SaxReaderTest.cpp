@@ -90,4 +90,19 @@ TEST(SaxReader, SplitsElementAndAttributeNames) {
     }
 }
 
+// An empty element past the nesting limit is refused; its end still comes,
+// and is named by its own name, not by the open element around it.
+TEST(SaxReader, RefusedEmptyElementEndsWithItsOwnName) {
+    const std::string open = "<aLongElementNameAroundTheRefusedOne xmlns='urn:some-namespace'>";
+    std::string xml;
+    for (unsigned i = 0; i < SaxReader::kMaxDepth; ++i) xml += open;
+    xml += "<b/>";
+    TagLog handler;
+    EXPECT_EQ(SaxReader().Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size(), handler),
+              SaxResult::NotWellFormed);
+    const std::string end = "</[urn:some-namespace|b|]>";
+    ASSERT_GE(handler.log.size(), end.size());
+    EXPECT_EQ(handler.log.substr(handler.log.size() - end.size()), end);
+}
+
 }  // namespace
