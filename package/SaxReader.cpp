@@ -68,8 +68,8 @@ const char* PartEnd(const char* p) {
 // uriInline: bytes to read before the vectorised search takes over; element
 // names mostly begin with a URI, attribute names mostly have none.
 template <int uriInline>
-void SplitName(const char* name, std::string_view& uri, std::string_view& localName,
-               std::string_view& prefix) {
+[[gnu::always_inline]] inline void SplitName(const char* name, std::string_view& uri,
+                                             std::string_view& localName, std::string_view& prefix) {
     const char* end = PartEnd<uriInline>(name);
     uri = {};
     prefix = {};
@@ -130,9 +130,8 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
         if (uri.data()) open.uri = uri.size();
         open.local = local.size();
         if (prefix.data()) open.prefix = prefix.size();
-        const int count = XML_GetSpecifiedAttributeCount(state.parser) / 2;
-        int all = count;
-        while (atts[2 * all]) ++all;  // defaulted attributes follow the specified ones
+        int all = 0;
+        while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
         state.handler->startElement(uri, local, prefix, SaxAttributes(atts, all));
     } catch (...) {
         state.error = std::current_exception();
