@@ -63,13 +63,17 @@ void AppendUtf8(std::u16string& out, std::string_view utf8) {
     }
 }
 
-std::int32_t NameLookups::Cache::Fill(Slot& slot, std::string_view text, Kind kind) {
-    std::int32_t id = kNotInTable;
+std::int32_t NameLookups::Cache::Find(std::string_view text, Kind kind) {
     switch (kind) {
-        case Kind::Namespace: id = LookupNamespace(text); break;
-        case Kind::ElementName: id = LookupElementName(text); break;
-        case Kind::AttributeName: id = LookupAttributeName(text); break;
+        case Kind::Namespace: return LookupNamespace(text);
+        case Kind::ElementName: return LookupElementName(text);
+        case Kind::AttributeName: return LookupAttributeName(text);
     }
+    return kNotInTable;
+}
+
+std::int32_t NameLookups::Cache::Fill(Slot& slot, std::string_view text, Kind kind) {
+    const std::int32_t id = Find(text, kind);
     slot.text.assign(text);
     slot.id = id;
     slot.used = true;

@@ -16,6 +16,7 @@
 // Tested by tests/package/DomNodeTest.cpp.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -80,7 +81,8 @@ private:
 // Remembers recent name lookups: a part repeats a handful of names and one
 // or two namespace URIs, so most lookups end in one comparison here, made
 // inline: lengths first, then the bytes (a loop for short names, which
-// most are, memcmp for URIs).
+// most are, memcmp for URIs). A name of one byte, as the cell's, its
+// value's and their attributes' are, is kept by that byte.
 struct NameLookups {
     enum class Kind { Namespace, ElementName, AttributeName };
     struct Cache {
@@ -89,8 +91,18 @@ struct NameLookups {
             std::int32_t id = 0;
             bool used = false;
         };
+        static constexpr std::int32_t kNotLookedUp = INT32_MIN;
         Slot slots[64];
+        std::int32_t oneByte[256];
+        Cache() {
+            for (std::int32_t& id : oneByte) id = kNotLookedUp;
+        }
         std::int32_t Get(std::string_view text, Kind kind) {
+            if (text.size() == 1) {
+                std::int32_t& id = oneByte[static_cast<unsigned char>(text.front())];
+                if (id == kNotLookedUp) id = Find(text, kind);
+                return id;
+            }
             const std::size_t h = text.empty()
                                       ? 0
                                       : (text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
@@ -111,7 +123,9 @@ struct NameLookups {
                 if (a[i] != b[i]) return false;
             return true;
         }
-        // Looks the text up in its table and keeps it in slot.
+        // The id of the text in its table.
+        static std::int32_t Find(std::string_view text, Kind kind);
+        // Finds the text and keeps it in slot.
         static std::int32_t Fill(Slot& slot, std::string_view text, Kind kind);
     };
     Cache namespaces, elements, attributes;

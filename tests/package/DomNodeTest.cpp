@@ -222,6 +222,43 @@ public:
     void OnFragmentComplete(std::int32_t) override { completed.push_back(fragmentRoot_->GetTextContent()); }
 };
 
+// The remembered lookups answer as the tables do: every row, first looked
+// up and then remembered, with the three kinds interleaved; names that share
+// a slot one after the other; every one-byte name.
+TEST(NameLookups, AnswerAsTheTablesDo) {
+    Parsers::NameLookups names;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t i = 0; i < ElementNameTable.size(); ++i) {
+            const std::string_view element = ElementNameTable[i].name;
+            EXPECT_EQ(names.ElementName(element), static_cast<std::int32_t>(i)) << element;
+            if (i < AttributeNameTable.size()) {
+                const std::string_view attribute = AttributeNameTable[i].name;
+                EXPECT_EQ(names.AttributeName(attribute), static_cast<std::int32_t>(i)) << attribute;
+            }
+            if (i < NamespaceTable.size()) {
+                const std::string_view uri = NamespaceTable[i].uri;
+                EXPECT_EQ(names.Namespace(uri), NamespaceTable[i].id) << uri;
+            }
+        }
+    }
+    // Same length, first, middle and last byte as "alpha".
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(names.ElementName("alpha"), ElementID::alpha);
+        EXPECT_EQ(names.ElementName("axpya"), kNotInTable);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string name(1, static_cast<char>(byte));
+        SCOPED_TRACE(byte);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(names.ElementName(name), LookupElementName(name));
+            EXPECT_EQ(names.AttributeName(name), LookupAttributeName(name));
+            EXPECT_EQ(names.Namespace(name), LookupNamespace(name));
+        }
+    }
+    EXPECT_EQ(names.ElementName(""), kNotInTable);
+}
+
 TEST(DomFragmentParser, CompletesOnlyWhenItsRootEnds) {
     RowCollector reader;
     Parsers::ParseXml("<d><row>a<row>b</row>c<x>d</x></row><row>e</row></d>", reader);
