@@ -1,7 +1,9 @@
 #include "base/StrictNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -10,36 +12,76 @@
 namespace Vexlor {
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+template <typename Char>
+bool IsDigit(Char c) {
+    return c >= Char('0') && c <= Char('9');
+}
 
 locale_t ClassicLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
 }
 
-}  // namespace
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int64_t kMaxExactPower = 22;
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t(1) << 53;
+constexpr std::size_t kMaxMantissaDigits = 19;  // what a std::uint64_t holds without overflow
+constexpr std::int64_t kExponentCap = 100000;   // far past any double, so the check below stays exact
 
-bool ParseStrictDouble(std::u16string_view text, double* value) {
+template <typename Char>
+bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDecimal* decimal) {
     if (value) *value = 0.0;
-    // Check the classic notation first, then read the checked text.
+    if (decimal) *decimal = ExactDecimal{};
+    // Check the classic notation first, then read the checked text. The
+    // digits are gathered on the way: a mantissa of at most 2^53 times or
+    // over an exact power of ten is one correctly rounded operation, the
+    // same double as the full reading gives.
     std::size_t i = 0;
     const std::size_t n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
+    // Every digit goes into the mantissa, which is used only when there are
+    // at most 19 of them (leading zeros included), so that it never wrapped.
     std::size_t digits = 0;
-    while (i < n && IsDigit(text[i])) ++i, ++digits;
-    if (i < n && text[i] == u'.') {
+    std::uint64_t mantissa = 0;
+    std::int64_t scale = 0;
+    for (; i < n && IsDigit(text[i]); ++i, ++digits)
+        mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - Char('0'));
+    if (i < n && text[i] == Char('.')) {
         ++i;
-        while (i < n && IsDigit(text[i])) ++i, ++digits;
+        for (; i < n && IsDigit(text[i]); ++i, ++digits, --scale)
+            mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - Char('0'));
     }
     if (digits == 0) return false;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < n && (text[i] == Char('e') || text[i] == Char('E'))) {
         ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == Char('+') || text[i] == Char('-')))
+            negativeExponent = text[i++] == Char('-');
         std::size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i])) ++i, ++exponentDigits;
+        std::int64_t exponent = 0;
+        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits)
+            exponent = std::min(exponent * 10 + (text[i] - Char('0')), kExponentCap);
         if (exponentDigits == 0) return false;
+        scale += negativeExponent ? -exponent : exponent;
     }
     if (i != n) return false;
+
+    if (digits <= kMaxMantissaDigits && mantissa <= kMaxExactMantissa &&
+        (mantissa == 0 || (scale >= -kMaxExactPower && scale <= kMaxExactPower))) {
+        double v = static_cast<double>(mantissa);
+        if (mantissa != 0 && scale < 0)
+            v /= kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+        else if (mantissa != 0)
+            v *= kExactPowersOfTen[static_cast<std::size_t>(scale)];
+        if (value) *value = negative ? -v : v;
+        if (decimal)
+            *decimal = ExactDecimal{true, mantissa, mantissa == 0 ? 0 : static_cast<std::int32_t>(scale)};
+        return true;
+    }
 
     char small[128];
     std::string large;
@@ -67,6 +109,24 @@ bool ParseStrictDouble(std::u16string_view text, double* value) {
     if (std::isinf(v)) return false;
     if (value) *value = v;
     return true;
+}
+
+}  // namespace
+
+bool ParseStrictDouble(std::u16string_view text, double* value) {
+    return ReadStrictDouble(text, value, nullptr);
+}
+
+bool ParseStrictDouble(std::string_view text, double* value) {
+    return ReadStrictDouble(text, value, nullptr);
+}
+
+bool ParseStrictDouble(std::u16string_view text, double* value, ExactDecimal* decimal) {
+    return ReadStrictDouble(text, value, decimal);
+}
+
+bool ParseStrictDouble(std::string_view text, double* value, ExactDecimal* decimal) {
+    return ReadStrictDouble(text, value, decimal);
 }
 
 }  // namespace Vexlor

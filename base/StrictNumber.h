@@ -1,9 +1,11 @@
 // The strict number reader that part readers, number rendering, the sign
 // operators and the function kernels share: a whole text read as a double in
 // the classic "C" notation, independent of any locale, keeping no state.
-// Tested by tests/package/XmlSimpleTypeParserTest.cpp (through ParseDouble).
+// Tested by tests/base/StrictNumberTest.cpp and
+// tests/package/XmlSimpleTypeParserTest.cpp (through ParseDouble).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace Vexlor {
@@ -14,5 +16,23 @@ namespace Vexlor {
 // double is refused; one too small reads as it rounds. The output (if not
 // null) is 0 on failure.
 bool ParseStrictDouble(std::u16string_view text, double* value);
+
+// The same reading of 8-bit text such as a UTF-8 value from XML: a byte
+// outside ASCII is no part of a number, so the result is that of the UTF-16
+// overload on the decoded text.
+bool ParseStrictDouble(std::string_view text, double* value);
+
+// The digits of a number text as written, when they make it exactly: the
+// magnitude is mantissa x 10^exponent, with at most 19 digits (leading zeros
+// included), a mantissa of at most 2^53 and an exponent from -22 to 22.
+struct ExactDecimal {
+    bool exact = false;  // false: the text is longer or larger, or no number
+    std::uint64_t mantissa = 0;
+    std::int32_t exponent = 0;
+};
+
+// ParseStrictDouble that also gives the text's exact decimal (if not null).
+bool ParseStrictDouble(std::u16string_view text, double* value, ExactDecimal* decimal);
+bool ParseStrictDouble(std::string_view text, double* value, ExactDecimal* decimal);
 
 }  // namespace Vexlor

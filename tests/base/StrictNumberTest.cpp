@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -25,15 +26,31 @@ bool Reference(const std::string& text, double* value) {
     return end == text.c_str() + text.size() && !std::isinf(*value);
 }
 
+std::uint64_t BitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+}
+
+// Both overloads, with and without the exact decimal; an exact decimal
+// must make the same value.
 void ExpectSameAsStrtod(const std::string& text) {
-    double expected = 0, actual = 0;
+    double expected = 0;
     const bool finite = Reference(text, &expected);
-    ASSERT_EQ(Vexlor::ParseStrictDouble(Wide(text), &actual), finite) << text;
+    double wide = 0, narrow = 0;
+    Vexlor::ExactDecimal decimal;
+    ASSERT_EQ(Vexlor::ParseStrictDouble(Wide(text), &wide), finite) << text;
+    ASSERT_EQ(Vexlor::ParseStrictDouble(text, &narrow, &decimal), finite) << text;
     if (finite) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, &actual, 8);
-        std::memcpy(&b, &expected, 8);
-        ASSERT_EQ(a, b) << text;
+        ASSERT_EQ(BitsOf(wide), BitsOf(expected)) << text;
+        ASSERT_EQ(BitsOf(narrow), BitsOf(expected)) << text;
+    }
+    if (decimal.exact) {
+        ASSERT_LE(decimal.mantissa, std::uint64_t(1) << 53) << text;
+        const double magnitude = decimal.exponent < 0
+                                     ? double(decimal.mantissa) / std::pow(10.0, -decimal.exponent)
+                                     : double(decimal.mantissa) * std::pow(10.0, decimal.exponent);
+        ASSERT_EQ(BitsOf(std::fabs(expected)), BitsOf(magnitude)) << text;
     }
 }
 
@@ -95,6 +112,79 @@ TEST(StrictNumber, ReadsTheEdgesAsStrtodDoes) {
     // A thousand digits, then one that decides the rounding.
     ExpectSameAsStrtod("0." + std::string(1000, '0') + "1e1001");
     ExpectSameAsStrtod("9007199254740992" + std::string(".") + std::string(500, '0') + "1");
+}
+
+// Texts outside ASCII are no numbers in either width; the 8-bit reader
+// sees bytes, so a UTF-8 digit look-alike is refused as its UTF-16 form is.
+TEST(StrictNumber, RefusesTheSameTextsInBothWidths) {
+    const std::string_view texts[] = {
+        "",          "-",
+        "+",         ".",
+        "e5",        "1e",
+        "1e+",       " 1",
+        "1 ",        "1,5",
+        "0x10",      "inf",
+        "nan",       "1..2",
+        "--1",       "1e5.5",
+        "1%",        "\xEF\xBC\x91",
+        "1\xC2\xA0", "\xD9\xA1",
+        "5\xFF",     std::string_view("1\0", 2),
+    };
+    for (std::string_view text : texts) {
+        SCOPED_TRACE(std::string(text));
+        double value = -1;
+        Vexlor::ExactDecimal decimal{true, 7, 7};
+        EXPECT_FALSE(Vexlor::ParseStrictDouble(text, &value, &decimal));
+        EXPECT_EQ(value, 0);
+        EXPECT_FALSE(decimal.exact);
+        std::u16string wide;
+        for (char c : text) wide.push_back(static_cast<unsigned char>(c));
+        EXPECT_FALSE(Vexlor::ParseStrictDouble(wide, nullptr));
+    }
+}
+
+// The exact decimal is the text's digits as written, only where one
+// correctly rounded step makes the double from them.
+TEST(StrictNumber, ExactDecimalOfTheText) {
+    struct Case {
+        std::string_view text;
+        bool exact;
+        std::uint64_t mantissa;
+        std::int32_t exponent;
+    };
+    const Case cases[] = {
+        {"1234.5", true, 12345, -1},
+        {"-0.015", true, 15, -3},
+        {"+1E+2", true, 1, 2},
+        {"00012.3400", true, 123400, -4},
+        {"-0", true, 0, 0},
+        {"0e99999", true, 0, 0},
+        {"1e22", true, 1, 22},
+        {"1e-22", true, 1, -22},
+        {"9007199254740992", true, 9007199254740992, 0},
+        {"1e23", false, 0, 0},  // 10^23 is no double
+        {"1e-23", false, 0, 0},
+        {"9007199254740993", false, 0, 0},      // past 2^53
+        {"0.30000000000000004", false, 0, 0},   // 17 digits
+        {"0000000000000000001", true, 1, 0},    // 19 digits
+        {"00000000000000000001", false, 0, 0},  // 20 digits
+        {"1.5e-400", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        Vexlor::ExactDecimal decimal;
+        ASSERT_TRUE(Vexlor::ParseStrictDouble(c.text, nullptr, &decimal));
+        EXPECT_EQ(decimal.exact, c.exact);
+        EXPECT_EQ(decimal.mantissa, c.mantissa);
+        EXPECT_EQ(decimal.exponent, c.exponent);
+        std::u16string wide(c.text.begin(), c.text.end());
+        Vexlor::ExactDecimal fromWide;
+        ASSERT_TRUE(Vexlor::ParseStrictDouble(wide, nullptr, &fromWide));
+        EXPECT_EQ(fromWide.exact, decimal.exact);
+        EXPECT_EQ(fromWide.mantissa, decimal.mantissa);
+        EXPECT_EQ(fromWide.exponent, decimal.exponent);
+        ExpectSameAsStrtod(std::string(c.text));
+    }
 }
 
 }  // namespace
