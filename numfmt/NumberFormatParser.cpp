@@ -1,5 +1,6 @@
 #include "numfmt/NumberFormatParser.h"
 
+#include <cstring>
 #include <limits>
 
 #include "base/OperatorTable.h"
@@ -55,8 +56,11 @@ std::shared_ptr<ParsedNumberFormat> NumberFormatCache::Find(std::u16string_view 
     if (entries_ == 0) return nullptr;
     auto it = buckets_.find(NumberFormatKey(code));
     if (it == buckets_.end()) return nullptr;
+    // Compared as bytes: the same units are the same bytes.
     for (const Entry& entry : it->second)
-        if (entry.code == code) return entry.parsed;
+        if (entry.code.size() == code.size() &&
+            std::memcmp(entry.code.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
+            return entry.parsed;
     return nullptr;
 }
 

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "base/StrictNumber.h"
 #include "base/TextSplit.h"
 #include "numfmt/DateTimeRenderer.h"
 #include "numfmt/NumberFormatParser.h"
+#include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
@@ -20,9 +22,58 @@ namespace {
 constexpr char16_t kDecimalPoint = u'.';
 constexpr char16_t kThousandsSeparator = u',';
 
-void AppendAscii(std::u16string& out, const char* first, const char* last) {
-    out.reserve(out.size() + static_cast<std::size_t>(last - first));
-    for (const char* p = first; p != last; ++p) out.push_back(static_cast<char16_t>(*p));
+// Writes ASCII text over out's contents, in out's own storage when it is
+// large enough.
+void AssignAscii(std::u16string& out, const char* first, const char* last) {
+    const auto length = static_cast<std::size_t>(last - first);
+    out.resize(length);
+    for (std::size_t k = 0; k < length; ++k) out[k] = static_cast<char16_t>(first[k]);
+}
+
+// Below 10^10 an integer's own digits are its General form.
+constexpr double kGeneralIntegerLimit = 1e10;
+// Below 10^15 an integer's own digits are its shortest text: neighbouring
+// doubles are at most 1/8 apart there, so no shorter text reads back as it.
+constexpr double kExactIntegerLimit = 1e15;
+
+// The digits of n, most significant first, ending at `end`; returns the
+// first one.
+char* WriteDigitsBackwards(std::uint64_t n, char* end) {
+    do {
+        *--end = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return end;
+}
+
+// The General form written into out: %.10g in the classic notation, then
+// the trailing zeros of a fraction trimmed.
+void WriteGeneral(std::u16string& out, double value) {
+    if (value == 0) {  // also negative zero
+        out.assign(u"0");
+        return;
+    }
+    if (std::isnan(value)) {
+        out.assign(u"nan");
+        return;
+    }
+    std::array<char, 64> buffer;
+    char* const bufferEnd = buffer.data() + buffer.size();
+    const double magnitude = std::fabs(value);
+    if (magnitude < kGeneralIntegerLimit && magnitude == std::trunc(magnitude)) {
+        char* first = WriteDigitsBackwards(static_cast<std::uint64_t>(magnitude), bufferEnd);
+        if (value < 0) *--first = '-';
+        AssignAscii(out, first, bufferEnd);
+        return;
+    }
+    const auto result = std::to_chars(buffer.data(), bufferEnd, value, std::chars_format::general, 10);
+    const char* end = result.ptr;
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    if (text.find('.') != std::string_view::npos && text.find('e') == std::string_view::npos) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    AssignAscii(out, buffer.data(), end);
 }
 
 // A non-negative value as spreadsheets hold it for display: at most 15
@@ -57,6 +108,10 @@ struct DecimalForm {
             ++digits[static_cast<std::size_t>(i)];
             count = i + 1;
         }
+        DropTrailingZeros();
+    }
+
+    void DropTrailingZeros() {
         while (count > 0 && digits[static_cast<std::size_t>(count - 1)] == '0') --count;
     }
 
@@ -72,122 +127,239 @@ struct DecimalForm {
 DecimalForm DecimalFormOf(double magnitude) {
     DecimalForm form;
     if (magnitude == 0) return form;
+    if (magnitude < kExactIntegerLimit && magnitude == std::trunc(magnitude)) {
+        std::array<char, 20> buffer;  // any 64-bit integer
+        char* const end = buffer.data() + buffer.size();
+        const char* first = WriteDigitsBackwards(static_cast<std::uint64_t>(magnitude), end);
+        for (const char* p = first; p != end; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
+        form.point = form.count;
+        form.DropTrailingZeros();
+        return form;
+    }
     std::array<char, 40> buffer;
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
+    // "d.ddde+XX" or "de-XX": the first digit, the fraction, the exponent.
+    const char* marker = result.ptr - 1;
+    while (*marker != 'e') --marker;
     const char* p = buffer.data();
-    for (; p != result.ptr && *p != 'e'; ++p)
-        if (*p != '.') form.digits[static_cast<std::size_t>(form.count++)] = *p;
-    int exponent = 0;
-    if (p != result.ptr) {
-        const char* q = p + 1;
-        if (q != result.ptr && *q == '+') ++q;
-        std::from_chars(q, result.ptr, exponent);
-    }
+    form.digits[static_cast<std::size_t>(form.count++)] = *p;
+    for (p += 2; p < marker; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
+    std::int64_t exponent = 0;
+    for (const char* q = marker + 2; q < result.ptr; ++q) exponent = exponent * 10 + (*q - '0');
+    if (marker[1] == '-') exponent = -exponent;
     form.point = exponent + 1;
-    while (form.count > 0 && form.digits[static_cast<std::size_t>(form.count - 1)] == '0') --form.count;
+    form.DropTrailingZeros();
     form.RoundTo(DecimalForm::kSignificantDigits);
     return form;
+}
+
+// The decimal form of a value read from an exact decimal text, when the
+// text has at most 15 significant digits. Such a text is the shortest one
+// that reads back as its double (no two texts of 15 digits read as the same
+// normal double), so its digits are what the double itself would give.
+bool DecimalFormOfExact(const ExactDecimal& decimal, DecimalForm& form) {
+    if (!decimal.exact) return false;
+    if (decimal.mantissa == 0) return true;  // zero: no digits
+    std::array<char, 20> buffer;             // any 64-bit integer
+    char* end = buffer.data() + buffer.size();
+    const char* first = WriteDigitsBackwards(decimal.mantissa, end);
+    const auto length = end - first;
+    while (end[-1] == '0') --end;
+    if (end - first > DecimalForm::kSignificantDigits) return false;
+    for (const char* p = first; p != end; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
+    form.point = length + decimal.exponent;
+    return true;
 }
 
 bool IsDigitPlaceholder(const FragmentPtr& fragment) {
     return fragment->type == FragmentType::DigitPlaceholder;
 }
 
-enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
+// What the first section of a number format says about any value under it.
+struct SectionLayout {
+    std::size_t first = 0;  // the first digit placeholder, or the section's size
+    std::size_t last = 0;   // the last digit placeholder, or the section's size
+    bool hasDigits = false;
+    std::size_t scalingSeparators = 0;  // each divides by 1000
+    std::size_t percents = 0;           // each multiplies by 100
+    // Where scaling moves the decimal point of the digits.
+    std::int64_t shift = 0;
+    std::int64_t integerDigits = 0, integerZeros = 0, fractionZeros = 0, fractionOptionals = 0;
+    bool grouping = false;
+};
 
-// The number under the first section of a number format, or why it gives
-// the General form instead.
-NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed, double value) {
-    if (parsed.sections.empty()) return NumberOutcome::NoSection;
-    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
-    const FormatSection& section = parsed.sections.front();
-
-    const bool negative = value < 0;
-    value = std::fabs(value);
-
-    std::size_t first = section.size();
-    std::size_t last = section.size();
+// Lays out a section and marks its scaling thousands separators.
+SectionLayout LayOut(const FormatSection& section) {
+    SectionLayout layout;
+    layout.first = layout.last = section.size();
     for (std::size_t i = 0; i < section.size(); ++i) {
         if (!IsDigitPlaceholder(section[i])) continue;
-        if (first == section.size()) first = i;
-        last = i;
+        if (layout.first == section.size()) layout.first = i;
+        layout.last = i;
     }
-    const bool hasDigits = first != section.size();
+    layout.hasDigits = layout.first != section.size();
 
-    // Scaling moves the decimal point of the digits, which is exact; the
-    // double product only tells whether the scaled value still exists.
-    std::int64_t shift = 0;
-    double scaled = value;
     // Separators right after the last digit placeholder scale by 1000 each.
-    for (std::size_t i = hasDigits ? last + 1 : 0;
+    for (std::size_t i = layout.hasDigits ? layout.last + 1 : 0;
          i < section.size() && section[i]->type == FragmentType::ThousandsSeparator; ++i) {
         static_cast<ThousandsSeparatorFragment&>(*section[i]).scales = true;
-        scaled /= 1000;
-        shift -= 3;
+        ++layout.scalingSeparators;
+        layout.shift -= 3;
     }
     for (const FragmentPtr& fragment : section) {
         if (fragment->type != FragmentType::Percent) continue;
-        if (scaled != 0 && std::isfinite(scaled)) scaled *= 100;
-        shift += 2;
+        ++layout.percents;
+        layout.shift += 2;
     }
-    if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
 
-    std::int64_t integerDigits = 0, integerZeros = 0, fractionZeros = 0, fractionOptionals = 0;
     bool inFraction = false;
-    bool groupingDecided = false, grouping = false;
+    bool groupingDecided = false;
     for (const FragmentPtr& fragment : section) {
         if (!inFraction) {
             if (fragment->type == FragmentType::DigitPlaceholder) {
                 auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-                integerDigits += digits.count;
-                if (digits.kind == DigitKind::Zero) integerZeros += digits.count;
+                layout.integerDigits += digits.count;
+                if (digits.kind == DigitKind::Zero) layout.integerZeros += digits.count;
             } else if (fragment->type == FragmentType::ThousandsSeparator && !groupingDecided) {
                 groupingDecided = true;
-                grouping = !static_cast<const ThousandsSeparatorFragment&>(*fragment).scales;
+                layout.grouping = !static_cast<const ThousandsSeparatorFragment&>(*fragment).scales;
             } else if (fragment->type == FragmentType::DecimalPoint) {
                 inFraction = true;
             }
         } else if (fragment->type == FragmentType::DigitPlaceholder) {
             auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-            (digits.kind == DigitKind::Zero ? fractionZeros : fractionOptionals) += digits.count;
+            (digits.kind == DigitKind::Zero ? layout.fractionZeros : layout.fractionOptionals) +=
+                digits.count;
         }
     }
+    return layout;
+}
 
-    DecimalForm form = DecimalFormOf(value);
-    form.point += shift;
-    form.RoundTo(form.point + fractionZeros + fractionOptionals);
+// The layouts of the number formats used last, found by the parse's
+// address. The weak reference keeps that address from being reused while
+// the entry stands and tells whether the parse still lives, so a later
+// parse is never taken for it.
+class LayoutMemo {
+public:
+    [[nodiscard]] const SectionLayout* Find(const ParsedNumberFormat* parsed) const noexcept {
+        for (const Entry& entry : entries_)
+            if (entry.parsed == parsed && !entry.alive.expired()) return &entry.layout;
+        return nullptr;
+    }
+    const SectionLayout& Store(const std::shared_ptr<ParsedNumberFormat>& parsed,
+                               const SectionLayout& layout) {
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        entry.parsed = parsed.get();
+        entry.alive = parsed;
+        entry.layout = layout;
+        return entry.layout;
+    }
+
+private:
+    struct Entry {
+        const ParsedNumberFormat* parsed = nullptr;
+        std::weak_ptr<ParsedNumberFormat> alive;
+        SectionLayout layout;
+    };
+    // A sheet's columns rarely use more number formats than this.
+    std::array<Entry, 8> entries_;
+    std::size_t next_ = 0;
+};
+
+LayoutMemo& Layouts() {
+    static LayoutMemo memo;
+    return memo;
+}
+
+// The layout of a parse, remembered when the parse cache holds it under
+// `code` (so that it lives on and the memo can see whether it still does).
+const SectionLayout& LayoutOf(const ParsedNumberFormat& parsed, std::u16string_view code,
+                              SectionLayout& local) {
+    LayoutMemo& memo = Layouts();
+    if (const SectionLayout* known = memo.Find(&parsed)) return *known;
+    local = LayOut(parsed.sections.front());
+    if (!code.empty()) {
+        std::shared_ptr<ParsedNumberFormat> cached = NumberFormatCache::Instance().Find(code);
+        if (cached.get() == &parsed) return memo.Store(cached, local);
+    }
+    return local;
+}
+
+enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
+
+// The number under the first section of a number format, or why it gives
+// the General form instead. `code` is the parse's code when known (empty
+// otherwise), `decimal` the digits of the text the value was read from.
+NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed, std::u16string_view code,
+                          double value, const ExactDecimal& decimal) {
+    if (parsed.sections.empty()) return NumberOutcome::NoSection;
+    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
+    const FormatSection& section = parsed.sections.front();
+    SectionLayout local;
+    const SectionLayout& layout = LayoutOf(parsed, code, local);
+
+    const bool negative = value < 0;
+    value = std::fabs(value);
+
+    // Scaling moves the decimal point of the digits, which is exact; the
+    // double product only tells whether the scaled value still exists.
+    // Zero and infinity stay as they are, so the loops end there.
+    double scaled = value;
+    for (std::size_t k = 0; k < layout.scalingSeparators && scaled != 0; ++k) scaled /= 1000;
+    for (std::size_t k = 0; k < layout.percents && scaled != 0 && std::isfinite(scaled); ++k) scaled *= 100;
+    if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
+
+    DecimalForm form;
+    if (!DecimalFormOfExact(decimal, form)) form = DecimalFormOf(value);
+    form.point += layout.shift;
+    form.RoundTo(form.point + layout.fractionZeros + layout.fractionOptionals);
     const bool zero = form.count == 0;
     // A value that rounds to zero shows no sign.
     const bool minus = negative && !zero;
     // Under a single section the sign leads the whole text ("-$12.30").
-    const bool signFirst = minus && hasDigits && parsed.sections.size() == 1;
+    const bool signFirst = minus && layout.hasDigits && parsed.sections.size() == 1;
 
     const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
-    const std::int64_t fractionLength =
-        std::max(fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
+    const std::int64_t fractionLength = std::max(
+        layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
 
     out.clear();
     if (signFirst) out.push_back(u'-');
     for (std::size_t i = 0; i < section.size(); ++i) {
-        if (hasDigits && i == first) {
+        if (layout.hasDigits && i == layout.first) {
             if (minus && !signFirst) out.push_back(u'-');
             // The integer text, padded with zeros to the integer "0" count;
             // a lone "0" is left out when the section has no integer digit.
-            if (!(integerDigits == 0 && integerLength == 0)) {
-                const std::int64_t width =
-                    std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), integerZeros);
-                const std::int64_t padding = width - integerLength;
-                for (std::int64_t k = 0; k < width; ++k) {
-                    if (grouping && k > 0 && (width - k) % 3 == 0) out.push_back(kThousandsSeparator);
-                    out.push_back(k < padding ? u'0' : form.DigitAt(k - padding));
+            // Its length is known, so it is written in place.
+            const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
+            const std::int64_t width =
+                integerShown
+                    ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
+                    : 0;
+            const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
+            const std::int64_t length = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(length));
+            char16_t* p = out.data() + at;
+            const std::int64_t padding = width - integerLength;
+            // Digits left before the next separator: the leftmost group
+            // holds what remains after the groups of three.
+            std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
+            for (std::int64_t k = 0; k < width; ++k) {
+                if (groupLeft == 0) {
+                    *p++ = kThousandsSeparator;
+                    groupLeft = 3;
                 }
+                *p++ = k < padding ? u'0' : form.DigitAt(k - padding);
+                --groupLeft;
             }
             if (fractionLength > 0) {
-                out.push_back(kDecimalPoint);
-                for (std::int64_t k = 0; k < fractionLength; ++k) out.push_back(form.DigitAt(form.point + k));
+                *p++ = kDecimalPoint;
+                for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
             }
-            i = last;
+            i = layout.last;
             continue;
         }
         const NumberFormatFragment& fragment = *section[i];
@@ -218,22 +390,15 @@ void TrimTrailingZeros(std::u16string& out, std::u16string_view text) {
 }
 
 std::u16string GeneralNumberText(double value) {
-    if (value == 0) return u"0";  // also negative zero
-    if (std::isnan(value)) return u"nan";
-    std::array<char, 64> buffer;
-    auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 10);
-    std::u16string text;
-    AppendAscii(text, buffer.data(), result.ptr);
     std::u16string out;
-    TrimTrailingZeros(out, text);
+    WriteGeneral(out, value);
     return out;
 }
 
 void RenderNumber(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::Number) throw static_cast<std::uint16_t>(9);
-    switch (WriteNumber(out, parsed, value)) {
+    switch (WriteNumber(out, parsed, {}, value, ExactDecimal{})) {
         case NumberOutcome::Written: return;
         case NumberOutcome::NoSection: throw std::out_of_range("no section");
         case NumberOutcome::NotFinite: throw std::domain_error("not finite");
@@ -241,7 +406,11 @@ void RenderNumber(std::u16string& out, double value) {
     }
 }
 
-void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite) {
+namespace {
+
+// FormatNumber, told the digits of the text the value was read from.
+void FormatValue(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite,
+                 const ExactDecimal& decimal) {
     if (rejectNonFinite && !std::isfinite(value)) throw static_cast<std::uint16_t>(19);
     if (!code.empty()) {
         // Only a code that does not parse falls back here; running out of
@@ -250,14 +419,20 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
             const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
             switch (parsed.kind) {
                 case FormatKind::Number:
-                    if (WriteNumber(out, parsed, value) == NumberOutcome::Written) return;
+                    if (WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written) return;
                     break;
                 case FormatKind::DateTime: out = RenderDateTime(value); return;
                 case FormatKind::Undetermined: break;
             }
         } catch (const NumberFormatError&) {}
     }
-    out = GeneralNumberText(value);
+    WriteGeneral(out, value);
+}
+
+}  // namespace
+
+void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite) {
+    FormatValue(out, value, code, rejectNonFinite, ExactDecimal{});
 }
 
 std::u16string FormatNumber(double value, std::u16string_view code, bool rejectNonFinite) {
@@ -268,10 +443,22 @@ std::u16string FormatNumber(double value, std::u16string_view code, bool rejectN
 
 void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code) {
     double number = 0;
-    if (ParseStrictDouble(valueText, &number))
-        FormatNumber(out, number, code, false);
+    ExactDecimal decimal;
+    if (ParseStrictDouble(valueText, &number, &decimal))
+        FormatValue(out, number, code, false, decimal);
     else
         out.assign(valueText);
+}
+
+void FormatCellText(std::u16string& out, std::string_view valueText, std::u16string_view code) {
+    double number = 0;
+    ExactDecimal decimal;
+    if (ParseStrictDouble(valueText, &number, &decimal)) {
+        FormatValue(out, number, code, false, decimal);
+    } else {
+        out.clear();
+        AppendUtf8(out, valueText);
+    }
 }
 
 std::u16string FormatCellText(std::u16string_view valueText, std::u16string_view code) {

@@ -10,7 +10,10 @@
 // spreadsheets do: it is rounded there half away from zero, digits past the
 // fifteenth show as 0, and a value that rounds to zero has no minus sign.
 // Under a single-section code the sign leads the section's text ("-$1.00").
-// Digit counts of hostile codes cost linear work only.
+// Digit counts of hostile codes cost linear work only. What a number
+// format's first section says about every value (its digit placeholders,
+// scaling, grouping) is worked out once per parse of the code and
+// remembered for the last few parses used.
 // Tested by tests/numfmt/NumberRendererTest.cpp.
 #pragma once
 
@@ -42,8 +45,13 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
 void RenderNumber(std::u16string& out, double value);
 
 // A cell's stored value text: formatted when the whole text is a number in
-// the classic notation, else returned unchanged.
+// the classic notation, else returned unchanged. Reuses out's storage: a
+// number under General or a number format allocates nothing once out has
+// grown to the text's length.
 void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code);
+// The same for the value as XML gives it (UTF-8): the result of the UTF-16
+// overload on the decoded text, an invalid sequence decoded as U+FFFD.
+void FormatCellText(std::u16string& out, std::string_view valueText, std::u16string_view code);
 [[nodiscard]] std::u16string FormatCellText(std::u16string_view valueText, std::u16string_view code);
 
 // The first number that can be read anywhere in the text (blanks skipped

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
+#include "package/XmlNodeReceiver.h"
 #include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
@@ -267,6 +272,153 @@ TEST_F(NumberRendererTest, FormatCellText) {
     EXPECT_EQ(FormatCellText(u"TRUE", u"0.00"), u"TRUE");
     EXPECT_EQ(FormatCellText(u" 12", u"0.00"), u" 12");  // not a whole number text
     EXPECT_EQ(FormatCellText(u"1e3", u""), u"1000");
+}
+
+// A cell's value text of at most 15 significant digits gives its digits
+// straight to a number format; the result must be that of the double read
+// from it, on both sides of every limit of that shortcut.
+TEST_F(NumberRendererTest, CellTextDigitsMatchTheDouble) {
+    const char* const texts[] = {
+        "1234.5",
+        "0.015",
+        "1.005",
+        "2.675",
+        "-2.675",
+        "0.1",
+        "0.125",
+        "1234.565",
+        "999999.5",
+        "9.9995",
+        "123456789012345",   // 15 digits
+        "1234567890123456",  // 16 digits: printed from the double
+        "0.30000000000000004",
+        "0.33333333333333331",
+        "9007199254740993",
+        "12345678901234567890",
+        "1e22",
+        "1e-22",
+        "1e23",
+        "1.5e-23",
+        "4.5E+15",
+        "9999999999999995",
+        "-0",
+        "0e5",
+        "0.000",
+        "+5",
+        "00012.3400",
+        "000000000000000000001.5",
+        "100000000000000000000000",
+        "5e-324",
+        "1.7976931348623157e308",
+    };
+    const std::u16string_view codes[] = {u"0",
+                                         u"0.00",
+                                         u"#,##0.00",
+                                         u"0.0%",
+                                         u"0.00000000000000000000",
+                                         u"#,##0,",
+                                         u"0.0,,",
+                                         u"$#,##0.00_);($#,##0.00)"};
+    for (const char* text : texts) {
+        const double value = std::strtod(text, nullptr);
+        const std::u16string wide(text, text + std::strlen(text));
+        for (std::u16string_view code : codes) {
+            SCOPED_TRACE(std::string(text) + " under " + Narrow(code));
+            EXPECT_EQ(Narrow(FormatCellText(wide, code)), Narrow(FormatNumber(value, code)));
+        }
+    }
+}
+
+// The UTF-8 overload answers as the UTF-16 one does on the decoded text.
+TEST_F(NumberRendererTest, CellTextFromUtf8) {
+    struct Case {
+        std::string_view utf8;
+        std::u16string_view code;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"1234.5", u"#,##0.00", u"1,234.50"},
+        {"0.33333333333333331", u"", u"0.3333333333"},
+        {"-1e3", u"0", u"-1000"},
+        {"45292.75", u"yyyy-mm-dd hh:mm", u"2024-01-01 18:00"},
+        {"TRUE", u"0.00", u"TRUE"},
+        {" 12", u"0.00", u" 12"},
+        {"1,5", u"0.00", u"1,5"},
+        {"", u"0", u""},
+        {"\xE2\x82\xAC"
+         "5",
+         u"0", u"\u20AC5"},  // text around a number stays text
+        {"1\xC2\xB2", u"0", u"1\u00B2"},
+        {"\xF0\x9F\x98\x80", u"", u"\U0001F600"},
+        {"5\xFF", u"0", u"5\uFFFD"},  // an invalid byte decodes as U+FFFD
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.utf8) + " under " + Narrow(c.code));
+        std::u16string out = u"left over";
+        FormatCellText(out, c.utf8, c.code);
+        EXPECT_EQ(out, c.expected);
+        std::u16string decoded;
+        AppendUtf8(decoded, c.utf8);
+        EXPECT_EQ(out, FormatCellText(decoded, c.code));
+    }
+}
+
+// The display text of a number is written into the caller's string: once
+// it has room, its storage is kept from one cell to the next.
+TEST_F(NumberRendererTest, CellTextReusesTheOutputString) {
+    std::u16string out;
+    out.reserve(64);
+    const char16_t* const storage = out.data();
+    const std::pair<std::u16string_view, std::u16string_view> cells[] = {
+        {u"0.33333333333333331", u""},
+        {u"-12345678.9", u""},
+        {u"1234567890", u""},
+        {u"12345678901", u""},
+        {u"1234.5", u"#,##0.00 \"$\""},
+        {u"0.5", u"0.00%"},
+        {u"-0.001", u"0.00"},
+        {u"1e300", u""},
+        {u"word", u"0"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (auto [text, code] : cells) {
+            SCOPED_TRACE(Narrow(text) + " under " + Narrow(code));
+            FormatCellText(out, text, code);
+            EXPECT_EQ(out, FormatCellText(text, code));
+            EXPECT_EQ(out.data(), storage);
+            FormatCellText(out, Narrow(text), code);
+            EXPECT_EQ(out.data(), storage);
+        }
+    }
+}
+
+// What a code's first section says about its values is remembered per
+// parse; a parse that is gone must not lend its layout to a later one that
+// happens to live at the same address, and more codes than are remembered
+// at once still render each as its own.
+TEST_F(NumberRendererTest, SectionLayoutsFollowTheirParse) {
+    const RenderCase cases[] = {
+        {u"0.00", 1234.5, u"1234.50"}, {u"#,##0", 1234.5, u"1,235"}, {u"0%", 0.125, u"13%"},
+        {u"0,\"K\"", 12345, u"12K"},   {u"000", 7, u"007"},          {u"#,##0.0,,", 2.5e6, u"2.5"},
+        {u"$0.0", -1.25, u"-$1.3"},    {u"0.000", 1.0005, u"1.001"}, {u"#.##", 0.5, u"0.5"},
+        {u"0000,0", 12, u"00,012"},    {u"0.0%", 0.0005, u"0.1%"},   {u"\"n=\"0", 3, u"n=3"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const RenderCase& c : cases) {
+            SCOPED_TRACE(Narrow(c.code) + " in round " + std::to_string(round));
+            EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
+            // Gone after each render, so that the next parse may reuse its memory.
+            if (round == 1) ResetNumberFormatState();
+        }
+    }
+    // A parse the cache does not keep is laid out each time.
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.code) + " uncached");
+        ParseNumberFormat(c.code, false);
+        std::u16string out;
+        RenderNumber(out, c.value);
+        EXPECT_EQ(Narrow(out), Narrow(c.expected));
+    }
 }
 
 TEST_F(NumberRendererTest, TryParseDoubleFindsTheFirstNumber) {
