@@ -172,6 +172,54 @@ bool DecimalFormOfExact(const ExactDecimal& decimal, DecimalForm& form) {
     return true;
 }
 
+// The General form shows at most this many significant digits.
+constexpr int kGeneralDigits = 10;
+
+// The General form of a value read from an exact decimal text of at most 10
+// significant digits: those digits, laid out as %.10g lays them out (the
+// double rounds to them, doubles lying far closer together than decimals of
+// 10 digits). False, writing nothing, for any other value.
+bool WriteGeneralOfExact(std::u16string& out, double value, const ExactDecimal& decimal) {
+    // Integer texts have a shorter way in WriteGeneral.
+    DecimalForm form;
+    if (value == 0 || decimal.exponent >= 0 || !DecimalFormOfExact(decimal, form) ||
+        form.count > kGeneralDigits)
+        return false;
+    std::array<char, 48> buffer;
+    char* p = buffer.data();
+    if (value < 0) *p++ = '-';
+    const auto digit = [&form](std::int64_t k) { return form.digits[static_cast<std::size_t>(k)]; };
+    const std::int64_t exponent = form.point - 1;
+    if (exponent >= -4 && exponent < kGeneralDigits) {
+        if (form.point <= 0) {
+            *p++ = '0';
+            *p++ = '.';
+            for (std::int64_t k = form.point; k < 0; ++k) *p++ = '0';
+            for (std::int64_t k = 0; k < form.count; ++k) *p++ = digit(k);
+        } else {
+            for (std::int64_t k = 0; k < std::max<std::int64_t>(form.point, form.count); ++k) {
+                if (k == form.point) *p++ = '.';
+                *p++ = k < form.count ? digit(k) : '0';
+            }
+        }
+    } else {
+        *p++ = digit(0);
+        if (form.count > 1) {
+            *p++ = '.';
+            for (std::int64_t k = 1; k < form.count; ++k) *p++ = digit(k);
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+        if (magnitude < 10) *p++ = '0';
+        std::array<char, 20> digits;
+        char* const end = digits.data() + digits.size();
+        for (const char* q = WriteDigitsBackwards(magnitude, end); q != end; ++q) *p++ = *q;
+    }
+    AssignAscii(out, buffer.data(), p);
+    return true;
+}
+
 bool IsDigitPlaceholder(const FragmentPtr& fragment) {
     return fragment->type == FragmentType::DigitPlaceholder;
 }
@@ -426,7 +474,7 @@ void FormatValue(std::u16string& out, double value, std::u16string_view code, bo
             }
         } catch (const NumberFormatError&) {}
     }
-    WriteGeneral(out, value);
+    if (!WriteGeneralOfExact(out, value, decimal)) WriteGeneral(out, value);
 }
 
 }  // namespace
