@@ -66,6 +66,7 @@ std::shared_ptr<ParsedNumberFormat> NumberFormatCache::Find(std::u16string_view 
 
 void NumberFormatCache::Store(std::u16string_view code, std::shared_ptr<ParsedNumberFormat> parsed) {
     if (code.size() > kMaxTotalUnits) return;
+    ++generation_;
     std::vector<Entry>& bucket = buckets_[NumberFormatKey(code)];
     for (Entry& entry : bucket) {
         if (entry.code == code) {
@@ -84,6 +85,7 @@ void NumberFormatCache::Store(std::u16string_view code, std::shared_ptr<ParsedNu
 }
 
 void NumberFormatCache::Clear() noexcept {
+    ++generation_;
     buckets_.clear();
     entries_ = 0;
     totalUnits_ = 0;
@@ -117,7 +119,10 @@ void NumberFormatParser::Reset(std::u16string_view code) {
     length_ = static_cast<std::int32_t>(code.size());
 }
 
-void NumberFormatParser::Clear() { result_ = std::make_shared<ParsedNumberFormat>(); }
+void NumberFormatParser::Clear() {
+    recentHitLength_ = 0;
+    result_ = std::make_shared<ParsedNumberFormat>();
+}
 
 char16_t NumberFormatParser::PeekChar() {
     if (position_ >= length_) Fail("Unexpected end of input.");
@@ -138,10 +143,18 @@ void NumberFormatParser::UnconsumeChar() {
 const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bool useCache) {
     Reset(code);
     NumberFormatCache& cache = NumberFormatCache::Instance();
+    // A cell after cell under one code asks the cache the same question.
+    if (recentHitLength_ == code.size() && recentHitGeneration_ == cache.Generation() &&
+        std::memcmp(recentHit_.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
+        return *result_;
     if (std::shared_ptr<ParsedNumberFormat> cached = cache.Find(code)) {
         result_ = std::move(cached);
+        recentHitLength_ = code.size() <= kRecentHitUnits ? code.size() : 0;
+        std::memcpy(recentHit_.data(), code.data(), recentHitLength_ * sizeof(char16_t));
+        recentHitGeneration_ = cache.Generation();
         return *result_;
     }
+    recentHitLength_ = 0;
     result_ = std::make_shared<ParsedNumberFormat>();
     while (position_ < length_) Step();
     switch (state_) {

@@ -19,6 +19,7 @@
 // Tested by tests/numfmt/NumberFormatParserTest.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,9 @@ public:
     void Store(std::u16string_view code, std::shared_ptr<ParsedNumberFormat> parsed);
     void Clear() noexcept;
     [[nodiscard]] std::size_t Size() const noexcept { return entries_; }
+    // Changes with every Store and Clear: while it stays, so does every
+    // answer of Find.
+    [[nodiscard]] std::uint64_t Generation() const noexcept { return generation_; }
 
 private:
     struct Entry {
@@ -77,6 +81,7 @@ private:
     std::unordered_map<std::uint64_t, std::vector<Entry>> buckets_;
     std::size_t entries_ = 0;
     std::size_t totalUnits_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 class NumberFormatParser {
@@ -134,6 +139,13 @@ private:
     std::shared_ptr<ParsedNumberFormat> result_;
     FragmentPtr openFragment_;
     std::u16string pendingLiteralText_;
+
+    // The code of the last cache hit, when short, and the cache's generation
+    // then: while both match, the cache would answer with result_ again.
+    static constexpr std::size_t kRecentHitUnits = 64;
+    std::array<char16_t, kRecentHitUnits> recentHit_{};
+    std::size_t recentHitLength_ = 0;  // 0: none
+    std::uint64_t recentHitGeneration_ = 0;
 };
 
 // The process-wide parser's Parse; the result is valid until the next parse.

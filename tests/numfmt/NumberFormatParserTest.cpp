@@ -223,6 +223,44 @@ TEST_F(NumberFormatParserTest, CacheIsKeyedByTextAndSharesFragments) {
     EXPECT_EQ(NumberFormatCache::Instance().Size(), 0u);
 }
 
+// A code asked again answers at once while the cache is unchanged; a
+// failure, another result, a clear or a store in between each mean asking
+// the cache again.
+TEST_F(NumberFormatParserTest, RepeatedCodeAnswersAsTheCacheWould) {
+    const ParsedNumberFormat* first = &ParseNumberFormat(u"0.00", true);
+    EXPECT_EQ(&ParseNumberFormat(u"0.00", true), first);
+    EXPECT_EQ(NumberFormatParserPosition(), 0);
+
+    EXPECT_THROW(ParseNumberFormat(u"0.00\"", true), NumberFormatError);
+    EXPECT_EQ(NumberFormatParserPosition(), 5);
+    EXPECT_EQ(&ParseNumberFormat(u"0.00", true), first);
+    EXPECT_EQ(NumberFormatParserPosition(), 0);
+    EXPECT_EQ(&CurrentNumberFormat(), first);
+
+    ParseNumberFormat(u"#,##0", false);  // a result the cache does not hold
+    EXPECT_EQ(&ParseNumberFormat(u"0.00", true), first);
+
+    // After a clear the code is parsed and stored again.
+    ClearNumberFormatCache();
+    const ParsedNumberFormat& fresh = ParseNumberFormat(u"0.00", true);
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 1u);
+    EXPECT_EQ(&ParseNumberFormat(u"0.00", true), &fresh);
+
+    // A parse the cache does not keep, then the same code to be kept: it
+    // is parsed again and stored.
+    NumberFormatCache::Instance().Clear();
+    ParseNumberFormat(u"0.00", false);
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 0u);
+    const ParsedNumberFormat* stored = &ParseNumberFormat(u"0.00", true);
+    EXPECT_EQ(NumberFormatCache::Instance().Size(), 1u);
+    EXPECT_EQ(&ParseNumberFormat(u"0.00", true), stored);
+
+    // Codes longer than what is remembered still come from the cache.
+    const std::u16string longCode = u"0.00\"" + std::u16string(200, u'x') + u"\"";
+    const ParsedNumberFormat* longParse = &ParseNumberFormat(longCode, true);
+    EXPECT_EQ(&ParseNumberFormat(longCode, true), longParse);
+}
+
 TEST_F(NumberFormatParserTest, CacheStaysBounded) {
     for (int i = 0; i < int(NumberFormatCache::kMaxEntries) + 10; ++i) {
         std::u16string code = u"0\"";
