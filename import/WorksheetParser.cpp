@@ -233,8 +233,13 @@ void WorksheetParser::RowElementEnd() {
     const std::int32_t depth = rowDepth_--;
     if (depth == 2 && inValue_) {
         inValue_ = false;
-        Widen(valueText_, valueUnits_);
-        ReadCellValue(valueUnits_);
+        // A number is read and shown from its text as XML gives it.
+        if (cellType_ == CellTypeNumber) {
+            ReadNumericValue(std::string_view(valueText_));
+        } else {
+            Widen(valueText_, valueUnits_);
+            ReadCellValue(valueUnits_);
+        }
     } else if (depth == 1 && inCell_) {
         EndCell();
     }
@@ -445,7 +450,7 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
             }
             break;
         }
-        case CellTypeNumber: ReadNumericValue(text); break;
+        case CellTypeNumber: ReadNumericValue(std::u16string_view(text)); break;
         case CellTypeShared: {
             const auto index = ReadInt(text);
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) break;
@@ -467,7 +472,8 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
     }
 }
 
-void WorksheetParser::ReadNumericValue(const std::u16string& text) {
+template <class Text>
+void WorksheetParser::ReadNumericValue(Text text) {
     static const std::u16string noCode;
     const std::u16string& code =
         cellFormat_ != nullptr && cellFormat_->numberFormat ? cellFormat_->numberFormat->code : noCode;

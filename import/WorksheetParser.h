@@ -106,7 +106,9 @@ private:
     void StartCell(const SaxAttributes& attributes, std::int32_t ns);
     void EndCell();
     void ReadCellValue(const std::u16string& text);
-    void ReadNumericValue(const std::u16string& text);
+    // text: UTF-8 as XML gives it, or UTF-16.
+    template <class Text>
+    void ReadNumericValue(Text text);
     void ReadInlineString(const DOM::Element& is);
     void ReadMergeCells(const DOM::Element& mergeCells);
     void ReadHyperlinks(const DOM::Element& hyperlinks);
