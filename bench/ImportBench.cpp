@@ -3,9 +3,11 @@
 // booleans, some formulas, row heights), imports each through QV_Import as
 // the host does, and compares with the floor measured in the same run:
 // raw-inflating the sheet part and parsing it with expat and handlers that
-// only count. Prints the median CPU seconds of the runs, their ratio to the
-// floor, and the peak memory against its bound (output + input file +
-// inflated sheet part + 64 bytes a cell).
+// only count. Prints the median CPU seconds of the runs, the median of the
+// run-by-run ratios to the floor (each import against the floor run just
+// before it, so that the machine's drifting speed cancels out), and the peak
+// memory against its bound (output + input file + inflated sheet part + 64
+// bytes a cell).
 //
 //   bench_ImportBench [--runs N] [--cells N,N,...] [--write DIR]
 //
@@ -243,7 +245,7 @@ int main(int argc, char** argv) {
         const std::string sheetXml = xftest::WorkbookFixture{}.Worksheet(data);
         const std::string packed = xftest::Deflate(sheetXml);
 
-        std::vector<double> importTimes, floorTimes, peaks;
+        std::vector<double> importTimes, floorTimes, ratios, peaks;
         std::size_t outputBytes = 0;
         bool failed = false;
         for (int run = 0; run < runs && !failed; ++run) {
@@ -260,6 +262,7 @@ int main(int argc, char** argv) {
             const std::uint16_t result =
                 QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &out, &params);
             importTimes.push_back(CpuSeconds() - start);
+            ratios.push_back(importTimes.back() / floorTimes.back());
             peaks.push_back(double(StatusKiB("VmHWM:") - before) * 1024.0);
             if (result != 0) {
                 std::printf("%9d import failed with %u\n", cells, unsigned(result));
@@ -276,9 +279,9 @@ int main(int argc, char** argv) {
         const double bound = fixed + kBytesPerCell * cells;
         const double mb = 1.0 / (1 << 20);
         std::printf("%9d %9.3f %9.3f %7.2f %10.0f | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n", cells,
-                    importSeconds, floorSeconds, importSeconds / floorSeconds, cells / importSeconds,
-                    outputBytes * mb, package.size() * mb, sheetXml.size() * mb, peak * mb, bound * mb,
-                    peak / bound, (peak - fixed) / cells);
+                    importSeconds, floorSeconds, Median(ratios), cells / importSeconds, outputBytes * mb,
+                    package.size() * mb, sheetXml.size() * mb, peak * mb, bound * mb, peak / bound,
+                    (peak - fixed) / cells);
         std::fflush(stdout);
     }
     return 0;
