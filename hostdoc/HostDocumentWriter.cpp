@@ -66,6 +66,28 @@ private:
     std::uint64_t pos_ = 0;
 };
 
+// Little-endian writes into one record's bytes, taken from a SpanWriter
+// whole: the record's size was checked once, so its fields need no check.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::uint8_t* at) : at_(at) {}
+    void U8(std::uint8_t v) { *at_++ = v; }
+    void U16(std::uint16_t v) {
+        at_[0] = std::uint8_t(v);
+        at_[1] = std::uint8_t(v >> 8);
+        at_ += 2;
+    }
+    void U32(std::uint32_t v) {
+        U16(std::uint16_t(v));
+        U16(std::uint16_t(v >> 16));
+    }
+    // Zero bytes: the output is zero-filled already.
+    void Skip(std::size_t n) { at_ += n; }
+
+private:
+    std::uint8_t* at_;
+};
+
 // Locks the output for one write and unlocks it on every path.
 class LockedOutput {
 public:
@@ -268,7 +290,8 @@ void WriteBlockCounts(SpanWriter& out, const BlockLayout& layout) {
     out.U16(layout.strings != 0 ? kBlockFlags | kHasStringTable : kBlockFlags);
 }
 
-void WriteFontBlockRecordsA(SpanWriter& out, const std::vector<QVFontBlock>& runs) {
+void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
+    RecordWriter out(span.Take(kFontBlockRecordSizeA * runs.size()));
     for (const QVFontBlock& run : runs) {
         out.U16(run.font);
         out.U16(run.start);
@@ -290,7 +313,8 @@ void WriteFontRecordsA(SpanWriter& out, const std::vector<std::shared_ptr<QVLogF
     }
 }
 
-void WriteParagraphBlockRecordsA(SpanWriter& out, const std::vector<PgBlock>& paragraphs) {
+void WriteParagraphBlockRecordsA(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
+    RecordWriter out(span.Take(kParagraphBlockRecordSizeA * paragraphs.size()));
     for (const PgBlock& paragraph : paragraphs) {
         out.U16(paragraph.format);
         out.U16(paragraph.first);
@@ -333,7 +357,8 @@ void WriteParagraphFormatRecordsB(SpanWriter& out, const std::vector<BigPar>& fo
 }
 
 // The two reserved fields and the run's vertical position.
-void WriteFontBlockRecordsB(SpanWriter& out, const std::vector<QVFontBlock>& runs) {
+void WriteFontBlockRecordsB(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
+    RecordWriter out(span.Take(kFontBlockRecordSizeB * runs.size()));
     for (const QVFontBlock& run : runs) {
         out.U16(run.reserved1);
         out.Skip(2);
@@ -343,7 +368,8 @@ void WriteFontBlockRecordsB(SpanWriter& out, const std::vector<QVFontBlock>& run
     }
 }
 
-void WriteParagraphBlockRecordsB(SpanWriter& out, const std::vector<PgBlock>& paragraphs) {
+void WriteParagraphBlockRecordsB(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
+    RecordWriter out(span.Take(kParagraphBlockRecordSizeB * paragraphs.size()));
     for (const PgBlock& paragraph : paragraphs) {
         out.U16(paragraph.reserved);
         out.Skip(kParagraphBlockRecordSizeB - 2);
