@@ -438,6 +438,15 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
 void BuildParagraphs(TextBlock& block) {
     // Reserved once, so appending never reallocates.
     block.text.reserve(block.textUnits != 0 ? block.textUnits : kMaxBlockText);
+    std::size_t visible = 0, runs = 0;
+    for (const auto& row : block.rows)
+        for (const Cell& cell : row->cells)
+            if (!IsCovered(cell)) {
+                ++visible;
+                runs += std::max<std::size_t>(cell.runs.size(), 1);
+            }
+    block.fontBlocks.reserve(runs);
+    block.paragraphBlocks.reserve(visible + 1);
     std::uint16_t position = 1;
     std::size_t k = 0;
     for (const auto& row : block.rows)

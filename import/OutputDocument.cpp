@@ -44,7 +44,10 @@ void GrowRow(OutputDocument& document, Row& row, std::size_t count) {
         row.cells.reserve(std::max({count, 2 * row.cells.capacity(), start}));
         if (holdsCurrent) document.currentCell = row.cells.data() + current;
     }
-    row.cells.resize(count);
+    if (count == row.cells.size() + 1)
+        row.cells.emplace_back();  // the next cell of a row read in order
+    else
+        row.cells.resize(count);
 }
 
 void GrowRows(OutputDocument& document, std::int64_t count) {

@@ -148,7 +148,20 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
         const std::int32_t nameId = names_.AttributeName(local);
         if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace)))
             continue;
-        read(nameId, Widen(attributes.getValue(i), attributeText_));
+        const std::string_view value = attributes.getValue(i);
+        // Cell references, style indexes and types are a few ASCII bytes.
+        if (value.size() <= shortAttributeText_.size()) {
+            std::size_t n = 0;
+            while (n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) {
+                shortAttributeText_[n] = static_cast<char16_t>(value[n]);
+                ++n;
+            }
+            if (n == value.size()) {
+                read(nameId, std::u16string_view(shortAttributeText_.data(), n));
+                continue;
+            }
+        }
+        read(nameId, Widen(value, attributeText_));
     }
 }
 

@@ -15,6 +15,7 @@
 // and tests/import/WorksheetFormulaTest.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -148,6 +149,8 @@ private:
     std::string valueText_;      // UTF-8
     std::u16string valueUnits_;  // the same as UTF-16, reused
     std::u16string attributeText_;
+    // A short ASCII attribute value, widened without touching attributeText_.
+    std::array<char16_t, 32> shortAttributeText_{};
 };
 
 }  // namespace Vexlor::Import::Parsers
