@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -46,9 +47,9 @@ char* WriteDigitsBackwards(std::uint64_t n, char* end) {
     return end;
 }
 
-// The General form written into out: %.10g in the classic notation, then
+// The General form printed into out: %.10g in the classic notation, then
 // the trailing zeros of a fraction trimmed.
-void WriteGeneral(std::u16string& out, double value) {
+void PrintGeneral(std::u16string& out, double value) {
     if (value == 0) {  // also negative zero
         out.assign(u"0");
         return;
@@ -122,9 +123,8 @@ struct DecimalForm {
     }
 };
 
-// Built from the shortest text that reads back as the value: when it has 15
-// digits or fewer it is the value's 15-digit form; longer ones are rounded.
-DecimalForm DecimalFormOf(double magnitude) {
+// The digits of the shortest text that reads back as the value.
+DecimalForm ShortestFormOf(double magnitude) {
     DecimalForm form;
     if (magnitude == 0) return form;
     if (magnitude < kExactIntegerLimit && magnitude == std::trunc(magnitude)) {
@@ -139,17 +139,28 @@ DecimalForm DecimalFormOf(double magnitude) {
     std::array<char, 40> buffer;
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
-    // "d.ddde+XX" or "de-XX": the first digit, the fraction, the exponent.
-    const char* marker = result.ptr - 1;
-    while (*marker != 'e') --marker;
-    const char* p = buffer.data();
-    form.digits[static_cast<std::size_t>(form.count++)] = *p;
-    for (p += 2; p < marker; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
+    // "d.ddde+XX", "d.ddde-XXX" or "de+XX": the first digit, the fraction,
+    // the exponent's sign and its two or three digits.
+    const char* const marker = result.ptr[-4] == 'e' ? result.ptr - 4 : result.ptr - 5;
+    form.digits[0] = buffer[0];
+    form.count = 1;
+    if (marker != buffer.data() + 1) {
+        const auto fraction = static_cast<std::size_t>(marker - (buffer.data() + 2));
+        std::memcpy(form.digits.data() + 1, buffer.data() + 2, fraction);
+        form.count += static_cast<int>(fraction);
+    }
     std::int64_t exponent = 0;
     for (const char* q = marker + 2; q < result.ptr; ++q) exponent = exponent * 10 + (*q - '0');
     if (marker[1] == '-') exponent = -exponent;
     form.point = exponent + 1;
     form.DropTrailingZeros();
+    return form;
+}
+
+// The shortest text that reads back as the value: when it has 15 digits or
+// fewer it is the value's 15-digit form; longer ones are rounded.
+DecimalForm DecimalFormOf(double magnitude) {
+    DecimalForm form = ShortestFormOf(magnitude);
     form.RoundTo(DecimalForm::kSignificantDigits);
     return form;
 }
@@ -175,48 +186,87 @@ bool DecimalFormOfExact(const ExactDecimal& decimal, DecimalForm& form) {
 // The General form shows at most this many significant digits.
 constexpr int kGeneralDigits = 10;
 
+// Digits of the General form (at most 10) laid out as %.10g lays them out:
+// in place when the exponent is from -4 to 9, else as d.ddde+XX. Written
+// straight into out, whose length is known first.
+void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& form) {
+    const std::int64_t count = form.count;
+    const std::int64_t point = form.point;
+    const std::int64_t exponent = point - 1;
+    const bool inPlace = exponent >= -4 && exponent < kGeneralDigits;
+    const std::uint64_t exponentMagnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+    const std::int64_t exponentDigits = exponentMagnitude < 100 ? 2 : 3;  // doubles end at 10^308
+    std::int64_t length = negative ? 1 : 0;
+    if (!inPlace)
+        length += count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
+    else if (point <= 0)
+        length += 2 - point + count;
+    else
+        length += point >= count ? point : count + 1;
+    out.resize(static_cast<std::size_t>(length));
+    char16_t* p = out.data();
+    const auto digit = [&form](std::int64_t k) {
+        return static_cast<char16_t>(form.digits[static_cast<std::size_t>(k)]);
+    };
+    if (negative) *p++ = u'-';
+    if (!inPlace) {
+        *p++ = digit(0);
+        if (count > 1) {
+            *p++ = u'.';
+            for (std::int64_t k = 1; k < count; ++k) *p++ = digit(k);
+        }
+        *p++ = u'e';
+        *p++ = exponent < 0 ? u'-' : u'+';
+        if (exponentDigits == 3) *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 100);
+        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 10 % 10);
+        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude % 10);
+    } else if (point <= 0) {
+        *p++ = u'0';
+        *p++ = u'.';
+        for (std::int64_t k = point; k < 0; ++k) *p++ = u'0';
+        for (std::int64_t k = 0; k < count; ++k) *p++ = digit(k);
+    } else {
+        const std::int64_t whole = std::min(point, count);
+        for (std::int64_t k = 0; k < whole; ++k) *p++ = digit(k);
+        for (std::int64_t k = count; k < point; ++k) *p++ = u'0';
+        if (point < count) {
+            *p++ = u'.';
+            for (std::int64_t k = point; k < count; ++k) *p++ = digit(k);
+        }
+    }
+}
+
+// The General form written into out. A normal double's 10-digit rounding
+// is that of its shortest text, doubles lying far closer together than
+// decimals of 10 digits, unless that text ends exactly halfway ("...5" as
+// its 11th and last digit): then only the exact value decides, and it is
+// printed, as are integers, zero, and what is not finite or not normal.
+void WriteGeneral(std::u16string& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude) ||
+        (magnitude < kGeneralIntegerLimit && magnitude == std::trunc(magnitude))) {
+        PrintGeneral(out, value);
+        return;
+    }
+    DecimalForm form = ShortestFormOf(magnitude);
+    if (form.count == kGeneralDigits + 1 && form.digits[kGeneralDigits] == '5') {
+        PrintGeneral(out, value);
+        return;
+    }
+    form.RoundTo(kGeneralDigits);
+    WriteGeneralDigits(out, value < 0, form);
+}
+
 // The General form of a value read from an exact decimal text of at most 10
-// significant digits: those digits, laid out as %.10g lays them out (the
-// double rounds to them, doubles lying far closer together than decimals of
-// 10 digits). False, writing nothing, for any other value.
+// significant digits: those digits (the double rounds to them, as above).
+// False, writing nothing, for any other value.
 bool WriteGeneralOfExact(std::u16string& out, double value, const ExactDecimal& decimal) {
-    // Integer texts have a shorter way in WriteGeneral.
+    // Integer texts have a shorter way in PrintGeneral.
     DecimalForm form;
     if (value == 0 || decimal.exponent >= 0 || !DecimalFormOfExact(decimal, form) ||
         form.count > kGeneralDigits)
         return false;
-    std::array<char, 48> buffer;
-    char* p = buffer.data();
-    if (value < 0) *p++ = '-';
-    const auto digit = [&form](std::int64_t k) { return form.digits[static_cast<std::size_t>(k)]; };
-    const std::int64_t exponent = form.point - 1;
-    if (exponent >= -4 && exponent < kGeneralDigits) {
-        if (form.point <= 0) {
-            *p++ = '0';
-            *p++ = '.';
-            for (std::int64_t k = form.point; k < 0; ++k) *p++ = '0';
-            for (std::int64_t k = 0; k < form.count; ++k) *p++ = digit(k);
-        } else {
-            for (std::int64_t k = 0; k < std::max<std::int64_t>(form.point, form.count); ++k) {
-                if (k == form.point) *p++ = '.';
-                *p++ = k < form.count ? digit(k) : '0';
-            }
-        }
-    } else {
-        *p++ = digit(0);
-        if (form.count > 1) {
-            *p++ = '.';
-            for (std::int64_t k = 1; k < form.count; ++k) *p++ = digit(k);
-        }
-        *p++ = 'e';
-        *p++ = exponent < 0 ? '-' : '+';
-        const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
-        if (magnitude < 10) *p++ = '0';
-        std::array<char, 20> digits;
-        char* const end = digits.data() + digits.size();
-        for (const char* q = WriteDigitsBackwards(magnitude, end); q != end; ++q) *p++ = *q;
-    }
-    AssignAscii(out, buffer.data(), p);
+    WriteGeneralDigits(out, value < 0, form);
     return true;
 }
 

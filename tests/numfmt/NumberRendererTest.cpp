@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
@@ -205,6 +208,53 @@ TEST_F(NumberRendererTest, GeneralForm) {
         {u"0%", 1e307, u"1e+307"},
         {u"0.00%%", 1e306, u"1e+306"},
     });
+}
+
+// The General form is the C library's %.10g, bit patterns of every kind
+// included: halfway digit strings, carries into a new digit, subnormals.
+TEST_F(NumberRendererTest, GeneralFormIsPrintfs) {
+    std::vector<double> values = {
+        12345678905.0,
+        12345678915.0,
+        0.12345678915,
+        0.12345678925,
+        9999999999.5,
+        99999999995.0,
+        0.000099999999995,
+        1e-5,
+        1.5e-5,
+        0.0001,
+        123456789012.0,
+        1e15,
+        1e16,
+        1e22,
+        1e100,
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::max(),
+        2.2250738585072009e-308,
+        1.0 / 3,
+        2.0 / 3,
+        0.1 + 0.2,
+    };
+    std::mt19937_64 random(20261227);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        // Ten digits and a 5, the halfway case, at many magnitudes.
+        const double halfway = double(1000000000 + random() % 9000000000) * 10 + 5;
+        values.push_back(halfway / std::pow(10.0, double(random() % 40)));
+    }
+    char printed[64];
+    for (double value : values) {
+        if (!std::isfinite(value) || value == 0) continue;
+        for (double either : {value, -value}) {
+            std::snprintf(printed, sizeof printed, "%.10g", either);
+            ASSERT_EQ(Narrow(GeneralNumberText(either)), printed);
+        }
+    }
 }
 
 TEST_F(NumberRendererTest, RejectNonFiniteThrowsStatus19) {
