@@ -53,6 +53,11 @@ NumberFormatCache& NumberFormatCache::Instance() {
 }
 
 std::shared_ptr<ParsedNumberFormat> NumberFormatCache::Find(std::u16string_view code) const {
+    const std::shared_ptr<ParsedNumberFormat>* parsed = Lookup(code);
+    return parsed ? *parsed : nullptr;
+}
+
+const std::shared_ptr<ParsedNumberFormat>* NumberFormatCache::Lookup(std::u16string_view code) const {
     if (entries_ == 0) return nullptr;
     auto it = buckets_.find(NumberFormatKey(code));
     if (it == buckets_.end()) return nullptr;
@@ -60,7 +65,7 @@ std::shared_ptr<ParsedNumberFormat> NumberFormatCache::Find(std::u16string_view 
     for (const Entry& entry : it->second)
         if (entry.code.size() == code.size() &&
             std::memcmp(entry.code.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
-            return entry.parsed;
+            return &entry.parsed;
     return nullptr;
 }
 
@@ -119,10 +124,7 @@ void NumberFormatParser::Reset(std::u16string_view code) {
     length_ = static_cast<std::int32_t>(code.size());
 }
 
-void NumberFormatParser::Clear() {
-    recentHitLength_ = 0;
-    result_ = std::make_shared<ParsedNumberFormat>();
-}
+void NumberFormatParser::Clear() { result_ = std::make_shared<ParsedNumberFormat>(); }
 
 char16_t NumberFormatParser::PeekChar() {
     if (position_ >= length_) Fail("Unexpected end of input.");
@@ -143,18 +145,29 @@ void NumberFormatParser::UnconsumeChar() {
 const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bool useCache) {
     Reset(code);
     NumberFormatCache& cache = NumberFormatCache::Instance();
-    // A cell after cell under one code asks the cache the same question.
-    if (recentHitLength_ == code.size() && recentHitGeneration_ == cache.Generation() &&
-        std::memcmp(recentHit_.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
-        return *result_;
-    if (std::shared_ptr<ParsedNumberFormat> cached = cache.Find(code)) {
-        result_ = std::move(cached);
-        recentHitLength_ = code.size() <= kRecentHitUnits ? code.size() : 0;
-        std::memcpy(recentHit_.data(), code.data(), recentHitLength_ * sizeof(char16_t));
+    // Cells ask the cache the same few questions over and over.
+    if (recentHitGeneration_ != cache.Generation()) {
+        for (RecentHit& hit : recentHits_) hit.length = 0;
         recentHitGeneration_ = cache.Generation();
+    }
+    for (const RecentHit& hit : recentHits_) {
+        if (hit.length == code.size() &&
+            std::memcmp(hit.code.data(), code.data(), code.size() * sizeof(char16_t)) == 0) {
+            result_ = *hit.parsed;
+            return *result_;
+        }
+    }
+    if (const std::shared_ptr<ParsedNumberFormat>* cached = cache.Lookup(code)) {
+        result_ = *cached;
+        if (code.size() <= RecentHit::kMaxUnits) {
+            RecentHit& hit = recentHits_[nextRecentHit_];
+            nextRecentHit_ = (nextRecentHit_ + 1) % recentHits_.size();
+            std::memcpy(hit.code.data(), code.data(), code.size() * sizeof(char16_t));
+            hit.length = code.size();
+            hit.parsed = cached;
+        }
         return *result_;
     }
-    recentHitLength_ = 0;
     result_ = std::make_shared<ParsedNumberFormat>();
     while (position_ < length_) Step();
     switch (state_) {

@@ -64,6 +64,9 @@ public:
 
     // The parse of exactly this code, or null.
     [[nodiscard]] std::shared_ptr<ParsedNumberFormat> Find(std::u16string_view code) const;
+    // The cache's own holder of that parse, or null; valid until the next
+    // Store or Clear.
+    [[nodiscard]] const std::shared_ptr<ParsedNumberFormat>* Lookup(std::u16string_view code) const;
     // Stores (or replaces) the parse of a code; when the bounds would be
     // passed the cache is emptied first.
     void Store(std::u16string_view code, std::shared_ptr<ParsedNumberFormat> parsed);
@@ -140,11 +143,17 @@ private:
     FragmentPtr openFragment_;
     std::u16string pendingLiteralText_;
 
-    // The code of the last cache hit, when short, and the cache's generation
-    // then: while both match, the cache would answer with result_ again.
-    static constexpr std::size_t kRecentHitUnits = 64;
-    std::array<char16_t, kRecentHitUnits> recentHit_{};
-    std::size_t recentHitLength_ = 0;  // 0: none
+    // The last few short codes the cache answered, with where it holds each
+    // parse; all of them stand while the cache's generation does (the
+    // columns of a sheet take turns with a few codes).
+    struct RecentHit {
+        static constexpr std::size_t kMaxUnits = 64;
+        std::array<char16_t, kMaxUnits> code{};
+        std::size_t length = 0;  // 0: none
+        const std::shared_ptr<ParsedNumberFormat>* parsed = nullptr;
+    };
+    std::array<RecentHit, 8> recentHits_{};
+    std::size_t nextRecentHit_ = 0;
     std::uint64_t recentHitGeneration_ = 0;
 };
 

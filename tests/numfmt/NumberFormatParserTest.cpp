@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "numfmt/UserLocale.h"
 #include "tests/numfmt/NumberFormatTestSupport.h"
@@ -254,6 +255,21 @@ TEST_F(NumberFormatParserTest, RepeatedCodeAnswersAsTheCacheWould) {
     const ParsedNumberFormat* stored = &ParseNumberFormat(u"0.00", true);
     EXPECT_EQ(NumberFormatCache::Instance().Size(), 1u);
     EXPECT_EQ(&ParseNumberFormat(u"0.00", true), stored);
+
+    // Codes taking turns, more of them than are remembered: each answer is
+    // the cache's parse of that code.
+    std::vector<std::u16string> codes;
+    for (int i = 0; i < 12; ++i) codes.push_back(u"0." + std::u16string(std::size_t(i), u'0'));
+    for (int round = 0; round < 3; ++round) {
+        for (const std::u16string& code : codes) {
+            SCOPED_TRACE(Narrow(code));
+            const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
+            EXPECT_EQ(&parsed, NumberFormatCache::Instance().Find(code).get());
+            EXPECT_EQ(&CurrentNumberFormat(), &parsed);
+            EXPECT_EQ(parsed.sections[0].size(), code.size() == 2 ? 2u : 3u);
+        }
+        if (round == 1) ClearNumberFormatCache();
+    }
 
     // Codes longer than what is remembered still come from the cache.
     const std::u16string longCode = u"0.00\"" + std::u16string(200, u'x') + u"\"";
