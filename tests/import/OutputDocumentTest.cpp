@@ -7,6 +7,14 @@
 namespace Vexlor::Import {
 namespace {
 
+// Makes (column, row) the current cell, as the worksheet reader does.
+Cell& MakeCurrent(OutputDocument& document, std::int32_t column, std::int32_t row) {
+    document.currentRowIndex = row;
+    document.currentColumnIndex = column;
+    GrowGridToCell(document);
+    return *document.currentCell;
+}
+
 class OutputDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -14,13 +22,7 @@ protected:
         SetMeasuringDeviceContext(nullptr);
     }
 
-    // Makes (column, row) the current cell, as the worksheet reader does.
-    Cell& Goto(std::int32_t column, std::int32_t row) {
-        doc.currentRowIndex = row;
-        doc.currentColumnIndex = column;
-        GrowGridToCell(doc);
-        return *doc.currentCell;
-    }
+    Cell& Goto(std::int32_t column, std::int32_t row) { return MakeCurrent(doc, column, row); }
     void Put(std::int32_t column, std::int32_t row, std::u16string_view text) {
         Goto(column, row);
         AppendCellText(doc, text, nullptr);
@@ -64,9 +66,7 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithItsImpl
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OutputDocument d;
-        d.currentRowIndex = 0;
-        d.currentColumnIndex = 0;
-        GrowGridToCell(d);
+        MakeCurrent(d, 0, 0);
         EXPECT_EQ(AppendCellText(d, c.text, nullptr), c.expected.size());
         const Cell& cell = *d.currentCell;
         EXPECT_EQ(cell.text, c.expected);
@@ -105,9 +105,7 @@ TEST_F(OutputDocumentTest, SharedTextIsShownInPlaceOnlyWhenItNeedsNoChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OutputDocument d;
-        d.currentRowIndex = 0;
-        d.currentColumnIndex = 0;
-        GrowGridToCell(d);
+        MakeCurrent(d, 0, 0);
         if (c.cellHasText) AppendCellText(d, u"head", nullptr);
         const std::uint64_t before = d.textUnits;
         ShareCellText(d, c.text);
@@ -119,9 +117,7 @@ TEST_F(OutputDocumentTest, SharedTextIsShownInPlaceOnlyWhenItNeedsNoChange) {
     }
     OutputDocument small;
     small.textBudget = 3;
-    small.currentRowIndex = 0;
-    small.currentColumnIndex = 0;
-    GrowGridToCell(small);
+    MakeCurrent(small, 0, 0);
     EXPECT_EQ(ThrownResult([&] { ShareCellText(small, u"four"); }), 3);
 }
 
@@ -249,12 +245,7 @@ TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
         std::function<void(OutputDocument&)> fill;
     };
     const Case cases[] = {
-        {"empty cells",
-         [](OutputDocument& d) {
-             d.currentRowIndex = 4;
-             d.currentColumnIndex = 2;
-             GrowGridToCell(d);
-         }},
+        {"empty cells", [](OutputDocument& d) { MakeCurrent(d, 2, 4); }},
         {"rows only",
          [](OutputDocument& d) {
              AppendRow(d, true, 400);
@@ -262,9 +253,7 @@ TEST_F(OutputDocumentTest, GridWithoutContentEndsWithNoRows) {
          }},
         {"merge flags only",
          [](OutputDocument& d) {
-             d.currentRowIndex = 1;
-             d.currentColumnIndex = 1;
-             GrowGridToCell(d);
+             MakeCurrent(d, 1, 1);
              d.currentCell->mergeFlags = kMergeBelowFirst;
          }},
     };
@@ -309,9 +298,7 @@ TEST_F(OutputDocumentTest, TextsKeepTheirUnitsWhileOthersGrowPastTheirChunks) {
     // the end; none overwrites another.
     OutputDocument local;
     auto put = [&](std::int32_t column, std::u16string_view text) {
-        local.currentRowIndex = 0;
-        local.currentColumnIndex = column;
-        GrowGridToCell(local);
+        MakeCurrent(local, column, 0);
         AppendCellText(local, text, nullptr);
     };
     put(0, u"first");
@@ -392,22 +379,16 @@ TEST_F(OutputDocumentTest, BudgetsAnswerOutOfMemory) {
 
     OutputDocument wide;
     wide.cellBudget = 100;
-    wide.currentRowIndex = 0;
-    wide.currentColumnIndex = 59;
-    GrowGridToCell(wide);
+    MakeCurrent(wide, 59, 0);
     AppendCellText(wide, u"x", nullptr);
-    wide.currentRowIndex = 1;
-    wide.currentColumnIndex = 0;
-    GrowGridToCell(wide);
+    MakeCurrent(wide, 0, 1);
     AppendCellText(wide, u"y", nullptr);
     // 61 cells held, but the rectangular grid would need 120.
     EXPECT_EQ(ThrownResult([&] { FinishSheet(wide); }), 3);
 
     OutputDocument text;
     text.textBudget = 10;
-    text.currentRowIndex = 0;
-    text.currentColumnIndex = 0;
-    GrowGridToCell(text);
+    MakeCurrent(text, 0, 0);
     AppendCellText(text, u"0123456789", nullptr);
     EXPECT_EQ(ThrownResult([&] { AppendCellText(text, u"x", nullptr); }), 3);
 }
