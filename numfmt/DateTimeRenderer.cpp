@@ -1,7 +1,6 @@
 #include "numfmt/DateTimeRenderer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -19,17 +18,152 @@ DateSystem& DateSystemSetting() noexcept {
     return system;
 }
 
-void AppendNumber(std::u16string& out, std::int64_t value, std::size_t minimumDigits = 1) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::size_t length = static_cast<std::size_t>(result.ptr - buffer);
-    if (length < minimumDigits) out.append(minimumDigits - length, u'0');
-    for (const char* p = buffer; p != result.ptr; ++p) out.push_back(static_cast<char16_t>(*p));
+// The digits of value, padded with zeros to minimumDigits (at most 20).
+void AppendNumber(std::u16string& out, std::uint64_t value, std::size_t minimumDigits = 1) {
+    char16_t buffer[24];
+    char16_t* const end = buffer + sizeof buffer / sizeof buffer[0];
+    char16_t* first = end;
+    do {
+        *--first = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (static_cast<std::size_t>(end - first) < minimumDigits) *--first = u'0';
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
-// Count 1 plain, count 2 padded to two digits.
-void AppendField(std::u16string& out, std::int64_t value, std::uint32_t count) {
-    AppendNumber(out, value, count >= 2 ? 2 : 1);
+// Count 1 plain, count 2 padded to two digits. Fields below 100 are
+// written without the general loop.
+void AppendField(std::u16string& out, std::uint32_t value, std::uint32_t count) {
+    if (value >= 100) {
+        AppendNumber(out, value, count >= 2 ? 2 : 1);
+        return;
+    }
+    const char16_t digits[2] = {static_cast<char16_t>(u'0' + value / 10),
+                                static_cast<char16_t>(u'0' + value % 10)};
+    const bool both = count >= 2 || value >= 10;
+    out.append(both ? digits : digits + 1, both ? 2 : 1);
+}
+
+// What the first section says about every value: whether it shows elapsed
+// totals or AM/PM, and how many digits of the second's fraction it writes.
+struct SectionTraits {
+    bool elapsed = false;
+    bool hasAmPm = false;
+    std::uint32_t fractionDigits = 0;
+};
+
+SectionTraits TraitsOf(const FormatSection& section) {
+    SectionTraits traits;
+    for (const FragmentPtr& fragment : section) {
+        switch (fragment->type) {
+            case FragmentType::TimeFormat:
+                traits.elapsed = traits.elapsed || static_cast<const TimeFormatFragment&>(*fragment).elapsed;
+                break;
+            case FragmentType::DigitPlaceholder: {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
+                if (digits.kind == DigitKind::Zero)
+                    traits.fractionDigits = std::max(traits.fractionDigits, digits.count);
+                break;
+            }
+            case FragmentType::AmPm: traits.hasAmPm = true; break;
+            default: break;
+        }
+    }
+    return traits;
+}
+
+// Appends one section written with the given parts and names.
+void AppendSection(std::u16string& out, const FormatSection& section, const DateTimeParts& parts,
+                   const UserLocaleInfo& names, bool hasAmPm) {
+    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
+    for (const FragmentPtr& pointer : section) {
+        const NumberFormatFragment& fragment = *pointer;
+        const TimeFormatFragment* current = nullptr;
+        switch (fragment.type) {
+            case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
+            case FragmentType::TimeFormat: {
+                current = static_cast<const TimeFormatFragment*>(&fragment);
+                const std::uint32_t count = current->count;
+                switch (current->kind) {
+                    case TimeFormatKind::Year:
+                        if (count <= 2)
+                            AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2);
+                        else if (count == 4)
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.year));
+                        break;
+                    case TimeFormatKind::Month:
+                        if (count <= 2) {
+                            AppendField(out, parts.month, count);
+                        } else if (count == 3) {
+                            out += names.shortMonthNames[parts.month - 1];
+                        } else if (count == 4) {
+                            out += names.fullMonthNames[parts.month - 1];
+                        } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
+                            out += names.shortMonthNames[parts.month - 1][0];
+                        }
+                        break;
+                    case TimeFormatKind::Day:
+                        if (count <= 2)
+                            AppendField(out, parts.day, count);
+                        else if (count == 3)
+                            out += names.shortDayNames[parts.weekday];
+                        else if (count == 4)
+                            out += names.fullDayNames[parts.weekday];
+                        break;
+                    case TimeFormatKind::Hour:
+                        if (current->elapsed) {
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours));
+                        } else {
+                            std::uint32_t hour = parts.hour;
+                            if (hasAmPm) {
+                                hour %= 12;
+                                if (hour == 0) hour = 12;
+                            }
+                            AppendField(out, hour, count);
+                        }
+                        break;
+                    case TimeFormatKind::Minute:
+                        if (current->elapsed)
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes));
+                        else
+                            AppendField(out, parts.minute, count);
+                        break;
+                    case TimeFormatKind::Second:
+                        if (current->elapsed)
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds));
+                        else
+                            AppendField(out, parts.second, count);
+                        break;
+                    case TimeFormatKind::R:
+                    case TimeFormatKind::G:
+                    case TimeFormatKind::E:
+                    case TimeFormatKind::B1:
+                    case TimeFormatKind::B2: break;
+                }
+                break;
+            }
+            case FragmentType::DigitPlaceholder: {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(fragment);
+                if (digits.kind != DigitKind::Zero) break;
+                // The rounded fraction of the second, then zeros past three digits.
+                AppendNumber(out, parts.fraction, parts.fractionDigits);
+                if (digits.count > parts.fractionDigits)
+                    out.append(digits.count - parts.fractionDigits, u'0');
+                break;
+            }
+            case FragmentType::DecimalPoint:
+                out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint
+                                                                                   : u'.');
+                break;
+            case FragmentType::AmPm: {
+                auto& marker = static_cast<const AMPMFragment&>(fragment);
+                out += parts.hour >= 12 ? marker.pm : marker.am;
+                break;
+            }
+            default: break;
+        }
+        previous = current;
+    }
 }
 
 }  // namespace
@@ -77,131 +211,37 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
 
 std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
                                      const UserLocaleInfo& names) {
-    bool hasAmPm = false;
-    for (const FragmentPtr& fragment : section)
-        if (fragment->type == FragmentType::AmPm) hasAmPm = true;
-
     std::u16string out;
-    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
-    for (const FragmentPtr& fragment : section) {
-        const TimeFormatFragment* current = nullptr;
-        switch (fragment->type) {
-            case FragmentType::Text: out += static_cast<const TextFragment&>(*fragment).text; break;
-            case FragmentType::TimeFormat: {
-                current = static_cast<const TimeFormatFragment*>(fragment.get());
-                std::uint32_t count = current->count;
-                switch (current->kind) {
-                    case TimeFormatKind::Year:
-                        if (count <= 2)
-                            AppendNumber(out, parts.year % 100, 2);
-                        else if (count == 4)
-                            AppendNumber(out, parts.year);
-                        break;
-                    case TimeFormatKind::Month:
-                        if (count <= 2) {
-                            AppendField(out, parts.month, count);
-                        } else if (count == 3) {
-                            out += names.shortMonthNames[parts.month - 1];
-                        } else if (count == 4) {
-                            out += names.fullMonthNames[parts.month - 1];
-                        } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
-                            out += names.shortMonthNames[parts.month - 1][0];
-                        }
-                        break;
-                    case TimeFormatKind::Day:
-                        if (count <= 2)
-                            AppendField(out, parts.day, count);
-                        else if (count == 3)
-                            out += names.shortDayNames[parts.weekday];
-                        else if (count == 4)
-                            out += names.fullDayNames[parts.weekday];
-                        break;
-                    case TimeFormatKind::Hour:
-                        if (current->elapsed) {
-                            AppendNumber(out, parts.totalHours);
-                        } else {
-                            std::uint32_t hour = parts.hour;
-                            if (hasAmPm) {
-                                hour %= 12;
-                                if (hour == 0) hour = 12;
-                            }
-                            AppendField(out, hour, count);
-                        }
-                        break;
-                    case TimeFormatKind::Minute:
-                        if (current->elapsed)
-                            AppendNumber(out, parts.totalMinutes);
-                        else
-                            AppendField(out, parts.minute, count);
-                        break;
-                    case TimeFormatKind::Second:
-                        if (current->elapsed)
-                            AppendNumber(out, parts.totalSeconds);
-                        else
-                            AppendField(out, parts.second, count);
-                        break;
-                    case TimeFormatKind::R:
-                    case TimeFormatKind::G:
-                    case TimeFormatKind::E:
-                    case TimeFormatKind::B1:
-                    case TimeFormatKind::B2: break;
-                }
-                break;
-            }
-            case FragmentType::DigitPlaceholder: {
-                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-                if (digits.kind != DigitKind::Zero) break;
-                // The rounded fraction of the second, then zeros past three digits.
-                AppendNumber(out, parts.fraction, parts.fractionDigits);
-                if (digits.count > parts.fractionDigits)
-                    out.append(digits.count - parts.fractionDigits, u'0');
-                break;
-            }
-            case FragmentType::DecimalPoint:
-                out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint
-                                                                                   : u'.');
-                break;
-            case FragmentType::AmPm: {
-                auto& marker = static_cast<const AMPMFragment&>(*fragment);
-                out += parts.hour >= 12 ? marker.pm : marker.am;
-                break;
-            }
-            default: break;
-        }
-        previous = current;
-    }
+    AppendSection(out, section, parts, names, TraitsOf(section).hasAmPm);
     return out;
 }
 
-std::u16string RenderDateTime(double value) {
+void RenderDateTime(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::DateTime) throw static_cast<std::uint16_t>(9);
     if (!parsed.sections.empty()) {
         const FormatSection& section = parsed.sections.front();
-        bool elapsed = false;
-        std::uint32_t fractionDigits = 0;
-        for (const FragmentPtr& fragment : section) {
-            if (fragment->type == FragmentType::TimeFormat) {
-                elapsed = elapsed || static_cast<const TimeFormatFragment&>(*fragment).elapsed;
-            } else if (fragment->type == FragmentType::DigitPlaceholder) {
-                auto& digits = static_cast<const DigitPlaceholderFragment&>(*fragment);
-                if (digits.kind == DigitKind::Zero) fractionDigits = std::max(fractionDigits, digits.count);
-            }
-        }
+        const SectionTraits traits = TraitsOf(section);
         // A duration below zero: "-" and the fields of its length.
-        const bool negative = elapsed && value < 0;
+        const bool negative = traits.elapsed && value < 0;
         DateTimeParts parts;
-        if (SplitSerialDate(negative ? -value : value, &parts, std::min<std::uint32_t>(fractionDigits, 3),
-                            CurrentDateSystem())) {
-            std::u16string text = RenderDateTimeSection(section, parts, UserLocale());
-            if (!text.empty()) {
-                if (negative && (parts.totalSeconds != 0 || parts.fraction != 0))
-                    text.insert(text.begin(), u'-');
-                return text;
-            }
+        if (SplitSerialDate(negative ? -value : value, &parts,
+                            std::min<std::uint32_t>(traits.fractionDigits, 3), CurrentDateSystem())) {
+            const UserLocaleInfo& names = UserLocale();
+            out.clear();
+            if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');
+            const std::size_t start = out.size();
+            AppendSection(out, section, parts, names, traits.hasAmPm);
+            if (out.size() != start) return;
         }
     }
-    return GeneralNumberText(value);
+    out = GeneralNumberText(value);
+}
+
+std::u16string RenderDateTime(double value) {
+    std::u16string out;
+    RenderDateTime(out, value);
+    return out;
 }
 
 }  // namespace Vexlor::Import::Parsers

@@ -66,7 +66,9 @@ struct DateTimeParts {
                                    DateSystem system = DateSystem::Date1900);
 
 // Renders under the parser's current result, which must be a date/time
-// format (else the status 9 is thrown).
+// format (else the status 9 is thrown). The first form writes over out's
+// contents in out's own storage when it is large enough.
+void RenderDateTime(std::u16string& out, double value);
 [[nodiscard]] std::u16string RenderDateTime(double value);
 
 // One section written with the given parts and names.

@@ -519,7 +519,7 @@ void FormatValue(std::u16string& out, double value, std::u16string_view code, bo
                 case FormatKind::Number:
                     if (WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written) return;
                     break;
-                case FormatKind::DateTime: out = RenderDateTime(value); return;
+                case FormatKind::DateTime: RenderDateTime(out, value); return;
                 case FormatKind::Undetermined: break;
             }
         } catch (const NumberFormatError&) {}

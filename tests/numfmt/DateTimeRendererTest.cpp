@@ -242,6 +242,39 @@ TEST_F(DateTimeRendererTest, RenderDateTimeNeedsADateFormat) {
     EXPECT_EQ(RenderDateTime(1), u"1899");
 }
 
+// A date or time is written over the caller's string: whatever it held
+// before is gone, and once it has room its storage is kept from one value
+// to the next, also for the General form a value outside the calendar gets.
+TEST_F(DateTimeRendererTest, WritesIntoTheCallersString) {
+    std::u16string out;
+    out.reserve(64);
+    const char16_t* const storage = out.data();
+    const RenderCase cases[] = {
+        {u"dddd\", \"mmmm d\", \"yyyy", kNewYear2024, u"Monday, January 1, 2024"},
+        {u"d mmm yyyy hh:mm", kNewYear2024 + 0.75, u"1 Jan 2024 18:00"},
+        {u"[h]:mm:ss", -1.5 - 5 * kSecond, u"-36:00:05"},
+        {u"[h]:mm:ss.00", -0.004 * kSecond, u"0:00:00.00"},
+        {u"yyyy-mm-dd hh:mm:ss.000", 1 - 0.0001 * kSecond, u"1899-12-31 00:00:00.000"},
+        {u"h:mm AM/PM", kNewYear2024 + 0.75, u"6:00 PM"},
+        {u"e", 5, u"5"},
+        {u"d-mmm-yy", -1, u"-1"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const RenderCase& c : cases) {
+            SCOPED_TRACE(Narrow(c.code));
+            out.assign(u"left over from the cell before");
+            FormatNumber(out, c.value, c.code, false);
+            EXPECT_EQ(Narrow(out), Narrow(c.expected));
+            EXPECT_EQ(out.data(), storage);
+            ParseNumberFormat(c.code, true);
+            out.assign(u"left over");
+            RenderDateTime(out, c.value);
+            EXPECT_EQ(Narrow(out), Narrow(c.expected));
+            EXPECT_EQ(RenderDateTime(c.value), c.expected);
+        }
+    }
+}
+
 TEST_F(DateTimeRendererTest, LongRunsStayLinear) {
     const std::size_t n = 1 << 18;
     std::u16string digits = u"ss." + std::u16string(n, u'0');
