@@ -46,8 +46,8 @@ void RenderNumber(std::u16string& out, double value);
 
 // A cell's stored value text: formatted when the whole text is a number in
 // the classic notation, else returned unchanged. Reuses out's storage: a
-// number under General or a number format allocates nothing once out has
-// grown to the text's length.
+// number under General or a parsed number format allocates nothing once
+// out has grown to the text's length.
 void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code);
 // The same for the value as XML gives it (UTF-8): the result of the UTF-16
 // overload on the decoded text, an invalid sequence decoded as U+FFFD.
