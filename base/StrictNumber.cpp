@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include <locale.h>
 
@@ -15,6 +17,12 @@ namespace {
 template <typename Char>
 bool IsDigit(Char c) {
     return c >= Char('0') && c <= Char('9');
+}
+
+// The digit's value, or more than 9 for any other unit.
+template <typename Char>
+unsigned DigitValue(Char c) {
+    return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c)) - unsigned('0');
 }
 
 locale_t ClassicLocale() {
@@ -30,6 +38,75 @@ constexpr std::int64_t kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t(1) << 53;
 constexpr std::size_t kMaxMantissaDigits = 19;  // what a std::uint64_t holds without overflow
 constexpr std::int64_t kExponentCap = 100000;   // far past any double, so the check below stays exact
+// Powers of five up to 5^22, which is below 2^52.
+constexpr std::uint64_t kPowersOfFive[] = {1ULL,
+                                           5ULL,
+                                           25ULL,
+                                           125ULL,
+                                           625ULL,
+                                           3125ULL,
+                                           15625ULL,
+                                           78125ULL,
+                                           390625ULL,
+                                           1953125ULL,
+                                           9765625ULL,
+                                           48828125ULL,
+                                           244140625ULL,
+                                           1220703125ULL,
+                                           6103515625ULL,
+                                           30517578125ULL,
+                                           152587890625ULL,
+                                           762939453125ULL,
+                                           3814697265625ULL,
+                                           19073486328125ULL,
+                                           95367431640625ULL,
+                                           476837158203125ULL,
+                                           2384185791015625ULL};
+
+using Wide = unsigned __int128;
+
+int BitLength(Wide x) {
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    if (high != 0) return 128 - __builtin_clzll(high);
+    return 64 - __builtin_clzll(static_cast<std::uint64_t>(x));
+}
+
+// 2^exponent for an exponent of a normal double.
+double PowerOfTwo(int exponent) {
+    const auto bits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+    double power;
+    std::memcpy(&power, &bits, sizeof power);
+    return power;
+}
+
+// The double nearest to (x + a fraction) * 2^exponent, ties to even, where
+// x has more than 53 bits and `inexact` tells whether the fraction, below
+// x's last bit, is not zero. The result must be a normal double.
+double RoundToDouble(Wide x, bool inexact, int exponent) {
+    const int shift = BitLength(x) - 53;
+    auto mantissa = static_cast<std::uint64_t>(x >> shift);
+    const Wide rest = x & ((Wide(1) << shift) - 1);
+    const Wide half = Wide(1) << (shift - 1);
+    // Reaching 2^53 is still exact as a double.
+    if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0))) ++mantissa;
+    return static_cast<double>(mantissa) * PowerOfTwo(shift + exponent);
+}
+
+// A mantissa above 2^53 and at most 19 digits times 10^scale, |scale| <= 22,
+// correctly rounded: 10^scale is 5^scale * 2^scale, and the product by or
+// the quotient over the power of five is exact in 128 bits (the quotient
+// with 64 bits more and its remainder), so one rounding gives the double
+// the full reading gives.
+double ScaledMantissa(std::uint64_t mantissa, std::int64_t scale) {
+    if (scale >= 0)
+        return RoundToDouble(Wide(mantissa) * kPowersOfFive[static_cast<std::size_t>(scale)], false,
+                             static_cast<int>(scale));
+    const std::uint64_t divisor = kPowersOfFive[static_cast<std::size_t>(-scale)];
+    const Wide dividend = Wide(mantissa) << 64;
+    const Wide quotient = dividend / divisor;
+    const bool inexact = dividend - quotient * divisor != 0;
+    return RoundToDouble(quotient, inexact, static_cast<int>(scale) - 64);
+}
 
 template <typename Char>
 bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDecimal* decimal) {
@@ -38,22 +115,32 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
     // Check the classic notation first, then read the checked text. The
     // digits are gathered on the way: a mantissa of at most 2^53 times or
     // over an exact power of ten is one correctly rounded operation, the
-    // same double as the full reading gives.
+    // same double as the full reading gives; one of up to 19 digits is
+    // rounded once from its exact 128-bit product or quotient.
     std::size_t i = 0;
     const std::size_t n = text.size();
     bool negative = false;
     if (i < n && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
     // Every digit goes into the mantissa, which is used only when there are
     // at most 19 of them (leading zeros included), so that it never wrapped.
-    std::size_t digits = 0;
     std::uint64_t mantissa = 0;
     std::int64_t scale = 0;
-    for (; i < n && IsDigit(text[i]); ++i, ++digits)
-        mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - Char('0'));
+    const std::size_t integerStart = i;
+    for (; i < n; ++i) {
+        const unsigned digit = DigitValue(text[i]);
+        if (digit > 9) break;
+        mantissa = mantissa * 10 + digit;
+    }
+    std::size_t digits = i - integerStart;
     if (i < n && text[i] == Char('.')) {
-        ++i;
-        for (; i < n && IsDigit(text[i]); ++i, ++digits, --scale)
-            mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - Char('0'));
+        const std::size_t fractionStart = ++i;
+        for (; i < n; ++i) {
+            const unsigned digit = DigitValue(text[i]);
+            if (digit > 9) break;
+            mantissa = mantissa * 10 + digit;
+        }
+        digits += i - fractionStart;
+        scale = -static_cast<std::int64_t>(i - fractionStart);
     }
     if (digits == 0) return false;
     if (i < n && (text[i] == Char('e') || text[i] == Char('E'))) {
@@ -80,6 +167,11 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
         if (value) *value = negative ? -v : v;
         if (decimal)
             *decimal = ExactDecimal{true, mantissa, mantissa == 0 ? 0 : static_cast<std::int32_t>(scale)};
+        return true;
+    }
+    if (digits <= kMaxMantissaDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
+        const double v = ScaledMantissa(mantissa, scale);
+        if (value) *value = negative ? -v : v;
         return true;
     }
 

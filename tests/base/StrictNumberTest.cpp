@@ -114,6 +114,39 @@ TEST(StrictNumber, ReadsTheEdgesAsStrtodDoes) {
     ExpectSameAsStrtod("9007199254740992" + std::string(".") + std::string(500, '0') + "1");
 }
 
+// Texts of up to 19 digits past 2^53, with up to 22 decimal places or
+// powers of ten: each rounds once from its exact product or quotient, ties
+// to even included.
+TEST(StrictNumber, ReadsLongMantissasAsStrtodDoes) {
+    const char* const cases[] = {
+        "9007199254740993.0",    // 2^53 + 1: a tie, to the even 2^53
+        "9007199254740995.00",   // a tie, up to the even 2^53 + 4
+        "9007199254740993.001",  // just above the tie
+        "9007199254740992.999",  // just below it
+        "18014398509481986.5",   // 2^54 + 2.5: below the tie at 2^54 + 3
+        "18014398509481990",     // 2^54 + 6: a tie, to the even 2^54 + 8
+        "9999999999999999999",   // 19 nines
+        "1844674407370955161.5",
+        "0.1000000000000000055511151231257827",  // more than 19 digits
+        "1234567890123456789e22",
+        "1234567890123456789e-22",
+        "9.999999999999999999e-4",
+        "-12345678901234567.8e3",
+    };
+    for (const char* text : cases) ExpectSameAsStrtod(text);
+    std::mt19937_64 random(20261227);
+    for (int i = 0; i < 200000; ++i) {
+        std::string digits;
+        const int count = 17 + int(random() % 3);
+        for (int k = 0; k < count; ++k) digits.push_back(char('0' + random() % 10));
+        if (digits[0] == '0') digits[0] = '9';
+        const std::size_t point = random() % digits.size();
+        std::string text = digits.substr(0, point + 1) + "." + digits.substr(point + 1);
+        if (i % 2) text += "e" + std::to_string(int(random() % 31) - 15);
+        ExpectSameAsStrtod(text);
+    }
+}
+
 // Texts outside ASCII are no numbers in either width; the 8-bit reader
 // sees bytes, so a UTF-8 digit look-alike is refused as its UTF-16 form is.
 TEST(StrictNumber, RefusesTheSameTextsInBothWidths) {
