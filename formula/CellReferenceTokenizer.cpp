@@ -266,7 +266,7 @@ void CellReferenceTokenizer::StepA1(char16_t c) {
 
 void CellReferenceTokenizer::StepQualifier() {
     WorkSheetPrefixTokenizer prefix(text, cursor, lastIndex, errorPosition);
-    prefix.Run();
+    prefix.RunAs<WorkSheetPrefixTokenizer>();
     if (!prefix.Accepted()) {
         Reject();
         return;
@@ -296,7 +296,7 @@ void CellReferenceTokenizer::StepQualifier() {
 
 bool WorkSheetPrefixTokenizer::ReadUnquotedSheetPrefix() {
     SheetNameTokenizer name(text, cursor, lastIndex, errorPosition, true);
-    name.Run();
+    name.RunAs<SheetNameTokenizer>();
     if (!name.Accepted() || name.firstSheetHasOperator) return false;
     sheet = name.sheet;
     secondSheet = name.secondSheet;
@@ -309,7 +309,7 @@ bool WorkSheetPrefixTokenizer::ReadUnquotedSheetPrefix() {
 
 bool WorkSheetPrefixTokenizer::ReadQuotedSheetPrefix() {
     SheetNameTokenizer name(text, cursor, lastIndex, errorPosition, false);
-    name.Run();
+    name.RunAs<SheetNameTokenizer>();
     if (!name.Accepted()) return false;
     if (!name.firstSheetHasOperator && name.specialSeen) return false;
     sheet = name.sheet;
@@ -348,7 +348,7 @@ void WorkSheetPrefixTokenizer::Step() {
             return;
         case PrefixState::AfterQuoteBracket: {
             WorkbookNameTokenizer book(text, cursor, lastIndex, errorPosition);
-            book.Run();
+            book.RunAs<WorkbookNameTokenizer>();
             if (!book.Accepted()) {
                 Reject();
                 return;
@@ -366,7 +366,7 @@ void WorkSheetPrefixTokenizer::Step() {
             return;
         case PrefixState::AfterBracket: {
             WorkbookNameTokenizer book(text, cursor, lastIndex, errorPosition);
-            book.Run();
+            book.RunAs<WorkbookNameTokenizer>();
             if (!book.Accepted() || book.containsOperator) {
                 Reject();
                 return;

@@ -1,5 +1,6 @@
 #include "formula/FormulaParser.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -165,7 +166,7 @@ private:
 
     void ReadArray(std::int32_t open, std::int32_t close) {
         ArrayTokenizer array(ctx_.text, open, close, &ctx_.errorPosition);
-        array.Run();
+        array.RunAs<ArrayTokenizer>();
         if (!array.Accepted() || !array.result)
             ParseContext::FailKeepingPosition(ParserMessage::kInvalidArray);
         const auto& rows = array.result->rows;
@@ -218,10 +219,14 @@ void AddOperator(ParseTreeNode& parent, std::u16string_view symbol, std::int32_t
 // front of an operand (after the first) is the infix operator; an operand
 // with none in front of it, a comma outside a parenthesis pair and a leading
 // comma of the whole formula are syntax errors.
-void BuildChildren(const ParseContext& ctx, const std::vector<::Expression*>& tokens, Formula& parent,
-                   ChildrenKind kind) {
+::Expression& TokenAt(const std::unique_ptr<::Expression>& token) { return *token; }
+::Expression& TokenAt(::Expression* token) { return *token; }
+
+// Tokens is a list of owned tokens or of plain pointers to them.
+template <class Tokens>
+void BuildChildren(const ParseContext& ctx, const Tokens& tokens, Formula& parent, ChildrenKind kind) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        ::Expression& token = *tokens[i];
+        ::Expression& token = TokenAt(tokens[i]);
         if (kind == ChildrenKind::Arguments) {
             BuildParseNode(ctx, token, parent);
             continue;
@@ -240,13 +245,6 @@ void BuildChildren(const ParseContext& ctx, const std::vector<::Expression*>& to
         }
         BuildParseNode(ctx, token, parent);
     }
-}
-
-std::vector<::Expression*> Pointers(const TokenList& list) {
-    std::vector<::Expression*> out;
-    out.reserve(list.size());
-    for (const auto& t : list) out.push_back(t.get());
-    return out;
 }
 
 // The arguments of a call: each segment is one, and the other children
@@ -274,9 +272,10 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
             continue;
         }
         auto group = std::make_shared<Formula>(kNoPosition);
-        function.AddChild(group);
-        std::vector<::Expression*> tokens(it->group.rbegin(), it->group.rend());
-        BuildChildren(ctx, tokens, *group, ChildrenKind::Operands);
+        Formula& node = *group;
+        function.AddChild(std::move(group));
+        std::reverse(it->group.begin(), it->group.end());
+        BuildChildren(ctx, it->group, node, ChildrenKind::Operands);
     }
 }
 
@@ -355,10 +354,10 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             if (pair && group.children.empty())
                 ctx.Fail(static_cast<std::int32_t>(token.position), ParserMessage::kEmptyParentheses);
             node = std::make_shared<Formula>(position);
-            parent.AddChild(node);
-            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);
-            BuildChildren(ctx, Pointers(group.children), *node,
-                          pair ? ChildrenKind::Union : ChildrenKind::Operands);
+            Formula& formula = *node;
+            parent.AddChild(std::move(node));
+            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, formula);
+            BuildChildren(ctx, group.children, formula, pair ? ChildrenKind::Union : ChildrenKind::Operands);
             return;
         }
         case TokenType::FunctionExpression: {
@@ -366,9 +365,10 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             const auto open = static_cast<std::uint32_t>(call.position + call.name.size());
             auto function =
                 std::make_shared<Function>(call.name, position, open, static_cast<std::uint32_t>(call.end));
-            parent.AddChild(function);
-            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *function);
-            BuildArguments(ctx, call.children, *function);
+            Function& functionNode = *function;
+            parent.AddChild(std::move(function));
+            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, functionNode);
+            BuildArguments(ctx, call.children, functionNode);
             return;
         }
         case TokenType::CellReference:
@@ -403,8 +403,9 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
         }
         default: ctx.Fail(token.begin, ParserMessage::kUncoveredExpression);
     }
-    parent.AddChild(node);
-    AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, *node);
+    Formula& added = *node;
+    parent.AddChild(std::move(node));
+    AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, added);
 }
 
 }  // namespace
@@ -428,7 +429,7 @@ void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t&
     if (view.size() > kMaxFormulaLength)
         ctx.Fail(static_cast<std::int32_t>(kMaxFormulaLength), ParserMessage::kFormulaTooLong);
     auto tokens = StructureScan(ctx).Run();
-    BuildChildren(ctx, Pointers(tokens->children), root, ChildrenKind::Root);
+    BuildChildren(ctx, tokens->children, root, ChildrenKind::Root);
     RemoveRedundantParentheses(root);
 }
 

@@ -25,45 +25,6 @@ Tokenizer::Tokenizer(std::u16string_view text, std::int32_t start, std::int32_t 
       lastIndex(std::min<std::int64_t>(lastIndex, static_cast<std::int64_t>(text.size()) - 1)),
       errorPosition(errorPosition) {}
 
-void Tokenizer::Run() {
-    // Every step consumes a character or changes state towards one that
-    // does; the stall count is a guard, never reached by the machines.
-    int stalls = 0;
-    while (!AtEnd() && state == TokenizerState::Running) {
-        const std::int32_t before = cursor;
-        Step();
-        if (cursor <= before && state == TokenizerState::Running) {
-            if (++stalls > 8) break;
-        } else {
-            stalls = 0;
-        }
-    }
-    if (state == TokenizerState::Running) Reject();
-}
-
-std::u16string_view Tokenizer::Peek(std::int32_t n) const {
-    if (cursor < 0 || n < 0 || AtEnd()) return {};
-    if (static_cast<std::int64_t>(cursor) + n - 1 > lastIndex) return {};
-    return text.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(n));
-}
-
-std::u16string_view Tokenizer::Read(std::int32_t n) {
-    const auto s = Peek(n);
-    cursor += n;
-    return s;
-}
-
-char16_t Tokenizer::ReadChar() {
-    const auto s = Peek(1);
-    ++cursor;
-    return s.empty() ? u'\0' : s[0];
-}
-
-char16_t Tokenizer::PeekChar() const {
-    const auto s = Peek(1);
-    return s.empty() ? u'\0' : s[0];
-}
-
 void Tokenizer::OnTerminator(char16_t c) {
     if (IsTerminator(c)) {
         cursor -= 2;
@@ -381,7 +342,7 @@ void WorkbookNameTokenizer::Step() {
 void NameTokenizer::Step() {
     if (nameState == NameState::Start) {
         WorkbookNameTokenizer qualifier(text, cursor, lastIndex, errorPosition, true);
-        qualifier.Run();
+        qualifier.RunAs<WorkbookNameTokenizer>();
         qualifierMetSpecial = qualifier.specialSeen;
         if (qualifier.Accepted() && !qualifier.containsOperator) {
             prefix = qualifier.tokenText;
@@ -435,14 +396,14 @@ std::unique_ptr<Constant> ArrayTokenizer::ReadElement(std::int32_t s, std::int32
         case FormulaCharClass::Hash: {
             if (negative) return nullptr;
             ErrorConstantTokenizer t(text, i, e, errorPosition);
-            t.Run();
+            t.RunAs<ErrorConstantTokenizer>();
             if (t.Accepted()) element = std::make_unique<ErrorConstant>(i, t, text);
             break;
         }
         case FormulaCharClass::Upper: {
             if (negative || (c != u'T' && c != u'F')) return nullptr;
             LogicalConstantTokenizer t(text, i, e, errorPosition);
-            t.Run();
+            t.RunAs<LogicalConstantTokenizer>();
             if (t.Accepted()) element = std::make_unique<LogicalConstant>(i, t, text);
             break;
         }
@@ -450,7 +411,7 @@ std::unique_ptr<Constant> ArrayTokenizer::ReadElement(std::int32_t s, std::int32
         case FormulaCharClass::Zero:
         case FormulaCharClass::Digit: {
             NumericalConstantTokenizer t(text, i, e, errorPosition);
-            t.Run();
+            t.RunAs<NumericalConstantTokenizer>();
             if (t.Accepted()) element = std::make_unique<NumericalConstant>(i, t, text);
             break;
         }

@@ -157,13 +157,35 @@ public:
 
     // Steps until the machine accepts or rejects; a machine still running
     // when its stretch is used up is rejected.
-    void Run();
+    void Run() {
+        RunSteps([this] { Step(); });
+    }
+    // Run for a machine of known type: its steps are called directly.
+    template <class Machine>
+    void RunAs() {
+        RunSteps([this] { static_cast<Machine*>(this)->Machine::Step(); });
+    }
 
     // Characters at the cursor; empty when they would reach past the stretch.
-    [[nodiscard]] std::u16string_view Peek(std::int32_t n) const;
-    std::u16string_view Read(std::int32_t n);
-    char16_t ReadChar();
-    [[nodiscard]] char16_t PeekChar() const;
+    [[nodiscard]] std::u16string_view Peek(std::int32_t n) const {
+        if (cursor < 0 || n < 0 || AtEnd()) return {};
+        if (static_cast<std::int64_t>(cursor) + n - 1 > lastIndex) return {};
+        return text.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(n));
+    }
+    std::u16string_view Read(std::int32_t n) {
+        const auto s = Peek(n);
+        cursor += n;
+        return s;
+    }
+    // The character at the cursor, or NUL past the stretch.
+    [[nodiscard]] char16_t PeekChar() const {
+        return (cursor >= 0 && !AtEnd()) ? text[static_cast<std::size_t>(cursor)] : u'\0';
+    }
+    char16_t ReadChar() {
+        const char16_t c = PeekChar();
+        ++cursor;
+        return c;
+    }
     // A terminator accepts with the cursor moved back onto the token's last
     // character; anything else rejects.
     void OnTerminator(char16_t c);
@@ -189,6 +211,24 @@ protected:
     void EndCheck();
     // After a literal's fixed letters: end of stretch, or a terminator.
     void FinishLiteral();
+
+private:
+    template <class StepFn>
+    void RunSteps(StepFn step) {
+        // Every step consumes a character or changes state towards one that
+        // does; the stall count is a guard, never reached by the machines.
+        int stalls = 0;
+        while (!AtEnd() && state == TokenizerState::Running) {
+            const std::int32_t before = cursor;
+            step();
+            if (cursor <= before && state == TokenizerState::Running) {
+                if (++stalls > 8) break;
+            } else {
+                stalls = 0;
+            }
+        }
+        if (state == TokenizerState::Running) Reject();
+    }
 };
 
 // States of the number machine.

@@ -457,18 +457,25 @@ void RemoveRedundantParentheses(Formula& node) {
         }
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Formula& current = **it;
-        std::vector<ParseTreeNode::Pointer> children = current.Children();
-        current.ClearChildren();
+        // Wrappers are replaced in place; the links are then set as adding
+        // the children one by one sets them.
+        auto& children = (*it)->children_;
+        bool replaced = false;
         for (ParseTreeNode::Pointer& child : children) {
-            if (child->Kind() == NodeKind::Formula && child->Children().size() == 1) {
-                const Formula& wrapper = static_cast<const Formula&>(*child);
-                if (wrapper.PrefixOperators().empty() && wrapper.PostfixOperators().empty()) {
-                    current.AddChild(wrapper.Children().front());
-                    continue;
-                }
-            }
-            current.AddChild(std::move(child));
+            if (child->Kind() != NodeKind::Formula || child->Children().size() != 1) continue;
+            const Formula& wrapper = static_cast<const Formula&>(*child);
+            if (!wrapper.PrefixOperators().empty() || !wrapper.PostfixOperators().empty()) continue;
+            child = wrapper.Children().front();
+            replaced = true;
+        }
+        if (!replaced) continue;
+        ParseTreeNode* previous = nullptr;
+        for (ParseTreeNode::Pointer& child : children) {
+            child->parent_ = *it;
+            child->previous_ = previous;
+            child->next_ = nullptr;
+            if (previous) previous->next_ = child.get();
+            previous = child.get();
         }
     }
 }

@@ -27,6 +27,7 @@ class CalculationResult;
 
 struct FunctionInfo;
 class CellReference;
+class Formula;
 class Function;
 
 enum class NodeKind : std::uint32_t {
@@ -86,6 +87,8 @@ public:
     void SetPosition(std::uint32_t position) { position_ = position; }
 
 private:
+    friend void RemoveRedundantParentheses(Formula& node);
+
     std::vector<Pointer> children_;
     NodeKind kind_;
     ParseTreeNode* parent_ = nullptr;

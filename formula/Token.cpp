@@ -125,8 +125,8 @@ FunctionExpression::FunctionExpression(std::int32_t nameStart, std::u16string na
     end = ScanPostfixOperators(*this, close + 1, text);
 }
 
-CellReference::CellReference(std::int32_t start, const CellReferenceTokenizer& t, std::u16string_view text)
-    : Expression(static_cast<std::uint32_t>(start)), ReferenceParts(t) {
+CellReference::CellReference(std::int32_t start, CellReferenceTokenizer&& t, std::u16string_view text)
+    : Expression(static_cast<std::uint32_t>(start)), ReferenceParts(static_cast<ReferenceParts&&>(t)) {
     begin = ScanPrefixOperators(*this, start - 1, text, true);
     end = ScanPostfixOperators(*this, static_cast<std::int32_t>(t.cursor) + 1, text);
 }

@@ -161,8 +161,9 @@ struct ReferenceParts {
 
 class CellReference : public Expression, public ReferenceParts {
 public:
-    // From an accepted cell-reference tokenizer that started at `start`.
-    CellReference(std::int32_t start, const CellReferenceTokenizer& tokenizer, std::u16string_view text);
+    // From an accepted cell-reference tokenizer that started at `start`;
+    // its parts are taken over.
+    CellReference(std::int32_t start, CellReferenceTokenizer&& tokenizer, std::u16string_view text);
     // From an accepted direction tokenizer: only the direction is set.
     CellReference(std::int32_t start, const CellRangeDirectionTokenizer& tokenizer, std::u16string_view text);
     [[nodiscard]] TokenType GetType() const override { return TokenType::CellReference; }

@@ -10,7 +10,7 @@ namespace {
 
 template <class Machine>
 bool RunTrial(Machine& machine) {
-    machine.Run();
+    machine.template RunAs<Machine>();
     return machine.Accepted();
 }
 
@@ -22,7 +22,7 @@ std::unique_ptr<CellReference> TryCellReference(std::int32_t start, std::int32_t
     std::uint32_t scratch = kNoErrorPosition;
     CellReferenceTokenizer machine(text, start, lastIndex, &scratch, r1c1, startState);
     if (!RunTrial(machine)) return nullptr;
-    return std::make_unique<CellReference>(start, machine, text);
+    return std::make_unique<CellReference>(start, std::move(machine), text);
 }
 
 std::unique_ptr<Expression> TryNameOrDirection(std::int32_t start, std::int32_t lastIndex, bool r1c1,
