@@ -1,11 +1,13 @@
 // Speed of reading formula text: the token search and the structure scan on
 // formulas of several shapes and sizes (time per character should stay flat
-// as the length grows), and ParseFormula on a typical cell formula.
+// as the length grows), ParseFormula on a typical cell formula, and parsing
+// plus R1C1 writing of the short formulas a worksheet import meets most.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "formula/FormulaParser.h"
+#include "formula/ParseTree.h"
 #include "formula/TokenSearch.h"
 
 namespace {
@@ -64,6 +66,20 @@ void BM_ParseTypicalFormula(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseTypicalFormula);
+
+// What the worksheet import does with a cell formula: parse in the A1
+// style, then write the R1C1 text.
+void BM_ParseAndWriteCellFormula(benchmark::State& state) {
+    const std::u16string text = state.range(0) == 0 ? u"B5/D5" : u"SUM(B5:D5)";
+    for (auto _ : state) {
+        Vexlor::ExcelFormulas::Formula root(0);
+        std::uint32_t position = 0;
+        Vexlor::ExcelFormulas::ParseFormula(text.c_str(), root, false, position);
+        auto converted = root.ToString({3, 4}, Vexlor::ExcelFormulas::ReferenceStyleR1C1, false);
+        benchmark::DoNotOptimize(converted);
+    }
+}
+BENCHMARK(BM_ParseAndWriteCellFormula)->Arg(0)->Arg(1);
 
 }  // namespace
 

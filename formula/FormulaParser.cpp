@@ -59,7 +59,7 @@ std::unique_ptr<::FunctionExpression> FindFunctionExpression(const ParseContext&
 
 class StructureScan {
 public:
-    explicit StructureScan(const ParseContext& ctx) : ctx_(ctx) { lists_.emplace_back(); }
+    explicit StructureScan(const ParseContext& ctx) : ctx_(ctx) {}
 
     std::unique_ptr<::ExpressionConcatenation> Run() {
         const auto length = static_cast<std::int32_t>(ctx_.text.size());
@@ -74,7 +74,7 @@ public:
                     if (openParens_.size() >= kMaxParenthesisDepth)
                         ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
                     openParens_.push_back(i);
-                    lists_.emplace_back();
+                    nested_.emplace_back();
                     lastOpen_ = i;
                     segmentStart_ = -1;
                     afterArray_ = false;  // an array before the group says nothing about its arguments
@@ -103,7 +103,7 @@ public:
         }
         if (!openParens_.empty()) ctx_.Fail(openParens_.back(), ParserMessage::kUnclosedParenthesis);
         auto root = std::make_unique<::ExpressionConcatenation>(0, length - 1, ctx_.text);
-        root->children = std::move(lists_.front());
+        root->children = std::move(top_);
         if (!root->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
             ParseContext::FailKeepingPosition(ParserMessage::kUncoveredExpression);
         return root;
@@ -111,7 +111,7 @@ public:
 
 private:
     [[nodiscard]] bool Structural() const { return !inQuote_ && openString_ < 0 && openBrace_ < 0; }
-    TokenList& Current() { return lists_.back(); }
+    TokenList& Current() { return nested_.empty() ? top_ : nested_.back(); }
 
     // Returns 1 when the next character is skipped (an escaped quote).
     std::int32_t OnDoubleQuote(std::int32_t i) {
@@ -147,8 +147,8 @@ private:
         openParens_.pop_back();
         std::unique_ptr<::ParenthesisPair> group = FindFunctionExpression(ctx_, open, i);
         if (!group) group = std::make_unique<::ParenthesisPair>(open, i, ctx_.text);
-        group->children = std::move(lists_.back());
-        lists_.pop_back();
+        group->children = std::move(nested_.back());
+        nested_.pop_back();
         if (!group->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
             ParseContext::FailKeepingPosition(ParserMessage::kUncoveredParenthesisScope);
         Current().push_back(std::move(group));
@@ -185,7 +185,8 @@ private:
     std::int32_t lastOpen_ = -1;
     std::int32_t segmentStart_ = -1;
     bool afterArray_ = false;
-    std::vector<TokenList> lists_;  // one per depth
+    TokenList top_;                  // the tokens outside every parenthesis pair
+    std::vector<TokenList> nested_;  // one per open parenthesis
 };
 
 // Stage 3: tokens to nodes ------------------------------------------------
@@ -225,6 +226,9 @@ void AddOperator(ParseTreeNode& parent, std::u16string_view symbol, std::int32_t
 // Tokens is a list of owned tokens or of plain pointers to them.
 template <class Tokens>
 void BuildChildren(const ParseContext& ctx, const Tokens& tokens, Formula& parent, ChildrenKind kind) {
+    // One node per token, and an operator between two of them.
+    if (!tokens.empty())
+        parent.ReserveChildren(kind == ChildrenKind::Arguments ? tokens.size() : 2 * tokens.size() - 1);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         ::Expression& token = TokenAt(tokens[i]);
         if (kind == ChildrenKind::Arguments) {
@@ -266,6 +270,7 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
         open.group.push_back(child);
         if (child->precededByComma || k == 0) reversed.push_back(std::exchange(open, Argument{}));
     }
+    function.ReserveChildren(reversed.size());
     for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
         if (it->segment) {
             BuildParseNode(ctx, *it->segment, function);

@@ -448,12 +448,16 @@ std::uint16_t ArrayConstant::Evaluate(CalculationResult& result) const {
 void RemoveRedundantParentheses(Formula& node) {
     // Formulas and functions in preorder; handled in reverse, so every
     // node's descendants are done before the node itself.
+    const auto nested = [](const ParseTreeNode::Pointer& child) {
+        return child->Kind() == NodeKind::Formula || child->Kind() == NodeKind::Function;
+    };
+    // No group below the node: nothing to drop, and nothing to allocate.
+    if (std::none_of(node.Children().begin(), node.Children().end(), nested)) return;
     std::vector<Formula*> order;
     order.push_back(&node);
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (const auto& child : order[i]->Children()) {
-            if (child->Kind() == NodeKind::Formula || child->Kind() == NodeKind::Function)
-                order.push_back(static_cast<Formula*>(child.get()));
+            if (nested(child)) order.push_back(static_cast<Formula*>(child.get()));
         }
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {

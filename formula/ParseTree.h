@@ -75,6 +75,8 @@ public:
 
     // Appends a child and links it to this node and to its previous sibling.
     void AddChild(Pointer child);
+    // Room for count more children.
+    void ReserveChildren(std::size_t count) { children_.reserve(children_.size() + count); }
     // Drops every child (their links are left as they were).
     void ClearChildren() { children_.clear(); }
 

@@ -134,7 +134,8 @@ bool ExpressionConcatenation::Tokenize(std::u16string_view text, bool r1c1, std:
 
     // Children and new tokens are merged into a fresh list in one pass.
     std::vector<std::unique_ptr<Expression>> merged;
-    merged.reserve(children.size() + 1);
+    // Room for a token in each gap between children, and one at either end.
+    merged.reserve(2 * children.size() + 2);
     std::size_t next = 0;
     auto finish = [&](bool ok) {
         for (; next < children.size(); ++next) merged.push_back(std::move(children[next]));
