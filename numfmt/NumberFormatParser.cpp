@@ -103,7 +103,8 @@ NumberFormatParser& NumberFormatParser::Instance() {
     return parser;
 }
 
-NumberFormatParser::NumberFormatParser() : result_(std::make_shared<ParsedNumberFormat>()) {}
+NumberFormatParser::NumberFormatParser()
+    : cache_(NumberFormatCache::Instance()), result_(std::make_shared<ParsedNumberFormat>()) {}
 
 void NumberFormatParser::Fail(const char* message) { throw NumberFormatError(message); }
 
@@ -142,9 +143,9 @@ void NumberFormatParser::UnconsumeChar() {
     --position_;
 }
 
-const ParsedNumberFormat& NumberFormatParser::Parse(std::u16string_view code, bool useCache) {
+const ParsedNumberFormat& NumberFormatParser::ParseCode(std::u16string_view code, bool useCache) {
     Reset(code);
-    NumberFormatCache& cache = NumberFormatCache::Instance();
+    NumberFormatCache& cache = cache_;
     // Cells ask the cache the same few questions over and over.
     if (recentHitGeneration_ != cache.Generation()) {
         for (RecentHit& hit : recentHits_) hit.length = 0;

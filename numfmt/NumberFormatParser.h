@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -93,7 +94,24 @@ public:
 
     // Parses the code into Result(); consults the cache on every call and
     // stores the result only when useCache is set. Throws NumberFormatError.
-    const ParsedNumberFormat& Parse(std::u16string_view code, bool useCache);
+    // A recent answer of the cache is given here, without a call.
+    const ParsedNumberFormat& Parse(std::u16string_view code, bool useCache) {
+        if (const std::shared_ptr<ParsedNumberFormat>* parsed = FindRecentHit(code)) {
+            // What Reset does for a code that parses.
+            if (!stateStack_.empty() || !currentSection_.empty() || openFragment_ ||
+                !pendingLiteralText_.empty()) {
+                Reset(code);
+            } else {
+                state_ = NumberFormatParserState::Generic;
+                position_ = 0;
+                input_ = code;
+                length_ = static_cast<std::int32_t>(code.size());
+            }
+            if (result_ != *parsed) result_ = *parsed;
+            return *result_;
+        }
+        return ParseCode(code, useCache);
+    }
 
     // The last parse (a failed one holds what was built before the error).
     [[nodiscard]] const ParsedNumberFormat& Result() const noexcept { return *result_; }
@@ -106,6 +124,7 @@ public:
 private:
     NumberFormatParser();
 
+    const ParsedNumberFormat& ParseCode(std::u16string_view code, bool useCache);
     void Reset(std::u16string_view code);
     [[noreturn]] void Fail(const char* message);
     char16_t PeekChar();
@@ -133,6 +152,7 @@ private:
     void ResolveMinuteFragments();
     void LocalizeDateSeparators();
 
+    NumberFormatCache& cache_;
     std::u16string_view input_;
     std::int32_t length_ = 0;
     std::int32_t position_ = 0;
@@ -155,6 +175,18 @@ private:
     std::array<RecentHit, 8> recentHits_{};
     std::size_t nextRecentHit_ = 0;
     std::uint64_t recentHitGeneration_ = 0;
+
+    // The cache's holder of a recent answer for this code, while the cache
+    // is unchanged; null otherwise (an empty code is no answer).
+    [[nodiscard]] const std::shared_ptr<ParsedNumberFormat>* FindRecentHit(
+        std::u16string_view code) const noexcept {
+        if (code.empty() || recentHitGeneration_ != cache_.Generation()) return nullptr;
+        for (const RecentHit& hit : recentHits_)
+            if (hit.length == code.size() &&
+                std::memcmp(hit.code.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
+                return hit.parsed;
+        return nullptr;
+    }
 };
 
 // The process-wide parser's Parse; the result is valid until the next parse.

@@ -277,6 +277,26 @@ TEST_F(NumberFormatParserTest, RepeatedCodeAnswersAsTheCacheWould) {
     EXPECT_EQ(&ParseNumberFormat(longCode, true), longParse);
 }
 
+// A recent answer after a failure starts from a clean state, as a full
+// parse does; an empty code is never an answer.
+TEST_F(NumberFormatParserTest, RecentAnswersAfterFailuresAndEmptyCodes) {
+    const ParsedNumberFormat* money = &ParseNumberFormat(u"\"$\"#,##0.00", true);
+    const ParsedNumberFormat* date = &ParseNumberFormat(u"d mmm yyyy", true);
+    // Each failure leaves a different half-built state behind.
+    for (std::u16string_view bad : {u"0.00\"abc", u"[Red", u"0.0;yy#", u"\"x\"E+", u"y\\"}) {
+        SCOPED_TRACE(Narrow(bad));
+        EXPECT_THROW(ParseNumberFormat(bad, true), NumberFormatError);
+        EXPECT_EQ(&ParseNumberFormat(u"\"$\"#,##0.00", true), money);
+        EXPECT_EQ(NumberFormatParserPosition(), 0);
+        EXPECT_THROW(ParseNumberFormat(bad, false), NumberFormatError);
+        EXPECT_EQ(&ParseNumberFormat(u"d mmm yyyy", false), date);
+        EXPECT_EQ(Describe(CurrentNumberFormat()), "2: d| |mmm| |yyyy");
+    }
+    EXPECT_THROW(ParseNumberFormat(u"", true), NumberFormatError);
+    EXPECT_TRUE(CurrentNumberFormat().sections.empty());
+    EXPECT_EQ(&ParseNumberFormat(u"d mmm yyyy", true), date);
+}
+
 TEST_F(NumberFormatParserTest, CacheStaysBounded) {
     for (int i = 0; i < int(NumberFormatCache::kMaxEntries) + 10; ++i) {
         std::u16string code = u"0\"";
