@@ -1,5 +1,6 @@
 #include "formula/CellReferenceNodes.h"
 
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -21,8 +22,9 @@ bool IsBlank(char16_t unit) {
 bool InSheet(std::int64_t coordinate) { return coordinate >= 0 && coordinate <= kMaxCoordinate; }
 
 void AppendDecimal(std::u16string& out, std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    out.append(digits.begin(), digits.end());
+    char digits[24];  // a sign and the 19 digits of any 64-bit value
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(static_cast<const char*>(digits), end);
 }
 
 // Column letters for a 0-based column inside the sheet.

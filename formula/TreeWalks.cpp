@@ -1,5 +1,8 @@
 #include "formula/TreeWalks.h"
 
+#include <array>
+
+#include "base/EvaluationStatus.h"
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaTables.h"
 
@@ -55,8 +58,51 @@ bool InferResultType(const Formula& root, std::uint32_t& cellType) {
 }
 
 void ResolveExternalWorkbookReferences(Formula& root, const std::vector<std::u16string>& linkNames) {
-    for (CellReference* reference : root.CollectCellReferences()) {
-        if (reference->Workbook().empty()) continue;
+    // The references that CollectCellReferences finds, a name anywhere
+    // throwing before anything changes; only those with a workbook are
+    // kept, so a formula without one allocates nothing. The walk keeps its
+    // first levels on the stack.
+    if (root.Kind() == NodeKind::Name) ThrowStatus(StatusNotSupported);
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t index;
+    };
+    constexpr std::size_t kInlineDepth = 16;
+    std::array<Frame, kInlineDepth> inlineFrames;
+    std::vector<Frame> deeperFrames;
+    std::size_t depth = 0;
+    const auto push = [&](const ParseTreeNode* node) {
+        if (depth < kInlineDepth)
+            inlineFrames[depth] = {node, 0};
+        else
+            deeperFrames.push_back({node, 0});
+        ++depth;
+    };
+    std::vector<CellReference*> external;
+    push(&root);
+    while (depth > 0) {
+        Frame& frame = depth <= kInlineDepth ? inlineFrames[depth - 1] : deeperFrames.back();
+        const auto& children = frame.node->Children();
+        if (frame.index == children.size()) {
+            if (depth > kInlineDepth) deeperFrames.pop_back();
+            --depth;
+            continue;
+        }
+        ParseTreeNode& child = *children[frame.index++];
+        switch (child.Kind()) {
+            case NodeKind::Formula:
+            case NodeKind::Function: push(&child); break;
+            case NodeKind::Name: ThrowStatus(StatusNotSupported);
+            case NodeKind::CellReference: {
+                auto& reference = static_cast<CellReference&>(child);
+                if (!reference.Workbook().empty()) external.push_back(&reference);
+                break;
+            }
+            case NodeKind::Operator:
+            case NodeKind::Constant: break;
+        }
+    }
+    for (CellReference* reference : external) {
         const auto number = ReadReferenceNumber(reference->Workbook(), true);
         if (!number) continue;
         if (*number >= 1 && static_cast<std::uint64_t>(*number) <= linkNames.size())
