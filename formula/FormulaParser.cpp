@@ -71,10 +71,8 @@ public:
                     break;
                 case u'(':
                     if (!Structural()) break;
-                    if (openParens_.size() >= kMaxParenthesisDepth)
-                        ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
-                    openParens_.push_back(i);
-                    nested_.emplace_back();
+                    if (open_.size() >= kMaxParenthesisDepth) ctx_.Fail(i, ParserMessage::kNestedTooDeeply);
+                    open_.push_back({i, {}});
                     lastOpen_ = i;
                     segmentStart_ = -1;
                     afterArray_ = false;  // an array before the group says nothing about its arguments
@@ -101,7 +99,7 @@ public:
                 default: break;
             }
         }
-        if (!openParens_.empty()) ctx_.Fail(openParens_.back(), ParserMessage::kUnclosedParenthesis);
+        if (!open_.empty()) ctx_.Fail(open_.back().position, ParserMessage::kUnclosedParenthesis);
         auto root = std::make_unique<::ExpressionConcatenation>(0, length - 1, ctx_.text);
         root->children = std::move(top_);
         if (!root->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
@@ -111,7 +109,7 @@ public:
 
 private:
     [[nodiscard]] bool Structural() const { return !inQuote_ && openString_ < 0 && openBrace_ < 0; }
-    TokenList& Current() { return nested_.empty() ? top_ : nested_.back(); }
+    TokenList& Current() { return open_.empty() ? top_ : open_.back().tokens; }
 
     // Returns 1 when the next character is skipped (an escaped quote).
     std::int32_t OnDoubleQuote(std::int32_t i) {
@@ -134,21 +132,20 @@ private:
         if (segmentStart_ < 0) segmentStart_ = afterArray_ ? -1 : lastOpen_;
         afterArray_ = false;
         if (segmentStart_ >= 0) {
-            if (openParens_.empty()) ctx_.Fail(i, ParserMessage::kCommaAtTopLevel);
+            if (open_.empty()) ctx_.Fail(i, ParserMessage::kCommaAtTopLevel);
             MakeSegment(segmentStart_ + 1, i - 1);
         }
         segmentStart_ = i;
     }
 
     void OnClose(std::int32_t i) {
-        if (openParens_.empty()) ctx_.Fail(i, ParserMessage::kNoLeftParenthesis);
+        if (open_.empty()) ctx_.Fail(i, ParserMessage::kNoLeftParenthesis);
         if (segmentStart_ >= 0) MakeSegment(segmentStart_ + 1, i - 1);
-        const std::int32_t open = openParens_.back();
-        openParens_.pop_back();
+        const std::int32_t open = open_.back().position;
         std::unique_ptr<::ParenthesisPair> group = FindFunctionExpression(ctx_, open, i);
         if (!group) group = std::make_unique<::ParenthesisPair>(open, i, ctx_.text);
-        group->children = std::move(nested_.back());
-        nested_.pop_back();
+        group->children = std::move(open_.back().tokens);
+        open_.pop_back();
         if (!group->Tokenize(ctx_.text, ctx_.r1c1, ctx_.errorPosition))
             ParseContext::FailKeepingPosition(ParserMessage::kUncoveredParenthesisScope);
         Current().push_back(std::move(group));
@@ -181,12 +178,15 @@ private:
     std::int32_t openString_ = -1;
     bool inQuote_ = false;
     std::int32_t openBrace_ = -1;
-    std::vector<std::int32_t> openParens_;
     std::int32_t lastOpen_ = -1;
     std::int32_t segmentStart_ = -1;
     bool afterArray_ = false;
-    TokenList top_;                  // the tokens outside every parenthesis pair
-    std::vector<TokenList> nested_;  // one per open parenthesis
+    struct OpenParenthesis {
+        std::int32_t position;
+        TokenList tokens;  // found since the parenthesis
+    };
+    TokenList top_;                      // the tokens outside every parenthesis pair
+    std::vector<OpenParenthesis> open_;  // innermost last
 };
 
 // Stage 3: tokens to nodes ------------------------------------------------
@@ -276,6 +276,11 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
             BuildParseNode(ctx, *it->segment, function);
             continue;
         }
+        // A group of one operand would be dropped as redundant parentheses.
+        if (it->group.size() == 1) {
+            BuildParseNode(ctx, *it->group.front(), function);
+            continue;
+        }
         auto group = std::make_shared<Formula>(kNoPosition);
         Formula& node = *group;
         function.AddChild(std::move(group));
@@ -358,6 +363,13 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             const bool pair = token.GetType() == TokenType::ParenthesisPair;
             if (pair && group.children.empty())
                 ctx.Fail(static_cast<std::int32_t>(token.position), ParserMessage::kEmptyParentheses);
+            // One operand and no signs: the group would be dropped as
+            // redundant parentheses, so its operand is built in its place.
+            if (group.children.size() == 1 && token.prefixOperators.empty() &&
+                token.postfixOperators.empty()) {
+                BuildParseNode(ctx, *group.children.front(), parent);
+                return;
+            }
             node = std::make_shared<Formula>(position);
             Formula& formula = *node;
             parent.AddChild(std::move(node));

@@ -454,6 +454,7 @@ void RemoveRedundantParentheses(Formula& node) {
     // No group below the node: nothing to drop, and nothing to allocate.
     if (std::none_of(node.Children().begin(), node.Children().end(), nested)) return;
     std::vector<Formula*> order;
+    order.reserve(8);  // a typical cell formula's groups and calls
     order.push_back(&node);
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (const auto& child : order[i]->Children()) {
