@@ -24,7 +24,10 @@ bool InSheet(std::int64_t coordinate) { return coordinate >= 0 && coordinate <= 
 void AppendDecimal(std::u16string& out, std::int64_t value) {
     char digits[24];  // a sign and the 19 digits of any 64-bit value
     const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(static_cast<const char*>(digits), end);
+    char16_t units[24];
+    std::size_t count = 0;
+    for (const char* digit = digits; digit != end; ++digit) units[count++] = static_cast<char16_t>(*digit);
+    out.append(units, count);
 }
 
 // Column letters for a 0-based column inside the sheet.

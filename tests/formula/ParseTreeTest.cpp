@@ -393,6 +393,39 @@ TEST(ParseTree, LongFlatChainsAndDeepNestingCostNoStack) {
     deep.reset();
 }
 
+TEST(ParseTree, DroppedParenthesesLinkTheLiftedOperandAsAnAddedChild) {
+    // 1+((2))*-(3): the plain groups go, the signed one stays.
+    Formula root(kNoPosition);
+    auto one = std::make_shared<NumericalConstant>(u"1", 0);
+    auto plus = std::make_shared<Operator>(u"+", 1);
+    auto outer = std::make_shared<Formula>(2);
+    auto inner = std::make_shared<Formula>(3);
+    auto two = std::make_shared<NumericalConstant>(u"2", 4);
+    auto times = std::make_shared<Operator>(u"*", 7);
+    auto signedGroup = std::make_shared<Formula>(8);
+    signedGroup->PrefixOperators().emplace_back(u"-", kNoPosition);
+    signedGroup->AddChild(std::make_shared<NumericalConstant>(u"3", 10));
+    inner->AddChild(two);
+    outer->AddChild(inner);
+    root.AddChild(one);
+    root.AddChild(plus);
+    root.AddChild(outer);
+    root.AddChild(times);
+    root.AddChild(signedGroup);
+    RemoveRedundantParentheses(root);
+
+    ASSERT_EQ(root.Children().size(), 5u);
+    EXPECT_EQ(root.Children()[2].get(), two.get());
+    EXPECT_EQ(two->Parent(), &root);
+    EXPECT_EQ(two->Previous(), plus.get());
+    EXPECT_EQ(two->Next(), times.get());
+    EXPECT_EQ(plus->Next(), two.get());
+    EXPECT_EQ(times->Previous(), two.get());
+    EXPECT_EQ(root.Children()[4].get(), signedGroup.get());
+    EXPECT_EQ(signedGroup->Next(), nullptr);
+    EXPECT_EQ(Narrow(root.ToString({}, ReferenceStyleA1, false)), "1+2*-(3)");
+}
+
 TEST(ParseTree, DeepestParsedNestingWritesBack) {
     std::u16string text(255, u'(');
     text += u"-A1";
