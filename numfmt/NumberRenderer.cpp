@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "base/StrictNumber.h"
@@ -37,14 +38,59 @@ constexpr double kGeneralIntegerLimit = 1e10;
 // doubles are at most 1/8 apart there, so no shorter text reads back as it.
 constexpr double kExactIntegerLimit = 1e15;
 
+// "00" to "99", so that digits are written two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+        pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
 // The digits of n, most significant first, ending at `end`; returns the
 // first one.
 char* WriteDigitsBackwards(std::uint64_t n, char* end) {
-    do {
-        *--end = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
+    while (n >= 100) {
+        const auto pair = static_cast<std::size_t>(n % 100) * 2;
+        n /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (n >= 10) {
+        *--end = kDigitPairs[static_cast<std::size_t>(n) * 2 + 1];
+        *--end = kDigitPairs[static_cast<std::size_t>(n) * 2];
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
     return end;
+}
+
+// The number of decimal digits of n > 0.
+int DigitCount(std::uint64_t n) {
+    static constexpr std::uint64_t kPowers[] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+    // log10(2) is about 1233 / 4096: a guess that is right or one too high.
+    const int guess = ((64 - __builtin_clzll(n)) * 1233) >> 12;
+    return guess + (n >= kPowers[guess] ? 1 : 0);
 }
 
 // The General form printed into out: %.10g in the classic notation, then
@@ -172,14 +218,18 @@ DecimalForm DecimalFormOf(double magnitude) {
 bool DecimalFormOfExact(const ExactDecimal& decimal, DecimalForm& form) {
     if (!decimal.exact) return false;
     if (decimal.mantissa == 0) return true;  // zero: no digits
-    std::array<char, 20> buffer;             // any 64-bit integer
-    char* end = buffer.data() + buffer.size();
-    const char* first = WriteDigitsBackwards(decimal.mantissa, end);
-    const auto length = end - first;
-    while (end[-1] == '0') --end;
-    if (end - first > DecimalForm::kSignificantDigits) return false;
-    for (const char* p = first; p != end; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
-    form.point = length + decimal.exponent;
+    // The digits without trailing zeros go straight into the form.
+    std::uint64_t mantissa = decimal.mantissa;
+    std::int64_t zeros = 0;
+    while (mantissa % 10 == 0) {
+        mantissa /= 10;
+        ++zeros;
+    }
+    const int count = DigitCount(mantissa);
+    if (count > DecimalForm::kSignificantDigits - form.count) return false;
+    form.count += count;
+    WriteDigitsBackwards(mantissa, form.digits.data() + form.count);
+    form.point = count + zeros + decimal.exponent;
     return true;
 }
 
@@ -374,15 +424,15 @@ LayoutMemo& Layouts() {
 // The layout of a parse, remembered when the parse cache holds it under
 // `code` (so that it lives on and the memo can see whether it still does).
 const SectionLayout& LayoutOf(const ParsedNumberFormat& parsed, std::u16string_view code,
-                              SectionLayout& local) {
+                              std::optional<SectionLayout>& local) {
     LayoutMemo& memo = Layouts();
     if (const SectionLayout* known = memo.Find(&parsed)) return *known;
-    local = LayOut(parsed.sections.front());
+    local.emplace(LayOut(parsed.sections.front()));
     if (!code.empty()) {
         std::shared_ptr<ParsedNumberFormat> cached = NumberFormatCache::Instance().Find(code);
-        if (cached.get() == &parsed) return memo.Store(cached, local);
+        if (cached.get() == &parsed) return memo.Store(cached, *local);
     }
-    return local;
+    return *local;
 }
 
 enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
@@ -395,7 +445,7 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
     if (parsed.sections.empty()) return NumberOutcome::NoSection;
     if (!std::isfinite(value)) return NumberOutcome::NotFinite;
     const FormatSection& section = parsed.sections.front();
-    SectionLayout local;
+    std::optional<SectionLayout> local;  // made only when no layout is remembered
     const SectionLayout& layout = LayoutOf(parsed, code, local);
 
     const bool negative = value < 0;

@@ -339,6 +339,9 @@ TEST_F(NumberRendererTest, CellTextDigitsMatchTheDouble) {
         // Where the General form turns to an exponent or rounds to 10 digits.
         "0.0001", "0.00001", "-1.5e-5", "0.00012345678", "123456789.5", "1234567890.5", "9999999999.5",
         "12345678905", "1e20", "-2.5e-7", "4.2e9", "42e8", "1.23456789E+21", "0.1234567891", "0.12345678915",
+        // Digit counts on both sides of each power of ten, trailing zeros.
+        "9", "10", "99", "100", "999.5", "1000.25", "99999999.99", "100000000.01", "999999999999999",
+        "100000000000000.0", "0.0099", "0.01000", "7.000000000000", "123456789012300e-3",
     };
     // clang-format on
     const std::u16string_view codes[] = {u"",         u"0",     u"0.00",
