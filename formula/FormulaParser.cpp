@@ -289,8 +289,9 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
     }
 }
 
-std::u16string R1C1Part(const std::u16string& part, bool r1c1, char16_t letter) {
-    if (r1c1 && part.size() == 1 && part[0] == letter) return part + u"0";
+// The part as the node keeps it: a bare R1C1 letter means offset 0.
+std::u16string_view R1C1Part(const std::u16string& part, bool r1c1, char16_t letter) {
+    if (r1c1 && part.size() == 1 && part[0] == letter) return letter == u'R' ? u"R0" : u"C0";
     return part;
 }
 

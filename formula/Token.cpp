@@ -23,7 +23,7 @@ std::int32_t ScanPrefixOperators(Expression& expression, std::int32_t from, std:
     std::int32_t result = 0;
     for (std::int32_t i = from;; --i) {
         const char16_t c = CharAt(text, i);
-        std::u16string symbol;
+        std::u16string_view symbol;  // built into a string only when taken
         std::int32_t at = i;
         switch (c) {
             case u' ':
@@ -37,10 +37,10 @@ std::int32_t ScanPrefixOperators(Expression& expression, std::int32_t from, std:
             case u'/':
             case u':':
             case u'<':
-            case u'^': symbol.assign(1, c); break;
+            case u'^': symbol = text.substr(static_cast<std::size_t>(i), 1); break;
             case u'=':
                 if (i > 0 && (CharAt(text, i - 1) == u'<' || CharAt(text, i - 1) == u'>')) {
-                    symbol = {CharAt(text, i - 1), u'='};
+                    symbol = text.substr(static_cast<std::size_t>(i) - 1, 2);
                     at = --i;
                 } else {
                     symbol = u"=";
@@ -64,7 +64,7 @@ std::int32_t ScanPrefixOperators(Expression& expression, std::int32_t from, std:
                 break;
         }
         if (symbol.empty()) break;  // a blank at 0, a comma or an operand character ends the scan
-        found.emplace_back(static_cast<std::uint32_t>(at), std::move(symbol));
+        found.emplace_back(static_cast<std::uint32_t>(at), std::u16string(symbol));
         pendingBlank = false;
         blankPermitted = false;
         if (i == 0) break;
