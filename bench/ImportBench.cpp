@@ -238,7 +238,12 @@ int main(int argc, char** argv) {
         const std::string package = Workbook(data);
         if (writeDir != nullptr) {
             const std::string path = std::string(writeDir) + "/bench-" + std::to_string(cells) + ".xlsx";
-            std::ofstream(path, std::ios::binary) << package;
+            std::ofstream file(path, std::ios::binary);
+            file << package;
+            if (!file.flush()) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
             std::printf("%s\n", path.c_str());
             continue;
         }
