@@ -186,7 +186,11 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
     const double end = kSerialDateEnd - static_cast<double>(firstDay);
     if (!std::isfinite(value) || value < 0 || value >= end) return false;
     // Every part comes from one rounded count of the smallest unit shown.
-    auto total = static_cast<std::int64_t>(std::llround(value * static_cast<double>(perDay)));
+    // Rounded half away from zero as llround does: the count is below 2^53,
+    // so its fraction is exact.
+    const double units = value * static_cast<double>(perDay);
+    auto total = static_cast<std::int64_t>(units);
+    if (units - static_cast<double>(total) >= 0.5) ++total;
     if (total < 0 || total >= static_cast<std::int64_t>(end) * perDay) return false;
 
     std::int64_t days = total / perDay + firstDay;
