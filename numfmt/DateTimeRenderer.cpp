@@ -44,16 +44,11 @@ void AppendField(std::u16string& out, std::uint32_t value, std::uint32_t count) 
     out.append(both ? digits : digits + 1, both ? 2 : 1);
 }
 
-// What the first section says about every value: whether it shows elapsed
-// totals or AM/PM, and how many digits of the second's fraction it writes.
-struct SectionTraits {
-    bool elapsed = false;
-    bool hasAmPm = false;
-    std::uint32_t fractionDigits = 0;
-};
-
-SectionTraits TraitsOf(const FormatSection& section) {
-    SectionTraits traits;
+// What a section says about every value: whether it shows elapsed totals
+// or AM/PM, and how many digits of the second's fraction it writes.
+DateTimeSectionTraits TraitsOf(const FormatSection& section) {
+    DateTimeSectionTraits traits;
+    traits.known = true;
     for (const FragmentPtr& fragment : section) {
         switch (fragment->type) {
             case FragmentType::TimeFormat:
@@ -65,7 +60,7 @@ SectionTraits TraitsOf(const FormatSection& section) {
                     traits.fractionDigits = std::max(traits.fractionDigits, digits.count);
                 break;
             }
-            case FragmentType::AmPm: traits.hasAmPm = true; break;
+            case FragmentType::AmPm: traits.amPm = true; break;
             default: break;
         }
     }
@@ -216,7 +211,7 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
 std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
                                      const UserLocaleInfo& names) {
     std::u16string out;
-    AppendSection(out, section, parts, names, TraitsOf(section).hasAmPm);
+    AppendSection(out, section, parts, names, TraitsOf(section).amPm);
     return out;
 }
 
@@ -225,7 +220,8 @@ void RenderDateTime(std::u16string& out, double value) {
     if (parsed.kind != FormatKind::DateTime) throw static_cast<std::uint16_t>(9);
     if (!parsed.sections.empty()) {
         const FormatSection& section = parsed.sections.front();
-        const SectionTraits traits = TraitsOf(section);
+        if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section);
+        const DateTimeSectionTraits& traits = parsed.dateTimeTraits;
         // A duration below zero: "-" and the fields of its length.
         const bool negative = traits.elapsed && value < 0;
         DateTimeParts parts;
@@ -235,7 +231,7 @@ void RenderDateTime(std::u16string& out, double value) {
             out.clear();
             if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');
             const std::size_t start = out.size();
-            AppendSection(out, section, parts, names, traits.hasAmPm);
+            AppendSection(out, section, parts, names, traits.amPm);
             if (out.size() != start) return;
         }
     }

@@ -228,9 +228,19 @@ enum class FormatKind : std::uint32_t {
     DateTime = 2,
 };
 
+// What rendering a date or time needs of the first section for every
+// value, worked out on first use: a parse does not change once made.
+struct DateTimeSectionTraits {
+    bool known = false;
+    bool elapsed = false;  // "[h]", "[mm]", "[ss]"
+    bool amPm = false;
+    std::uint32_t fractionDigits = 0;  // the longest run of "0"
+};
+
 struct ParsedNumberFormat {
     std::vector<FormatSection> sections;  // a section may be empty
     FormatKind kind = FormatKind::Undetermined;
+    mutable DateTimeSectionTraits dateTimeTraits;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -275,6 +275,31 @@ TEST_F(DateTimeRendererTest, WritesIntoTheCallersString) {
     }
 }
 
+// What a code's first section needs for every value is worked out once per
+// parse: codes taking turns, and parses made anew in place of each other,
+// each render as their own.
+TEST_F(DateTimeRendererTest, SectionTraitsFollowTheirParse) {
+    const RenderCase cases[] = {
+        {u"[h]:mm", -1.5, u"-36:00"},
+        {u"h:mm AM/PM", 0.75, u"6:00 PM"},
+        {u"ss.00", 12.5 * kSecond, u"12.50"},
+        {u"h:mm", 0.75, u"18:00"},
+        {u"[mm]:ss.0", -0.25 * kSecond, u"-0:00.3"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const RenderCase& c : cases) {
+            SCOPED_TRACE(Narrow(c.code) + " in round " + std::to_string(round));
+            EXPECT_EQ(Narrow(FormatNumber(c.value, c.code)), Narrow(c.expected));
+            ParseNumberFormat(c.code, false);
+            EXPECT_EQ(Narrow(RenderDateTime(c.value)), Narrow(c.expected));
+        }
+        if (round == 1) {
+            ResetNumberFormatState();
+            SetUserLocale(Locale());
+        }
+    }
+}
+
 TEST_F(DateTimeRendererTest, LongRunsStayLinear) {
     const std::size_t n = 1 << 18;
     std::u16string digits = u"ss." + std::u16string(n, u'0');
