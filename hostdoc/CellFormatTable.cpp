@@ -37,9 +37,7 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     std::uint16_t last = 0;  // neighbouring cells mostly share their format
     const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
     const auto& rows = block.rows;
-    std::size_t cells = 0;
-    for (const auto& row : rows) cells += row->cells.size();
-    if (block.records.size() != cells) LayOutCellRecords(block);
+    LayOutCellRecords(block);
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];

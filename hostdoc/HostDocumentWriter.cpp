@@ -22,50 +22,6 @@ std::uint16_t CheckedU16(std::uint64_t value) {
     return static_cast<std::uint16_t>(value);
 }
 
-// Little-endian writes into a locked span of the output; every write is
-// checked against the span so a miscount can never run past it.
-class SpanWriter {
-public:
-    SpanWriter(std::uint8_t* base, std::uint64_t length) : base_(base), length_(length) {}
-
-    void U8(std::uint8_t v) { Bytes(&v, 1); }
-    void U16(std::uint16_t v) {
-        const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-        Bytes(b, 2);
-    }
-    void U32(std::uint32_t v) {
-        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
-                                   std::uint8_t(v >> 24)};
-        Bytes(b, 4);
-    }
-    void Bytes(const void* data, std::uint64_t n) {
-        std::uint8_t* at = Take(n);
-        if (n != 0) std::memcpy(at, data, n);
-    }
-    void Text(std::u16string_view text) {
-        if constexpr (std::endian::native == std::endian::little) {
-            Bytes(text.data(), 2 * std::uint64_t(text.size()));
-        } else {
-            for (char16_t c : text) U16(c);
-        }
-    }
-    // Zero bytes: the output is zero-filled already.
-    void Skip(std::uint64_t n) { Take(n); }
-    // n bytes to be written by a record writer.
-    std::uint8_t* Take(std::uint64_t n) {
-        if (n > length_ - pos_) ThrowResult(ResultFailure);
-        std::uint8_t* at = base_ + pos_;
-        pos_ += n;
-        return at;
-    }
-    [[nodiscard]] std::uint64_t Position() const { return pos_; }
-
-private:
-    std::uint8_t* base_;
-    std::uint64_t length_;
-    std::uint64_t pos_ = 0;
-};
-
 // Little-endian writes into one record's bytes, taken from a SpanWriter
 // whole: the record's size was checked once, so its fields need no check.
 class RecordWriter {
@@ -86,6 +42,44 @@ public:
 
 private:
     std::uint8_t* at_;
+};
+
+// Little-endian writes into a locked span of the output; every write is
+// checked against the span so a miscount can never run past it.
+class SpanWriter {
+public:
+    SpanWriter(std::uint8_t* base, std::uint64_t length) : base_(base), length_(length) {}
+
+    void U8(std::uint8_t v) { RecordWriter(Take(1)).U8(v); }
+    void U16(std::uint16_t v) { RecordWriter(Take(2)).U16(v); }
+    void U32(std::uint32_t v) { RecordWriter(Take(4)).U32(v); }
+    void Bytes(const void* data, std::uint64_t n) {
+        std::uint8_t* at = Take(n);
+        if (n != 0) std::memcpy(at, data, n);
+    }
+    void Text(std::u16string_view text) {
+        if constexpr (std::endian::native == std::endian::little) {
+            Bytes(text.data(), 2 * std::uint64_t(text.size()));
+        } else {
+            RecordWriter out(Take(2 * std::uint64_t(text.size())));
+            for (char16_t c : text) out.U16(c);
+        }
+    }
+    // Zero bytes: the output is zero-filled already.
+    void Skip(std::uint64_t n) { Take(n); }
+    // n bytes to be written by a record writer.
+    std::uint8_t* Take(std::uint64_t n) {
+        if (n > length_ - pos_) ThrowResult(ResultFailure);
+        std::uint8_t* at = base_ + pos_;
+        pos_ += n;
+        return at;
+    }
+    [[nodiscard]] std::uint64_t Position() const { return pos_; }
+
+private:
+    std::uint8_t* base_;
+    std::uint64_t length_;
+    std::uint64_t pos_ = 0;
 };
 
 // Locks the output for one write and unlocks it on every path.
@@ -508,7 +502,6 @@ std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<Ce
 }
 
 void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
-    LayOutCellRecords(block);
     std::vector<CellInfo> table;
     BuildCellFormatTable(block, table);
     const std::uint64_t cellRecordsA = WriteCellRecordsA(nullptr, block);

@@ -137,8 +137,6 @@ void TextBlock::Clear() {
     recentParagraphFormats = {};
     nextRecentParagraphFormat = 0;
     recentNumberFormats = {};
-    recentRuns = {};
-    nextRecentRun = 0;
     nextRecentNumberFormat = 0;
 }
 
@@ -151,6 +149,7 @@ bool IsCovered(const Cell& cell) { return (cell.mergeFlags & (kMergeRightOfFirst
 void LayOutCellRecords(TextBlock& block) {
     std::size_t cells = 0;
     for (const auto& row : block.rows) cells += row->cells.size();
+    if (block.records.size() == cells) return;
     block.records.assign(cells, CellRecord{});
     std::vector<CellPlacement> placements;
     std::size_t k = 0;
@@ -304,26 +303,14 @@ void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
 
 namespace {
 
-// The one run of a cell without runs of its own; neighbouring cells mostly
-// share a few formats, whose runs are known.
+// The one run of a cell without runs of its own: found once per cell
+// format for the whole document.
 QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
-    for (const auto& recent : block.recentRuns)
-        if (recent.used && recent.cellFormat == cell.format) {
-            QVFontBlock run = recent.run;
-            run.length = static_cast<std::uint16_t>(cell.text.size() > 0xFFFF ? 0xFFFF : cell.text.size());
-            return run;
-        }
-    QVFontBlock run;
-    if (block.impliedRuns) {
-        auto [it, added] = block.impliedRuns->try_emplace(cell.format);
-        if (added) it->second = ImpliedRun(*block.document, cell);
-        run = it->second;
-        run.length = static_cast<std::uint16_t>(cell.text.size() > 0xFFFF ? 0xFFFF : cell.text.size());
-    } else {
-        run = ImpliedRun(*block.document, cell);
-    }
-    block.recentRuns[block.nextRecentRun] = {cell.format, run, true};
-    block.nextRecentRun = (block.nextRecentRun + 1) % block.recentRuns.size();
+    if (!block.impliedRuns) return ImpliedRun(*block.document, cell);
+    auto [it, added] = block.impliedRuns->try_emplace(cell.format);
+    if (added) it->second = ImpliedRun(*block.document, cell);
+    QVFontBlock run = it->second;
+    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF));
     return run;
 }
 
@@ -448,10 +435,11 @@ void BuildParagraphs(TextBlock& block) {
     block.fontBlocks.reserve(runs);
     block.paragraphBlocks.reserve(visible + 1);
     std::uint16_t position = 1;
-    std::size_t k = 0;
+    LayOutCellRecords(block);
+    CellRecord* next = block.records.data();
     for (const auto& row : block.rows)
         for (const Cell& cell : row->cells) {
-            CellRecord& record = block.records.at(k++);
+            CellRecord& record = *next++;
             if (IsCovered(cell)) {
                 record.firstChar = position;
                 record.lastChar = static_cast<std::uint16_t>(position - 1);

@@ -141,14 +141,6 @@ public:
     };
     std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
     std::size_t nextRecentParagraphFormat = 0;
-    // The implied runs of the cell formats seen last.
-    struct RecentRun {
-        const CellFormat* cellFormat = nullptr;
-        QVFontBlock run;
-        bool used = false;
-    };
-    std::array<RecentRun, 4> recentRuns{};
-    std::size_t nextRecentRun = 0;
     // The number-format strings of the cell formats seen last.
     std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
     std::size_t nextRecentNumberFormat = 0;
@@ -167,7 +159,8 @@ public:
 // Covered: not the first column or not the first row of a merged range.
 [[nodiscard]] bool IsCovered(const Cell& cell);
 
-// One record per cell of the block, with its merge flags and placement.
+// One record per cell of the block, with its merge flags and placement;
+// records laid out already stay as they are.
 void LayOutCellRecords(TextBlock& block);
 
 // Rows in groups: a row with a cell below the first row of a merged range

@@ -36,18 +36,13 @@ void GrowRow(OutputDocument& document, Row& row, std::size_t count) {
     if (count > row.cells.capacity()) {
         const std::size_t start =
             row.cells.capacity() == 0 ? std::min<std::size_t>(std::size_t(document.columnCount), 16) : 0;
-        const Cell* const old = row.cells.data();
-        const bool holdsCurrent = document.currentCell != nullptr && old != nullptr &&
-                                  document.currentCell >= old &&
-                                  document.currentCell < old + row.cells.size();
-        const std::size_t current = holdsCurrent ? std::size_t(document.currentCell - old) : 0;
+        // The current cell is always one of the current row's.
+        const bool holdsCurrent = document.currentCell != nullptr && &row == document.currentRow.get();
+        const std::size_t current = holdsCurrent ? std::size_t(document.currentCell - row.cells.data()) : 0;
         row.cells.reserve(std::max({count, 2 * row.cells.capacity(), start}));
         if (holdsCurrent) document.currentCell = row.cells.data() + current;
     }
-    if (count == row.cells.size() + 1)
-        row.cells.emplace_back();  // the next cell of a row read in order
-    else
-        row.cells.resize(count);
+    row.cells.resize(count);
 }
 
 void GrowRows(OutputDocument& document, std::int64_t count) {

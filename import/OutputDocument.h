@@ -209,7 +209,8 @@ struct OutputDocument {
     OutputDocument& operator=(const OutputDocument&) = delete;
 
     std::vector<std::shared_ptr<Row>> rows;
-    // In the current row; a row that grows keeps it pointing at its cell.
+    // Always one of the current row's cells (or none); a row that grows
+    // keeps it pointing at its cell.
     Cell* currentCell = nullptr;
     std::shared_ptr<Row> currentRow;
     std::int32_t currentRowIndex = -1;

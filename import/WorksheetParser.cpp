@@ -119,12 +119,22 @@ void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
 
 // ---- The parser's events ---------------------------------------------------
 
+namespace {
+
+// Copies the ASCII bytes that lead text to out (room for all of text);
+// returns how many there are.
+std::size_t CopyAscii(std::string_view text, char16_t* out) {
+    std::size_t i = 0;
+    for (; i < text.size() && static_cast<unsigned char>(text[i]) < 0x80; ++i) out[i] = char16_t(text[i]);
+    return i;
+}
+
+}  // namespace
+
 std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string& out) {
     // Attribute values and values of a row and its cells are short ASCII.
     out.resize(utf8.size());
-    std::size_t i = 0;
-    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = utf8[i];
-    if (i == utf8.size()) return out;
+    if (CopyAscii(utf8, out.data()) == utf8.size()) return out;
     out.clear();
     AppendUtf8(out, utf8);
     return out;
@@ -150,18 +160,11 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
             continue;
         const std::string_view value = attributes.getValue(i);
         // Cell references, style indexes and types are a few ASCII bytes.
-        if (value.size() <= shortAttributeText_.size()) {
-            std::size_t n = 0;
-            while (n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) {
-                shortAttributeText_[n] = static_cast<char16_t>(value[n]);
-                ++n;
-            }
-            if (n == value.size()) {
-                read(nameId, std::u16string_view(shortAttributeText_.data(), n));
-                continue;
-            }
-        }
-        read(nameId, Widen(value, attributeText_));
+        if (value.size() <= shortAttributeText_.size() &&
+            CopyAscii(value, shortAttributeText_.data()) == value.size())
+            read(nameId, std::u16string_view(shortAttributeText_.data(), value.size()));
+        else
+            read(nameId, Widen(value, attributeText_));
     }
 }
 

@@ -146,17 +146,11 @@ void NumberFormatParser::UnconsumeChar() {
 const ParsedNumberFormat& NumberFormatParser::ParseCode(std::u16string_view code, bool useCache) {
     Reset(code);
     NumberFormatCache& cache = cache_;
-    // Cells ask the cache the same few questions over and over.
+    // Cells ask the cache the same few questions over and over: Parse
+    // answers a recent one before it gets here, while the cache is unchanged.
     if (recentHitGeneration_ != cache.Generation()) {
         for (RecentHit& hit : recentHits_) hit.length = 0;
         recentHitGeneration_ = cache.Generation();
-    }
-    for (const RecentHit& hit : recentHits_) {
-        if (hit.length == code.size() &&
-            std::memcmp(hit.code.data(), code.data(), code.size() * sizeof(char16_t)) == 0) {
-            result_ = *hit.parsed;
-            return *result_;
-        }
     }
     if (const std::shared_ptr<ParsedNumberFormat>* cached = cache.Lookup(code)) {
         result_ = *cached;
