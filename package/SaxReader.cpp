@@ -225,7 +225,30 @@ std::string_view SaxAttributes::getValue(int i) const {
     return pairs_[2 * i + 1];
 }
 
+namespace {
+
+class MemorySource final : public SaxSource {
+public:
+    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    [[nodiscard]] std::size_t Size() const noexcept override { return size_; }
+    bool Fill(std::uint8_t* out) noexcept override {
+        if (size_) std::memcpy(out, data_, size_);
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+}  // namespace
+
 SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler) {
+    MemorySource source(data, size);
+    return Parse(source, handler);
+}
+
+SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     const XML_Char separator[] = {kSeparator, 0};
     ParseState state;
     allocationFailed = false;
@@ -241,18 +264,23 @@ SaxResult SaxReader::Parse(const std::uint8_t* data, std::size_t size, SaxConten
     XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // expat copies what it is given into a buffer of its own: pieces keep
-    // that buffer small whatever the part's size.
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    // expat's buffer takes an int size; an empty document has no buffer.
+    const std::size_t size = source.Size();
     XML_Status status = XML_STATUS_OK;
-    std::size_t at = 0;
-    do {
-        const std::size_t piece = std::min(kChunk, size - at);
-        const bool last = at + piece == size;
-        status = XML_Parse(state.parser, reinterpret_cast<const char*>(data) + at, static_cast<int>(piece),
-                           last ? XML_TRUE : XML_FALSE);
-        at += piece;
-    } while (status == XML_STATUS_OK && at < size);
+    if (size == 0) {
+        status = XML_Parse(state.parser, "", 0, XML_TRUE);
+    } else {
+        void* buffer = size <= INT_MAX ? XML_GetBuffer(state.parser, static_cast<int>(size)) : nullptr;
+        if (!buffer) {
+            XML_ParserFree(state.parser);
+            return SaxResult::OutOfMemory;
+        }
+        if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
+            XML_ParserFree(state.parser);
+            return SaxResult::SourceFailed;
+        }
+        status = XML_ParseBuffer(state.parser, static_cast<int>(size), XML_TRUE);
+    }
     const XML_Error code = XML_GetErrorCode(state.parser);
     XML_ParserFree(state.parser);
 

@@ -7,9 +7,12 @@
 // ever declared, expanded or loaded), element nesting is bounded, and an
 // exception thrown by the handler stops the parse and is rethrown from
 // Parse() after expat has returned (it never crosses expat's C frames).
-// expat allocates through operator new and is fed in pieces, so its own
-// buffer stays small; a parse during which one of its allocations failed is
-// OutOfMemory whatever error expat reports for it.
+// expat allocates through operator new; a parse during which one of its
+// allocations failed is OutOfMemory whatever error expat reports for it.
+// The document is handed to expat whole, in one final piece written into
+// expat's own buffer, so it is held once; expat then keeps no running line
+// count, which costs it a tenth of its time on a document given in pieces.
+// A document of more than INT_MAX bytes does not fit that buffer: OutOfMemory.
 // Tested by tests/package/XmlParserTest.cpp.
 #pragma once
 
@@ -44,10 +47,21 @@ public:
     virtual void characters(std::string_view text) = 0;
 };
 
+// A document written straight into the parser's own buffer.
+class SaxSource {
+public:
+    virtual ~SaxSource() = default;
+    [[nodiscard]] virtual std::size_t Size() const noexcept = 0;
+    // Writes the document's Size() bytes to out; false when they cannot be
+    // had.
+    virtual bool Fill(std::uint8_t* out) noexcept = 0;
+};
+
 enum class SaxResult {
     Ok,
     OutOfMemory,    // the parser could not be created or ran out of memory
     NotWellFormed,  // any XML error, a document type declaration, nesting too deep
+    SourceFailed,   // the source could not give its bytes; nothing was parsed
 };
 
 class SaxReader {
@@ -57,8 +71,10 @@ public:
     static constexpr unsigned kMaxDepth = 1000;
 
     // Parses a whole document (encoding from its declaration or byte-order
-    // mark, UTF-8 otherwise).
+    // mark, UTF-8 otherwise), copied into the parser's buffer.
     SaxResult Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler);
+    // The same over a document that the source writes into that buffer.
+    SaxResult Parse(SaxSource& source, SaxContentHandler& handler);
 };
 
 // Test-only control: the next parser cannot be created, as when memory

@@ -5,14 +5,46 @@
 
 namespace Vexlor::Import::Parsers {
 
-void XMLParser::Parse(const std::uint8_t* data, std::size_t size) {
-    SaxReader reader;
-    switch (reader.Parse(data, size, *this)) {
+namespace {
+
+void ThrowIfFailed(SaxResult result) {
+    switch (result) {
         case SaxResult::Ok: return;
         case SaxResult::OutOfMemory: ThrowResult(ResultOutOfMemory);
         case SaxResult::NotWellFormed: ThrowResult(ResultFailure);
+        case SaxResult::SourceFailed: ThrowResult(ResultReadError);
     }
     ThrowResult(ResultFailure);
+}
+
+void ThrowIfFailed(PartDataStatus status) {
+    if (status == PartDataNoBuffer) ThrowResult(ResultOutOfMemory);
+    if (status != PartDataOk) ThrowResult(ResultReadError);
+}
+
+// A part inflated straight into the XML parser's buffer, so that it is held
+// once, and checked whole before the parse.
+class PartSource final : public SaxSource {
+public:
+    PartSource(PartStream& stream, std::size_t size) : stream_(stream), size_(size) {}
+    [[nodiscard]] std::size_t Size() const noexcept override { return size_; }
+    bool Fill(std::uint8_t* out) noexcept override {
+        (void)stream_.Read(out, size_);
+        status_ = stream_.Finish();
+        return status_ == PartDataOk;
+    }
+    [[nodiscard]] PartDataStatus Status() const { return status_; }
+
+private:
+    PartStream& stream_;
+    std::size_t size_;
+    PartDataStatus status_ = PartDataOk;
+};
+
+}  // namespace
+
+void XMLParser::Parse(const std::uint8_t* data, std::size_t size) {
+    ThrowIfFailed(SaxReader().Parse(data, size, *this));
 }
 
 void ParseXml(std::string_view xml, XmlNodeReceiver& receiver) {
@@ -27,11 +59,13 @@ bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceive
         if (required) ThrowResult(ResultFailure);
         return false;
     }
-    PartData data;
-    const PartDataStatus status = package.Extract(part, data);
-    if (status == PartDataNoBuffer) ThrowResult(ResultOutOfMemory);
-    if (status != PartDataOk) ThrowResult(ResultReadError);
-    XMLParser(receiver).Parse(data.data(), data.size());
+    PartStream stream;
+    ThrowIfFailed(package.OpenStream(part, stream));
+    PartSource source(stream, part.UncompressedSize());
+    XMLParser parser(receiver);
+    const SaxResult result = SaxReader().Parse(source, parser);
+    ThrowIfFailed(source.Status());
+    ThrowIfFailed(result);
     return true;
 }
 

@@ -1,14 +1,15 @@
 // Reading one part: ParsePart finds it with the tolerant lookup, extracts
-// it, runs the SAX reader over its bytes and forwards the events to a part
-// reader (XmlNodeReceiver) through XMLParser.
+// it straight into the SAX reader's buffer (PartStream), checks it, runs the
+// reader over it and forwards the events to a part reader (XmlNodeReceiver)
+// through XMLParser.
 //
 // Results: a missing part gives true with missingOk, throws 9 when required,
 // and gives false otherwise; an extraction failure throws 3 (no buffer, or
-// the package's inflate budget spent: ZipPackage::Extract) or 4;
-// XML that is not well formed (including a document type declaration or
-// nesting deeper than SaxReader::kMaxDepth) throws 9; a parser that cannot be
-// made throws 3. An exception thrown by the receiver reaches the caller
-// unchanged. Tested by tests/package/XmlParserTest.cpp.
+// the package's inflate budget spent: ZipPackage::OpenStream) or 4, before
+// the reader sees any of it; XML that is not well formed (including a
+// document type declaration or nesting deeper than SaxReader::kMaxDepth)
+// throws 9; a parser that cannot be made throws 3. An exception thrown by the
+// receiver reaches the caller unchanged. Tested by tests/package/XmlParserTest.cpp.
 #pragma once
 
 #include <cstddef>

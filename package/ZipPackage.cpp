@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include <zlib.h>
-
 #include "base/Utf.h"
 
 namespace {
@@ -107,66 +105,149 @@ std::uint32_t Part::ReadHeaders(const std::uint8_t* input, std::uint32_t inputSi
 
 PartDataStatus Part::GetData(PartData& out, std::uint64_t* budget) const {
     out = PartData();
-    const std::uint16_t method = Method();
-    // The high byte names the writer's host system; only the low byte is a version.
-    const std::uint8_t version = VersionNeeded() & 0xFF;
-    if ((method & 0xFFF7) != 0 || (version != 10 && version != 20)) return PartDataUnsupported;
-    if (!input_) return PartDataDamaged;
-
+    PartStream stream;
+    PartDataStatus status = stream.Open(*this, budget);
+    if (status != PartDataOk) return status;
     const std::uint32_t size = UncompressedSize();
     PartData result;
-    if (method == 0) {
-        // Stored: handed out in place, after checking that it lies in the input.
-        if (dataOffset_ > inputSize_ || inputSize_ - dataOffset_ < size) return PartDataDamaged;
+    if (Method() == 0) {
+        // Stored: handed out in place; Finish checks it where it lies.
         result.SetView(input_ + dataOffset_, size);
     } else {
-        // Check what the compressed data can produce before allocating for it.
-        const std::uint64_t compressed = CompressedSize();
-        if (compressed == 0) return PartDataDamaged;
-        if (dataOffset_ > inputSize_ || inputSize_ - dataOffset_ < compressed) return PartDataDamaged;
-        if (size > compressed * kMaxDeflateRatio + kDeflateSlack) return PartDataDamaged;
-        if (budget) {
-            if (size > *budget) return PartDataNoBuffer;
-            *budget -= size;
-        }
         std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size ? size : 1]);
         if (!buffer) return PartDataNoBuffer;
-        const PartDataStatus status = Inflate(buffer.get(), size);
-        if (status != PartDataOk) return status;
+        (void)stream.Read(buffer.get(), size);
         result.SetOwned(std::move(buffer), size);
     }
-
-    const std::uint32_t localSize = U32(local_.data() + 22);
-    if (localSize > result.size()) return PartDataCrcMismatch;
-    const uLong crc =
-        crc32_z(0L, result.data() ? result.data() : reinterpret_cast<const Bytef*>(""), localSize);
-    if (static_cast<std::uint32_t>(crc) != U32(local_.data() + 14)) return PartDataCrcMismatch;
-    out = std::move(result);
-    return PartDataOk;
+    status = stream.Finish();
+    if (status == PartDataOk) out = std::move(result);
+    return status;
 }
 
-PartDataStatus Part::Inflate(std::uint8_t* buffer, std::uint32_t size) const {
-    z_stream stream{};
-    stream.zalloc = InflateAlloc;
-    stream.zfree = InflateFree;
-    switch (inflateInit2(&stream, -15)) {
-        case Z_OK: break;
-        case Z_MEM_ERROR: return PartDataNoBuffer;
-        default: return PartDataInflateInitFailed;
+// ---- PartStream -------------------------------------------------------------
+
+PartStream::~PartStream() { EndInflate(); }
+
+void PartStream::EndInflate() {
+    if (inflating_) inflateEnd(&stream_);
+    inflating_ = false;
+}
+
+PartDataStatus PartStream::Open(const Part& part, std::uint64_t* budget) {
+    if (inflating_ || status_ == PartDataOk) return status_ = PartDataDamaged;  // opened once
+    const std::uint16_t method = part.Method();
+    // The high byte names the writer's host system; only the low byte is a version.
+    const std::uint8_t version = part.VersionNeeded() & 0xFF;
+    if ((method & 0xFFF7) != 0 || (version != 10 && version != 20)) return status_ = PartDataUnsupported;
+    if (!part.input_) return status_ = PartDataDamaged;
+
+    size_ = part.UncompressedSize();
+    crcLength_ = U32(part.local_.data() + 22);
+    expectedCrc_ = U32(part.local_.data() + 14);
+    const std::uint64_t inputSize = part.inputSize_;
+    const std::uint64_t at = part.dataOffset_;
+    if (method == 0) {
+        if (at > inputSize || inputSize - at < size_) return status_ = PartDataDamaged;
+        stored_ = part.input_ + at;
+        return status_ = PartDataOk;
     }
-    stream.next_in = const_cast<Bytef*>(input_ + dataOffset_);
-    stream.avail_in = CompressedSize();
-    stream.next_out = buffer;  // never NULL, also for an empty entry
-    stream.avail_out = size;
-    const int rc = inflate(&stream, Z_NO_FLUSH);
-    const uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    if (rc == Z_MEM_ERROR) return PartDataNoBuffer;
-    if (rc != Z_STREAM_END) return PartDataDamaged;
-    // A stream that ends short of the declared size leaves a zero tail; the
-    // CRC over the local size decides whether that is the entry.
-    std::memset(buffer + produced, 0, size - produced);
-    return PartDataOk;
+    // Check what the compressed data can produce before anything is charged.
+    const std::uint64_t compressed = part.CompressedSize();
+    if (compressed == 0) return status_ = PartDataDamaged;
+    if (at > inputSize || inputSize - at < compressed) return status_ = PartDataDamaged;
+    if (size_ > compressed * kMaxDeflateRatio + kDeflateSlack) return status_ = PartDataDamaged;
+    if (budget) {
+        if (size_ > *budget) return status_ = PartDataNoBuffer;
+        *budget -= size_;
+    }
+    stream_.zalloc = InflateAlloc;
+    stream_.zfree = InflateFree;
+    switch (inflateInit2(&stream_, -15)) {
+        case Z_OK: break;
+        case Z_MEM_ERROR: return status_ = PartDataNoBuffer;
+        default: return status_ = PartDataInflateInitFailed;
+    }
+    inflating_ = true;
+    stream_.next_in = const_cast<Bytef*>(part.input_ + at);
+    stream_.avail_in = static_cast<uInt>(compressed);
+    return status_ = PartDataOk;
+}
+
+void PartStream::Account(const std::uint8_t* bytes, std::size_t count) {
+    if (handedOut_ < crcLength_) {
+        const std::uint64_t covered = std::min<std::uint64_t>(count, crcLength_ - handedOut_);
+        crc_ = crc32_z(crc_, bytes, static_cast<z_size_t>(covered));
+    }
+    handedOut_ += count;
+}
+
+std::size_t PartStream::Read(std::uint8_t* out, std::size_t capacity) {
+    if (status_ != PartDataOk) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - handedOut_));
+    if (count == 0) return 0;
+    if (stored_) {
+        std::memcpy(out, stored_ + handedOut_, count);
+    } else {
+        std::size_t produced = 0;
+        if (!streamEnded_) {
+            stream_.next_out = out;
+            stream_.avail_out = static_cast<uInt>(count);
+            const int rc = inflate(&stream_, Z_NO_FLUSH);
+            produced = count - stream_.avail_out;
+            if (rc == Z_STREAM_END) {
+                streamEnded_ = true;
+            } else if (rc == Z_MEM_ERROR) {
+                status_ = PartDataNoBuffer;
+            } else if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream_.avail_out != 0) {
+                // Room left and no end: the input ran out, or the data is damaged.
+                status_ = PartDataDamaged;
+            }
+            if (status_ != PartDataOk) {
+                EndInflate();
+                return 0;
+            }
+        }
+        // A stream that ends short of the declared size leaves a zero tail;
+        // the CRC over the local size decides whether that is the entry.
+        if (produced < count) std::memset(out + produced, 0, count - produced);
+    }
+    Account(out, count);
+    return count;
+}
+
+void PartStream::CheckStreamEnd() {
+    // Past the declared size nothing more may come out; the end of the stream
+    // may still lie in the input (an end-of-block code needs no room).
+    std::uint8_t none = 0;
+    while (!streamEnded_) {
+        stream_.next_out = &none;
+        stream_.avail_out = 0;
+        const int rc = inflate(&stream_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            streamEnded_ = true;
+        } else if (rc == Z_MEM_ERROR) {
+            status_ = PartDataNoBuffer;
+            return;
+        } else if (rc != Z_OK) {
+            status_ = PartDataDamaged;
+            return;
+        }
+    }
+}
+
+PartDataStatus PartStream::Finish() {
+    if (status_ != PartDataOk) return status_;
+    if (stored_) {
+        Account(stored_ + handedOut_, static_cast<std::size_t>(size_ - handedOut_));
+    } else {
+        std::uint8_t rest[4096];
+        while (handedOut_ < size_ && Read(rest, sizeof rest) != 0) {}
+        if (status_ == PartDataOk) CheckStreamEnd();
+        EndInflate();
+        if (status_ != PartDataOk) return status_;
+    }
+    if (crcLength_ > size_ || static_cast<std::uint32_t>(crc_) != expectedCrc_) status_ = PartDataCrcMismatch;
+    return status_;
 }
 
 // ---- ZipPackage -------------------------------------------------------------
@@ -248,6 +329,10 @@ bool ZipPackage::GetPart(std::string_view name, Part& out) const {
 
 PartDataStatus ZipPackage::Extract(const Part& part, PartData& out) {
     return part.GetData(out, &inflateBudget_);
+}
+
+PartDataStatus ZipPackage::OpenStream(const Part& part, PartStream& out) {
+    return out.Open(part, &inflateBudget_);
 }
 
 bool ZipPackage::GetPart(std::u16string_view name, Part& out) const {

@@ -12,8 +12,9 @@
 // the end record does bounded work, and the entries inflated through
 // `ZipPackage::Extract` share one budget (kMaxInflatedBytes). zlib running
 // out of memory is PartDataNoBuffer, like the buffer itself. ZIP64 and
-// multi-disk archives are not supported. Tested by
-// tests/package/ZipPackageTest.cpp.
+// multi-disk archives are not supported. `PartStream` reads an entry in
+// pieces instead, so that a large part never needs a buffer of its own.
+// Tested by tests/package/ZipPackageTest.cpp.
 #pragma once
 
 #include <array>
@@ -23,6 +24,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include <zlib.h>
 
 // The bytes that the inflated entries of one package may take together,
 // far above a real workbook's parts (the sheet part of ten million cells
@@ -92,7 +95,7 @@ public:
     [[nodiscard]] std::uint32_t UncompressedSize() const;
 
 private:
-    [[nodiscard]] PartDataStatus Inflate(std::uint8_t* buffer, std::uint32_t size) const;
+    friend class PartStream;
 
     std::array<std::uint8_t, 46> central_{};
     std::array<std::uint8_t, 30> local_{};
@@ -100,6 +103,49 @@ private:
     std::uint32_t inputSize_ = 0;
     std::uint64_t dataOffset_ = 0;  // may lie past the input: checked on extraction
     std::string name_;
+};
+
+// One entry read in pieces, with the checks, budget and results of
+// Part::GetData: Read hands out the bytes GetData would give, in order, and
+// Finish gives the status GetData would have given. The CRC-32 is known only
+// at the end, so a reader of the pieces must not trust what it read until
+// Finish has answered PartDataOk. Holds views of the part's input, which
+// must outlive it.
+class PartStream {
+public:
+    PartStream() = default;
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+    ~PartStream();
+
+    // Checks the entry and charges its size to budget (when given) as
+    // GetData does. Anything but PartDataOk leaves nothing to read. A
+    // stream is opened once.
+    [[nodiscard]] PartDataStatus Open(const Part& part, std::uint64_t* budget = nullptr);
+    // Writes the next bytes of the entry to out, at most capacity of them,
+    // and returns how many: fewer only at the end; 0 at the end or once the
+    // entry has failed.
+    [[nodiscard]] std::size_t Read(std::uint8_t* out, std::size_t capacity);
+    // Reads what is left and checks the sizes and the CRC-32.
+    [[nodiscard]] PartDataStatus Finish();
+
+private:
+    // Updates the CRC with bytes handed out at offset handedOut_.
+    void Account(const std::uint8_t* bytes, std::size_t count);
+    // After the declared size: the deflate stream must end there.
+    void CheckStreamEnd();
+    void EndInflate();
+
+    z_stream stream_{};
+    bool inflating_ = false;  // stream_ holds an inflate state
+    bool streamEnded_ = false;
+    const std::uint8_t* stored_ = nullptr;  // a stored entry's bytes in the input
+    std::uint64_t size_ = 0;                // the declared size, all that is handed out
+    std::uint64_t handedOut_ = 0;
+    std::uint64_t crcLength_ = 0;  // the local header's size: the CRC covers that many bytes
+    std::uint32_t expectedCrc_ = 0;
+    uLong crc_ = 0;
+    PartDataStatus status_ = PartDataDamaged;  // until opened
 };
 
 namespace Vexlor::Packaging {
@@ -133,6 +179,9 @@ public:
     // first charged to the package's budget (kMaxInflatedBytes): past it,
     // PartDataNoBuffer without allocating.
     [[nodiscard]] PartDataStatus Extract(const Part& part, PartData& out);
+    // PartStream::Open of one of this package's entries, charged to the
+    // same budget.
+    [[nodiscard]] PartDataStatus OpenStream(const Part& part, PartStream& out);
 
     [[nodiscard]] const std::map<std::string, Part, std::less<>>& Entries() const { return parts_; }
     [[nodiscard]] const std::uint8_t* Data() const { return data_; }

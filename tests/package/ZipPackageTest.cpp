@@ -29,6 +29,24 @@ std::pair<std::uint32_t, std::string> Extract(const ZipPackage& package, std::st
     return {status, std::string(data.text())};
 }
 
+// The same through a PartStream read in pieces of the given size.
+std::pair<std::uint32_t, std::string> Stream(const ZipPackage& package, std::string_view name,
+                                             std::size_t piece) {
+    Part part;
+    if (!package.GetPart(name, part)) return {~0u, ""};
+    PartStream stream;
+    PartDataStatus status = stream.Open(part);
+    std::string text;
+    if (status == PartDataOk) {
+        std::string buffer(piece, '\0');
+        for (std::size_t n; (n = stream.Read(reinterpret_cast<std::uint8_t*>(buffer.data()), piece)) != 0;)
+            text.append(buffer, 0, n);
+        status = stream.Finish();
+    }
+    if (status != PartDataOk) text.clear();
+    return {status, text};
+}
+
 TEST(ZipPackage, RefusesWhatIsNoPackage) {
     ZipPackage empty;
     EXPECT_FALSE(empty.Open(nullptr, 100));
@@ -149,6 +167,7 @@ TEST(ZipPackage, ExtractionStatuses) {
         const char* name;
         void (*damage)(xftest::ZipEntry&);
         std::uint32_t status;
+        std::size_t zeroTail = 0;  // on success: zero bytes after the data
     };
     const Case cases[] = {
         {"stored bad crc",
@@ -180,6 +199,13 @@ TEST(ZipPackage, ExtractionStatuses) {
         // The stream ends before the declared size: the zero tail fails the CRC.
         {"declared larger than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 3000; }, 7},
         {"declared smaller than produced", [](xftest::ZipEntry& e) { e.uncompressedSize = 100; }, 5},
+        // The CRC covers the local size: the real data, so the zero tail stays.
+        {"declared larger than the data the local header covers",
+         [](xftest::ZipEntry& e) {
+             e.uncompressedSize = 3000;
+             e.localUncompressedSize = 2004;
+         },
+         0, 996},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +218,13 @@ TEST(ZipPackage, ExtractionStatuses) {
         EXPECT_EQ(status, c.status);
         if (status != 0) {
             EXPECT_TRUE(text.empty());
+        } else {
+            EXPECT_EQ(text, std::string(2000, 'q') + "tail" + std::string(c.zeroTail, '\0'));
+        }
+        // Read in pieces, every entry gives what it gives whole.
+        for (const std::size_t piece : {1, 7, 4096}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(Stream(z.package, "p.xml", piece), std::make_pair(status, text));
         }
         EXPECT_EQ(Extract(z.package, "next.xml").second, "<next/>");
     }
