@@ -2,7 +2,10 @@
 
 namespace Vexlor::Import {
 
-A1Position ParseCellReference(std::u16string_view text) {
+namespace {
+
+template <class Char>
+A1Position ParseReference(std::basic_string_view<Char> text) {
     constexpr A1Position invalid{};
     // Accumulated in 64 bits and capped just past the sheet limits, so
     // overlong input neither wraps nor passes as a small number.
@@ -11,14 +14,14 @@ A1Position ParseCellReference(std::u16string_view text) {
     std::int64_t row = 0;
     bool sawLetter = false;
     bool sawDigit = false;
-    for (char16_t c : text) {
-        if (c >= u'A' && c <= u'Z' && !sawDigit) {
+    for (const Char c : text) {
+        if (c >= Char('A') && c <= Char('Z') && !sawDigit) {
             sawLetter = true;
-            column = column * 26 + (c - u'A' + 1);
+            column = column * 26 + (c - Char('A') + 1);
             if (column > cap) column = cap;
-        } else if (c >= u'0' && c <= u'9') {
+        } else if (c >= Char('0') && c <= Char('9')) {
             sawDigit = true;
-            row = row * 10 + (c - u'0');
+            row = row * 10 + (c - Char('0'));
             if (row > cap) row = cap;
         } else {
             return invalid;
@@ -27,6 +30,11 @@ A1Position ParseCellReference(std::u16string_view text) {
     if (column > kMaxSheetColumns || row > kMaxSheetRows) return invalid;
     return {sawLetter ? std::int32_t(column - 1) : -1, sawDigit ? std::int32_t(row - 1) : -1};
 }
+
+}  // namespace
+
+A1Position ParseCellReference(std::u16string_view text) { return ParseReference(text); }
+A1Position ParseCellReference(std::string_view text) { return ParseReference(text); }
 
 std::optional<A1Range> ParseRangeReference(std::u16string_view text) {
     if (text.empty()) return std::nullopt;

@@ -34,6 +34,9 @@ struct A1Range {
 // (-1, row); anything else, or a column or row beyond the sheet, (-1, -1).
 // A row number of 0 gives row -1.
 [[nodiscard]] A1Position ParseCellReference(std::u16string_view text);
+// The same over 8-bit text as XML gives it (any byte outside the two sets
+// is invalid).
+[[nodiscard]] A1Position ParseCellReference(std::string_view text);
 
 // One reference, or two joined by a colon (empty pieces between colons are
 // dropped). Fails on empty text, on more than two pieces and when a piece's

@@ -83,6 +83,16 @@ void GrowGridToCell(OutputDocument& document) {
     const std::int64_t column = document.currentColumnIndex;
     if (row < 0 || column < 0 || row >= kMaxSheetRows || column >= kMaxSheetColumns)
         ThrowResult(ResultFailure);
+    // Mostly the next cell of the row being read, with room for it.
+    if (Row* const current = document.currentRow.get();
+        current != nullptr && std::size_t(column) == current->cells.size() &&
+        current->cells.size() < current->cells.capacity() && std::size_t(row) < document.rows.size() &&
+        document.rows[std::size_t(row)].get() == current) {
+        CountCells(document, 1);
+        document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
+        document.currentCell = &current->cells.emplace_back();
+        return;
+    }
     GrowRows(document, row + 1);
     document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
     // Cells mostly follow each other in one row: the row is held already.

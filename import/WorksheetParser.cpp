@@ -131,6 +131,18 @@ std::size_t CopyAscii(std::string_view text, char16_t* out) {
 
 }  // namespace
 
+std::int32_t WorksheetParser::ReadIndex(std::string_view utf8) {
+    // Plain digits, as every writer gives an index, are read here; anything
+    // else (blanks, a sign, overflow) as ReadInt reads it, 0 when it fails.
+    if (!utf8.empty() && utf8.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9'; ++i) value = value * 10 + (utf8[i] - '0');
+        if (i == utf8.size()) return value;
+    }
+    return ReadInt(WideValue(utf8)).value_or(0);
+}
+
 std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string& out) {
     // Attribute values and values of a row and its cells are short ASCII.
     out.resize(utf8.size());
@@ -148,6 +160,14 @@ std::int32_t WorksheetParser::AttributeNamespace(std::string_view uri, std::int3
     return ns == kNotInTable ? elementNamespace : ns;
 }
 
+std::u16string_view WorksheetParser::WideValue(std::string_view utf8) {
+    // Cell references, style indexes and types are a few ASCII bytes.
+    if (utf8.size() <= shortAttributeText_.size() &&
+        CopyAscii(utf8, shortAttributeText_.data()) == utf8.size())
+        return {shortAttributeText_.data(), utf8.size()};
+    return Widen(utf8, attributeText_);
+}
+
 template <typename Read>
 void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
                                                 std::int32_t elementNamespace, Read read) {
@@ -158,13 +178,7 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
         const std::int32_t nameId = names_.AttributeName(local);
         if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace)))
             continue;
-        const std::string_view value = attributes.getValue(i);
-        // Cell references, style indexes and types are a few ASCII bytes.
-        if (value.size() <= shortAttributeText_.size() &&
-            CopyAscii(value, shortAttributeText_.data()) == value.size())
-            read(nameId, std::u16string_view(shortAttributeText_.data(), value.size()));
-        else
-            read(nameId, Widen(value, attributeText_));
+        read(nameId, attributes.getValue(i));
     }
 }
 
@@ -369,7 +383,8 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
     std::int64_t number = 0;
     std::uint32_t height = 0;
     bool customHeight = false;
-    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::u16string_view text) {
+    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::string_view value) {
+        const std::u16string_view text = WideValue(value);
         if (nameId == At::r) {
             number = ReadInt(text).value_or(0);
         } else if (nameId == At::ht) {
@@ -410,13 +425,13 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     A1Position reference;
     std::int32_t style = 0;
     std::int32_t type = CellTypeNumber;
-    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::u16string_view text) {
+    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::string_view value) {
         if (nameId == At::r) {
-            reference = ParseCellReference(text);
+            reference = ParseCellReference(value);
         } else if (nameId == At::s) {
-            style = ReadInt(text).value_or(0);
+            style = ReadIndex(value);
         } else if (nameId == At::t) {
-            const CellTypeRow* row = FindValue(kCellTypeValues, text);
+            const CellTypeRow* row = FindValue(kCellTypeValues, WideValue(value));
             type = row ? row->id : CellTypeNumber;
         }
     });

@@ -94,7 +94,11 @@ private:
     // UTF-8 as UTF-16 in out (invalid sequences as in AppendUtf8).
     static std::u16string_view Widen(std::string_view utf8, std::u16string& out);
     [[nodiscard]] std::int32_t AttributeNamespace(std::string_view uri, std::int32_t elementNamespace);
-    // Calls read(nameId, text) for each SpreadsheetML attribute, in order.
+    // An attribute value as UTF-16, in one of the reader's buffers.
+    std::u16string_view WideValue(std::string_view utf8);
+    // An index attribute (a style) as ReadInt reads it; 0 when it fails.
+    std::int32_t ReadIndex(std::string_view utf8);
+    // Calls read(nameId, utf8) for each SpreadsheetML attribute, in order.
     template <typename Read>
     void ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace, Read read);
     // A start or end tag inside a row.

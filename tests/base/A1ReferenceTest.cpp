@@ -25,6 +25,7 @@ TEST(ParseCellReference, ReadsLettersThenDigits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         EXPECT_EQ(ParseCellReference(c.text), c.expected);
+        EXPECT_EQ(ParseCellReference(xftest::Narrow(c.text)), c.expected);  // as XML gives it
     }
 }
 
@@ -48,7 +49,10 @@ TEST(ParseCellReference, RejectsOtherTextAndPositionsBeyondTheSheet) {
     for (const auto& text : invalid) {
         SCOPED_TRACE(xftest::Narrow(text));
         EXPECT_EQ(ParseCellReference(text), (A1Position{-1, -1}));
+        EXPECT_EQ(ParseCellReference(xftest::Narrow(text)), (A1Position{-1, -1}));
     }
+    // Bytes of a character beyond ASCII are no letters and no digits.
+    EXPECT_EQ(ParseCellReference(std::string_view("A\xC3\x81" "1")), (A1Position{-1, -1}));
 }
 
 TEST(ParseRangeReference, ReadsOneOrTwoReferences) {
