@@ -52,7 +52,9 @@ TEST(ParseCellReference, RejectsOtherTextAndPositionsBeyondTheSheet) {
         EXPECT_EQ(ParseCellReference(xftest::Narrow(text)), (A1Position{-1, -1}));
     }
     // Bytes of a character beyond ASCII are no letters and no digits.
-    EXPECT_EQ(ParseCellReference(std::string_view("A\xC3\x81" "1")), (A1Position{-1, -1}));
+    EXPECT_EQ(ParseCellReference(std::string_view("A\xC3\x81"
+                                                  "1")),
+              (A1Position{-1, -1}));
 }
 
 TEST(ParseRangeReference, ReadsOneOrTwoReferences) {
