@@ -131,16 +131,16 @@ std::size_t CopyAscii(std::string_view text, char16_t* out) {
 
 }  // namespace
 
-std::int32_t WorksheetParser::ReadIndex(std::string_view utf8) {
+std::optional<std::int32_t> WorksheetParser::ReadIntValue(std::string_view utf8) {
     // Plain digits, as every writer gives an index, are read here; anything
-    // else (blanks, a sign, overflow) as ReadInt reads it, 0 when it fails.
+    // else (blanks, a sign, overflow) as ReadInt reads it.
     if (!utf8.empty() && utf8.size() <= 9) {
         std::int32_t value = 0;
         std::size_t i = 0;
         for (; i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9'; ++i) value = value * 10 + (utf8[i] - '0');
         if (i == utf8.size()) return value;
     }
-    return ReadInt(WideValue(utf8)).value_or(0);
+    return ReadInt(WideValue(utf8));
 }
 
 std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string& out) {
@@ -266,6 +266,8 @@ void WorksheetParser::RowElementEnd() {
         // A number is read and shown from its text as XML gives it.
         if (cellType_ == CellTypeNumber) {
             ReadNumericValue(std::string_view(valueText_));
+        } else if (cellType_ == CellTypeShared) {
+            ReadSharedString(ReadIntValue(valueText_));
         } else {
             Widen(valueText_, valueUnits_);
             ReadCellValue(valueUnits_);
@@ -429,7 +431,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
         if (nameId == At::r) {
             reference = ParseCellReference(value);
         } else if (nameId == At::s) {
-            style = ReadIndex(value);
+            style = ReadIntValue(value).value_or(0);
         } else if (nameId == At::t) {
             const CellTypeRow* row = FindValue(kCellTypeValues, WideValue(value));
             type = row ? row->id : CellTypeNumber;
@@ -482,18 +484,7 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
             break;
         }
         case CellTypeNumber: ReadNumericValue(std::u16string_view(text)); break;
-        case CellTypeShared: {
-            const auto index = ReadInt(text);
-            if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) break;
-            const auto& runs = sharedStrings_[static_cast<std::size_t>(*index)]->runs;
-            // Plain text in the cell's font is shown from the table itself.
-            if (runs.size() == 1 && !runs.front()->font) {
-                ShareCellText(document_, runs.front()->text);
-                break;
-            }
-            for (const auto& run : runs) AppendCellText(document_, run->text, run->font.get());
-            break;
-        }
+        case CellTypeShared: ReadSharedString(ReadInt(text)); break;
         case CellTypeString:
         // Error values and ISO 8601 dates show as written.
         case CellTypeError:
@@ -501,6 +492,25 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
         case CellTypeInlineString:
         default: break;
     }
+}
+
+void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) return;
+    const std::size_t i = static_cast<std::size_t>(*index);
+    // A sheet shows a few strings many times: whether a string is plain text
+    // in the cell's font, shown from the table itself, is found once.
+    if (sharedStringUses_.empty()) sharedStringUses_.resize(sharedStrings_.size());
+    SharedStringUse& use = sharedStringUses_[i];
+    if (!use.lookedAt) {
+        use.lookedAt = true;
+        const auto& runs = sharedStrings_[i]->runs;
+        if (runs.size() == 1 && !runs.front()->font) use.plain = &runs.front()->text;
+    }
+    if (use.plain != nullptr) {
+        ShareCellText(document_, *use.plain);
+        return;
+    }
+    for (const auto& run : sharedStrings_[i]->runs) AppendCellText(document_, run->text, run->font.get());
 }
 
 template <class Text>

@@ -96,8 +96,8 @@ private:
     [[nodiscard]] std::int32_t AttributeNamespace(std::string_view uri, std::int32_t elementNamespace);
     // An attribute value as UTF-16, in one of the reader's buffers.
     std::u16string_view WideValue(std::string_view utf8);
-    // An index attribute (a style) as ReadInt reads it; 0 when it fails.
-    std::int32_t ReadIndex(std::string_view utf8);
+    // An integer as ReadInt reads it, from the bytes XML gives.
+    std::optional<std::int32_t> ReadIntValue(std::string_view utf8);
     // Calls read(nameId, utf8) for each SpreadsheetML attribute, in order.
     template <typename Read>
     void ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace, Read read);
@@ -115,6 +115,8 @@ private:
     template <class Text>
     void ReadNumericValue(Text text);
     void ReadInlineString(const DOM::Element& is);
+    // <v> of a shared string cell: the string at index (none: nothing shown).
+    void ReadSharedString(std::optional<std::int32_t> index);
     void ReadMergeCells(const DOM::Element& mergeCells);
     void ReadHyperlinks(const DOM::Element& hyperlinks);
     [[nodiscard]] bool ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const;
@@ -142,7 +144,14 @@ private:
     FragmentBudget fragmentBudget_;
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
-    std::u16string display_;                   // a number's display text, reused
+    // By shared string, once it is used: its text when it is plain text in
+    // the cell's font.
+    struct SharedStringUse {
+        bool lookedAt = false;
+        const std::u16string* plain = nullptr;
+    };
+    std::vector<SharedStringUse> sharedStringUses_;
+    std::u16string display_;  // a number's display text, reused
     // The row being read: open elements inside it (0: the row's own level),
     // the cell's style, and the value text being collected.
     NameLookups names_;
