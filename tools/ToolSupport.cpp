@@ -14,6 +14,16 @@ std::string ToUtf8(std::u16string_view s) { return Vexlor::Platform::ToUtf8(s); 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
+    // A file is read in one piece into a string of its size; a stream whose
+    // size cannot be told (a pipe) as it comes.
+    const std::streamoff size = in.seekg(0, std::ios::end) ? std::streamoff(in.tellg()) : -1;
+    if (size >= 0 && in.seekg(0)) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        if (!in.read(bytes.data(), size) || in.peek() != std::ifstream::traits_type::eof())
+            return std::nullopt;
+        return bytes;
+    }
+    in.clear();
     std::ostringstream out;
     out << in.rdbuf();
     if (in.bad()) return std::nullopt;
