@@ -29,58 +29,98 @@ void MergeSide(CellInfo& own, int side, const CellInfo* neighbour, int facing) {
 
 constexpr int kLeft = 0, kTop = 1, kRight = 2, kBottom = 3;
 
+// What decides a cell's entry: its own record, the facing records of its
+// neighbours in the block (none at the block's edges or without a format),
+// the merge flags that keep a side its own, and its row's custom height.
+struct EntryKey {
+    const CellInfo* own = nullptr;
+    const CellInfo* above = nullptr;
+    const CellInfo* below = nullptr;
+    const CellInfo* left = nullptr;
+    const CellInfo* right = nullptr;
+    std::uint32_t customHeight = 0;  // 0 none
+    std::uint16_t mergeFlags = 0;
+    std::uint16_t belowMergeFlags = 0;
+    bool operator==(const EntryKey&) const = default;
+};
+
+// The cell's record with its row's height and its neighbours' borders.
+CellInfo MakeEntry(const EntryKey& key, std::uint16_t defaultRowHeight) {
+    CellInfo info = key.own != nullptr ? *key.own : CellInfo{};
+    if (key.customHeight != 0)
+        // Heights beyond the 16-bit field saturate below the unset marker.
+        info.rowHeight = static_cast<std::uint16_t>(std::min<std::uint32_t>(key.customHeight, 0xFFFE));
+    if (info.rowHeight == kUnsetRowHeight && static_cast<std::int16_t>(defaultRowHeight) > 0)
+        info.rowHeight = defaultRowHeight;
+    if (!(key.mergeFlags & kMergeBelowFirst)) MergeSide(info, kTop, key.above, kBottom);
+    if (!(key.mergeFlags & kMergeLeftOfLast)) MergeSide(info, kRight, key.right, kLeft);
+    if (!(key.belowMergeFlags & kMergeBelowFirst)) MergeSide(info, kBottom, key.below, kTop);
+    if (!(key.mergeFlags & kMergeRightOfFirst)) MergeSide(info, kLeft, key.left, kRight);
+    return info;
+}
+
+const Cell* CellOf(const Row* row, std::size_t column) {
+    return row != nullptr && column < row->cells.size() ? &row->cells[column] : nullptr;
+}
+
 }  // namespace
 
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     table.clear();
     std::unordered_multimap<std::uint64_t, std::uint16_t> index;
     std::uint16_t last = 0;  // neighbouring cells mostly share their format
+    // A column's cells mostly repeat the key of the cell above: its last
+    // key and entry, by column.
+    struct ColumnEntry {
+        EntryKey key;
+        std::uint16_t entry = 0;  // 0 none yet
+    };
+    std::vector<ColumnEntry> byColumn;
     const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
     const auto& rows = block.rows;
     LayOutCellRecords(block);
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
+        const Row* above = i > 0 ? rows[i - 1].get() : nullptr;
+        const Row* below = i + 1 < rows.size() ? rows[i + 1].get() : nullptr;
+        const std::uint32_t customHeight = row.customHeight ? row.height : 0;
+        if (byColumn.size() < row.cells.size()) byColumn.resize(row.cells.size());
         for (std::size_t j = 0; j < row.cells.size(); ++j, ++record) {
             const Cell& cell = row.cells[j];
-            CellInfo info = cell.format != nullptr ? cell.format->cellInfo : CellInfo{};
-
-            if (row.customHeight && row.height > 0)
-                // Heights beyond the 16-bit field saturate below the unset marker.
-                info.rowHeight = static_cast<std::uint16_t>(std::min<std::uint32_t>(row.height, 0xFFFE));
-            if (info.rowHeight == kUnsetRowHeight && static_cast<std::int16_t>(defaultRowHeight) > 0)
-                info.rowHeight = defaultRowHeight;
-
-            auto neighbour = [&](std::size_t r, std::size_t c) -> const Cell* {
-                if (r >= rows.size() || c >= rows[r]->cells.size()) return nullptr;
-                return &rows[r]->cells[c];
-            };
-            const Cell* above = i > 0 ? neighbour(i - 1, j) : nullptr;
-            const Cell* below = neighbour(i + 1, j);
-            const Cell* left = j > 0 ? neighbour(i, j - 1) : nullptr;
-            const Cell* right = neighbour(i, j + 1);
-            const std::uint16_t flags = cell.mergeFlags;
-            if (!(flags & kMergeBelowFirst)) MergeSide(info, kTop, ReferenceInfo(above), kBottom);
-            if (!(flags & kMergeLeftOfLast)) MergeSide(info, kRight, ReferenceInfo(right), kLeft);
-            if (!(below != nullptr && (below->mergeFlags & kMergeBelowFirst)))
-                MergeSide(info, kBottom, ReferenceInfo(below), kTop);
-            if (!(flags & kMergeRightOfFirst)) MergeSide(info, kLeft, ReferenceInfo(left), kRight);
+            const Cell* cellBelow = CellOf(below, j);
+            EntryKey key;
+            key.own = ReferenceInfo(&cell);
+            key.above = ReferenceInfo(CellOf(above, j));
+            key.below = ReferenceInfo(cellBelow);
+            key.left = j > 0 ? ReferenceInfo(&row.cells[j - 1]) : nullptr;
+            key.right = ReferenceInfo(CellOf(&row, j + 1));
+            key.customHeight = customHeight;
+            key.mergeFlags = cell.mergeFlags;
+            key.belowMergeFlags = cellBelow != nullptr ? cellBelow->mergeFlags : 0;
+            ColumnEntry& column = byColumn[j];
+            if (column.entry != 0 && column.key == key) {
+                record->formatIndex = column.entry;
+                continue;
+            }
+            const CellInfo info = MakeEntry(key, defaultRowHeight);
 
             std::uint16_t found = 0;
             if (last != 0 && SameBytes(table[last - 1], info)) {
-                record->formatIndex = last;
-                continue;
-            }
-            const std::uint64_t hash = HashBytes(&info, sizeof info);
-            for (auto [it, end] = index.equal_range(hash); it != end && found == 0; ++it)
-                if (SameBytes(table[it->second - 1], info)) found = it->second;
-            if (found == 0) {
-                if (table.size() >= 0xFFFF) ThrowResult(ResultFailure);
-                table.push_back(info);
-                found = static_cast<std::uint16_t>(table.size());
-                index.emplace(hash, found);
+                found = last;
+            } else {
+                const std::uint64_t hash = HashBytes(&info, sizeof info);
+                for (auto [it, end] = index.equal_range(hash); it != end && found == 0; ++it)
+                    if (SameBytes(table[it->second - 1], info)) found = it->second;
+                if (found == 0) {
+                    if (table.size() >= 0xFFFF) ThrowResult(ResultFailure);
+                    table.push_back(info);
+                    found = static_cast<std::uint16_t>(table.size());
+                    index.emplace(hash, found);
+                }
             }
             record->formatIndex = last = found;
+            column = {key, found};
         }
     }
 }

@@ -138,6 +138,7 @@ void TextBlock::Clear() {
     nextRecentParagraphFormat = 0;
     recentNumberFormats = {};
     nextRecentNumberFormat = 0;
+    plainCellStyles = {};
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -314,51 +315,45 @@ QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
     return run;
 }
 
-}  // namespace
+// The text field of the cell's hyperlink: its id, 0 when it has none.
+std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
+    const CellExtra* extra = FindCellExtra(*block.document, cell);
+    if (extra == nullptr || extra->hyperlinkColumn < 0 || extra->hyperlinkRow < 0 ||
+        extra->hyperlinkTarget.empty())
+        return 0;
+    QVFieldData field = MakeFieldData();
+    field.text = extra->hyperlinkTarget;
+    field.type = 1;
+    field.id = NextIndex(block.fields.size());
+    block.fields.push_back(std::move(field));
+    return block.fields.back().id;
+}
 
-void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
-    record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
-
-    std::uint16_t fieldId = 0;
-    if (const CellExtra* extra = FindCellExtra(*block.document, cell);
-        extra != nullptr && extra->hyperlinkColumn >= 0 && extra->hyperlinkRow >= 0 &&
-        !extra->hyperlinkTarget.empty()) {
-        QVFieldData field = MakeFieldData();
-        field.text = extra->hyperlinkTarget;
-        field.type = 1;
-        field.id = NextIndex(block.fields.size());
-        fieldId = field.id;
-        block.fields.push_back(std::move(field));
+// The 1-based string index of the host number format of the cell's
+// format; 0 when it has no code.
+std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
+    if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
+        return 0;
+    // Neighbouring cells mostly share a few formats: their strings are known.
+    for (const auto& recent : block.recentNumberFormats)
+        if (recent.first == cell.format) return recent.second;
+    const std::u16string* host = nullptr;
+    if (block.hostFormats) {
+        auto [it, added] = block.hostFormats->try_emplace(cell.format);
+        if (added) it->second = HostNumberFormat(cell.format->numberFormat->code);
+        host = &it->second;
     }
+    const std::uint16_t index =
+        AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
+    block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, index};
+    block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
+    return index;
+}
 
-    record.numeric =
-        (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
-    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
-    bool numberFormatKnown = false;
-    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty()) {
-        // Neighbouring cells mostly share a few formats: their strings are known.
-        for (const auto& recent : block.recentNumberFormats)
-            if (recent.first == cell.format) {
-                record.numberFormatString = recent.second;
-                numberFormatKnown = true;
-                break;
-            }
-    }
-    if (!numberFormatKnown && cell.format != nullptr && cell.format->numberFormat &&
-        !cell.format->numberFormat->code.empty()) {
-        const std::u16string* host = nullptr;
-        if (block.hostFormats) {
-            auto [it, added] = block.hostFormats->try_emplace(cell.format);
-            if (added) it->second = HostNumberFormat(cell.format->numberFormat->code);
-            host = &it->second;
-        }
-        record.numberFormatString =
-            AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
-        block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, record.numberFormatString};
-        block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
-    }
-
-    const std::size_t firstRun = block.fontBlocks.size();
+// The cell's runs (its own, else the implied one) in block fonts, placed
+// at position and tied to the field when it has one; the last run takes
+// the closing line feed.
+void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std::uint16_t position) {
     QVFontBlock implied;
     const QVFontBlock* runs = cell.runs.data();
     std::size_t runCount = cell.runs.size();
@@ -391,12 +386,18 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
         }
     }
     block.fontBlocks.back().length = static_cast<std::uint16_t>(block.fontBlocks.back().length + 1);
+}
 
+// The cell's text and its closing line feed; position moves past them.
+void AppendCellText(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
     block.text += cell.text.view();
     record.lastChar = static_cast<std::uint16_t>(block.text.size() + 1);
     block.text.push_back(u'\n');
     position = static_cast<std::uint16_t>(record.lastChar + 1);
+}
 
+// The cell's paragraph; its runs start at firstRun.
+void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) {
     // The paragraph format follows from the cell format and the flags it
     // gets here, so cells like a recent one reuse its format.
     const QVParagraph* base =
@@ -420,6 +421,52 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
     block.nextRecentParagraphFormat =
         (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();
     slot = {cell.format, flags, block.paragraphBlocks.back().format};
+}
+
+}  // namespace
+
+TextBlock::PlainCellStyle& TextBlock::PlainCellStyleSlot(const Cell& cell) {
+    // Format records sit far apart: the product's top bits spread them.
+    const auto key = reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
+    return plainCellStyles[(std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kPlainCellStyleBits)];
+}
+
+void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
+    record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
+    const std::uint16_t fieldId = AddHyperlinkField(block, cell);
+    record.numeric =
+        (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
+    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
+
+    // A cell without runs of its own or a field gets all the rest from its
+    // format and type: a cell like it earlier in the block found it already.
+    TextBlock::PlainCellStyle* plain =
+        fieldId == 0 && cell.runs.empty() ? &block.PlainCellStyleSlot(cell) : nullptr;
+    if (plain != nullptr && plain->paragraphFormat != 0 && plain->format == cell.format &&
+        plain->type == cell.type) {
+        record.numberFormatString = plain->numberFormatString;
+        QVFontBlock run = plain->run;
+        run.start = position;
+        run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
+        block.fontBlocks.push_back(run);
+        AppendCellText(block, cell, record, position);
+        PushParagraphBlock(block, plain->paragraphFormat, NextParagraphStart(block));
+        return;
+    }
+
+    record.numberFormatString = AddNumberFormatString(block, cell);
+    const std::size_t firstRun = block.fontBlocks.size();
+    AddCellRuns(block, cell, fieldId, position);
+    AppendCellText(block, cell, record, position);
+    AddCellParagraph(block, cell, firstRun);
+    if (plain != nullptr) {
+        plain->format = cell.format;
+        plain->type = cell.type;
+        plain->numberFormatString = record.numberFormatString;
+        plain->paragraphFormat = block.paragraphBlocks.back().format;
+        plain->run = block.fontBlocks.back();
+        plain->run.start = plain->run.length = 0;
+    }
 }
 
 void BuildParagraphs(TextBlock& block) {

@@ -144,6 +144,19 @@ public:
     // The number-format strings of the cell formats seen last.
     std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
     std::size_t nextRecentNumberFormat = 0;
+    // What a cell without runs of its own or a field gets from its format
+    // and type, which alone decide it: by a hash of the two, the last pair
+    // seen in this block with its results.
+    struct PlainCellStyle {
+        const CellFormat* format = nullptr;
+        std::int8_t type = -1;
+        std::uint16_t numberFormatString = 0;
+        std::uint16_t paragraphFormat = 0;  // 0: empty slot
+        QVFontBlock run;                    // in the block's fonts, at 0 with length 0
+    };
+    static constexpr int kPlainCellStyleBits = 6;
+    std::array<PlainCellStyle, std::size_t(1) << kPlainCellStyleBits> plainCellStyles{};
+    [[nodiscard]] PlainCellStyle& PlainCellStyleSlot(const Cell& cell);
     // Host number-format strings by cell format, shared by the blocks of
     // one document so each code is converted once.
     std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
