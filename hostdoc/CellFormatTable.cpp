@@ -59,8 +59,18 @@ CellInfo MakeEntry(const EntryKey& key, std::uint16_t defaultRowHeight) {
     return info;
 }
 
-const Cell* CellOf(const Row* row, std::size_t column) {
-    return row != nullptr && column < row->cells.size() ? &row->cells[column] : nullptr;
+// A row's cells as their neighbours see them, by column, between two empty
+// slots: so a neighbour beyond either end of the row, or of the block, is none.
+struct NeighbourSlot {
+    const CellInfo* info = nullptr;  // none without a format
+    std::uint16_t mergeFlags = 0;
+};
+
+void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
+    std::fill(slots.begin(), slots.end(), NeighbourSlot{});
+    if (row == nullptr) return;
+    for (std::size_t j = 0; j < row->cells.size(); ++j)
+        slots[j + 1] = {ReferenceInfo(&row->cells[j]), row->cells[j].mergeFlags};
 }
 
 }  // namespace
@@ -69,35 +79,35 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     table.clear();
     std::unordered_multimap<std::uint64_t, std::uint16_t> index;
     std::uint16_t last = 0;  // neighbouring cells mostly share their format
+    const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
+    const auto& rows = block.rows;
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row->cells.size());
     // A column's cells mostly repeat the key of the cell above: its last
     // key and entry, by column.
     struct ColumnEntry {
         EntryKey key;
         std::uint16_t entry = 0;  // 0 none yet
     };
-    std::vector<ColumnEntry> byColumn;
-    const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
-    const auto& rows = block.rows;
+    std::vector<ColumnEntry> byColumn(width);
+    std::vector<NeighbourSlot> above(width + 2), here(width + 2), below(width + 2);
+    if (!rows.empty()) FillSlots(rows.front().get(), here);
     LayOutCellRecords(block);
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
-        const Row* above = i > 0 ? rows[i - 1].get() : nullptr;
-        const Row* below = i + 1 < rows.size() ? rows[i + 1].get() : nullptr;
+        FillSlots(i + 1 < rows.size() ? rows[i + 1].get() : nullptr, below);
         const std::uint32_t customHeight = row.customHeight ? row.height : 0;
-        if (byColumn.size() < row.cells.size()) byColumn.resize(row.cells.size());
         for (std::size_t j = 0; j < row.cells.size(); ++j, ++record) {
-            const Cell& cell = row.cells[j];
-            const Cell* cellBelow = CellOf(below, j);
             EntryKey key;
-            key.own = ReferenceInfo(&cell);
-            key.above = ReferenceInfo(CellOf(above, j));
-            key.below = ReferenceInfo(cellBelow);
-            key.left = j > 0 ? ReferenceInfo(&row.cells[j - 1]) : nullptr;
-            key.right = ReferenceInfo(CellOf(&row, j + 1));
+            key.own = here[j + 1].info;
+            key.above = above[j + 1].info;
+            key.below = below[j + 1].info;
+            key.left = here[j].info;
+            key.right = here[j + 2].info;
             key.customHeight = customHeight;
-            key.mergeFlags = cell.mergeFlags;
-            key.belowMergeFlags = cellBelow != nullptr ? cellBelow->mergeFlags : 0;
+            key.mergeFlags = here[j + 1].mergeFlags;
+            key.belowMergeFlags = below[j + 1].mergeFlags;
             ColumnEntry& column = byColumn[j];
             if (column.entry != 0 && column.key == key) {
                 record->formatIndex = column.entry;
@@ -122,6 +132,8 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
             record->formatIndex = last = found;
             column = {key, found};
         }
+        std::swap(above, here);
+        std::swap(here, below);
     }
 }
 

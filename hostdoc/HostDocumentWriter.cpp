@@ -28,19 +28,30 @@ class RecordWriter {
 public:
     explicit RecordWriter(std::uint8_t* at) : at_(at) {}
     void U8(std::uint8_t v) { *at_++ = v; }
-    void U16(std::uint16_t v) {
-        at_[0] = std::uint8_t(v);
-        at_[1] = std::uint8_t(v >> 8);
-        at_ += 2;
-    }
-    void U32(std::uint32_t v) {
-        U16(std::uint16_t(v));
-        U16(std::uint16_t(v >> 16));
+    void U16(std::uint16_t v) { Little(v); }
+    void U32(std::uint32_t v) { Little(v); }
+    void Text(std::u16string_view text) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!text.empty()) std::memcpy(at_, text.data(), 2 * text.size());
+            at_ += 2 * text.size();
+        } else {
+            for (char16_t c : text) U16(c);
+        }
     }
     // Zero bytes: the output is zero-filled already.
     void Skip(std::size_t n) { at_ += n; }
 
 private:
+    template <class Unsigned>
+    void Little(Unsigned v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at_, &v, sizeof v);
+        } else {
+            for (std::size_t k = 0; k < sizeof v; ++k) at_[k] = std::uint8_t(v >> (8 * k));
+        }
+        at_ += sizeof v;
+    }
+
     std::uint8_t* at_;
 };
 
@@ -57,14 +68,7 @@ public:
         std::uint8_t* at = Take(n);
         if (n != 0) std::memcpy(at, data, n);
     }
-    void Text(std::u16string_view text) {
-        if constexpr (std::endian::native == std::endian::little) {
-            Bytes(text.data(), 2 * std::uint64_t(text.size()));
-        } else {
-            RecordWriter out(Take(2 * std::uint64_t(text.size())));
-            for (char16_t c : text) out.U16(c);
-        }
-    }
+    void Text(std::u16string_view text) { RecordWriter(Take(2 * std::uint64_t(text.size()))).Text(text); }
     // Zero bytes: the output is zero-filled already.
     void Skip(std::uint64_t n) { Take(n); }
     // n bytes to be written by a record writer.
@@ -233,7 +237,7 @@ struct BlockLayout {
 BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& table,
                          std::uint64_t cellRecordsA, std::uint64_t cellRecordsB) {
     BlockLayout layout;
-    layout.textUnits = block.text.size();
+    layout.textUnits = block.textLength;
     if (layout.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
     layout.fontBlocks = CheckedU16(block.fontBlocks.size());
     layout.fonts = CheckedU16(block.fonts.size());
@@ -264,11 +268,23 @@ BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& ta
     return layout;
 }
 
-// The length word, the text and its terminator.
-void WriteBlockText(SpanWriter& out, std::u16string_view text) {
-    out.U32(static_cast<std::uint32_t>(text.size()) | kTextLengthFlag);
-    out.Text(text);
-    out.Skip(2);
+// The length word, the text (every visible cell's text and a line feed,
+// row by row) and its terminator.
+void WriteBlockText(SpanWriter& span, const TextBlock& block) {
+    span.U32(static_cast<std::uint32_t>(block.textLength) | kTextLengthFlag);
+    std::uint64_t left = block.textLength;
+    RecordWriter out(span.Take(2 * left));
+    for (const auto& row : block.rows)
+        for (const Cell& cell : row->cells) {
+            if (IsCovered(cell)) continue;
+            // The cells make the length: a grid changed since would not fit.
+            if (cell.text.size() + 1 > left) ThrowResult(ResultFailure);
+            left -= cell.text.size() + 1;
+            out.Text(cell.text.view());
+            out.U16(u'\n');
+        }
+    if (left != 0) ThrowResult(ResultFailure);
+    span.Skip(2);
 }
 
 // The block's size, its record counts and its flags.
@@ -472,16 +488,16 @@ std::uint32_t CellRecordB(const CellRecord& record, std::uint8_t* destination) {
 }
 
 std::uint64_t WriteCellRecordsA(std::uint8_t* destination, const TextBlock& block) {
+    if (destination == nullptr) return kCellRecordSizeA * block.records.size();
     std::uint64_t n = 0;
-    for (const CellRecord& record : block.records)
-        n += CellRecordA(record, destination ? destination + n : nullptr);
+    for (const CellRecord& record : block.records) n += CellRecordA(record, destination + n);
     return n;
 }
 
 std::uint64_t WriteCellRecordsB(std::uint8_t* destination, const TextBlock& block) {
+    if (destination == nullptr) return kCellRecordSizeB * block.records.size();
     std::uint64_t n = 0;
-    for (const CellRecord& record : block.records)
-        n += CellRecordB(record, destination ? destination + n : nullptr);
+    for (const CellRecord& record : block.records) n += CellRecordB(record, destination + n);
     return n;
 }
 
@@ -516,7 +532,7 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
     {
         LockedOutput locked(output.Handle(), ResultFailure);
         SpanWriter out(locked.Data() + size, layout.blockBytes);
-        WriteBlockText(out, block.text);
+        WriteBlockText(out, block);
         WriteBlockCounts(out, layout);
         WriteFontBlockRecordsA(out, block.fontBlocks);
         WriteFontRecordsA(out, block.fonts);

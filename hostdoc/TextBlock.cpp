@@ -119,8 +119,7 @@ TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument
 }
 
 void TextBlock::Clear() {
-    text.clear();
-    text.shrink_to_fit();
+    textLength = 0;
     records.clear();
     records.shrink_to_fit();
     fontBlocks.clear();
@@ -287,7 +286,7 @@ void PushParagraphBlock(TextBlock& block, std::uint16_t format, std::uint16_t fi
     PgBlock paragraph;
     paragraph.format = format;
     paragraph.first = first;
-    paragraph.last = std::max(static_cast<std::uint16_t>(block.text.size()), first);
+    paragraph.last = std::max(static_cast<std::uint16_t>(block.textLength), first);
     if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
     block.paragraphBlocks.push_back(paragraph);
 }
@@ -390,9 +389,9 @@ void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std:
 
 // The cell's text and its closing line feed; position moves past them.
 void AppendCellText(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
-    block.text += cell.text.view();
-    record.lastChar = static_cast<std::uint16_t>(block.text.size() + 1);
-    block.text.push_back(u'\n');
+    block.textLength += cell.text.size();
+    record.lastChar = static_cast<std::uint16_t>(block.textLength + 1);
+    block.textLength += 1;
     position = static_cast<std::uint16_t>(record.lastChar + 1);
 }
 
@@ -432,7 +431,7 @@ TextBlock::PlainCellStyle& TextBlock::PlainCellStyleSlot(const Cell& cell) {
 }
 
 void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
-    record.firstChar = static_cast<std::uint16_t>(block.text.size() + 1);
+    record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
     const std::uint16_t fieldId = AddHyperlinkField(block, cell);
     record.numeric =
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
@@ -470,8 +469,6 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
 }
 
 void BuildParagraphs(TextBlock& block) {
-    // Reserved once, so appending never reallocates.
-    block.text.reserve(block.textUnits != 0 ? block.textUnits : kMaxBlockText);
     std::size_t visible = 0, runs = 0;
     for (const auto& row : block.rows)
         for (const Cell& cell : row->cells)

@@ -1,6 +1,7 @@
 // Cuts the finished cell grid into text blocks (runs of whole rows of about
 // 2000 characters, never more than 65534) and builds what the writer puts
-// in each: the block text (every visible cell's text and a line feed), the
+// in each: the block text (every visible cell's text and a line feed, which
+// the writer copies from the cells, so the block keeps only its length), the
 // character runs with their fonts, one paragraph per cell with its format,
 // the string table (default face, formulas, host number formats) and one
 // field per hyperlink. Fonts, paragraph formats and strings are kept once
@@ -108,8 +109,8 @@ public:
     // The host's record of each cell of the rows, row by row: laid out with
     // the block, so the grid keeps none.
     std::vector<CellRecord> records;
-    std::size_t textUnits = 0;  // the text's length once built, reserved up front
-    std::u16string text;
+    std::size_t textUnits = 0;            // the text's length, counted when the block is cut
+    std::size_t textLength = 0;           // the text's length as built
     std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
     OutputDocument* document;             // its font list is the runs' index space
     std::vector<std::shared_ptr<QVLogFont>> fonts;
