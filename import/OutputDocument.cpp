@@ -165,12 +165,14 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     // The units kept are at most the units given.
     char16_t* const start = document.texts.Grow(cell.text.data(), before, text.size());
     char16_t* out = start + before;
-    // Units kept as they are go in one piece.
+    // Units kept as they are are copied as they are checked.
     std::size_t plain = 0;
-    while (plain < text.size() && text[plain] > 1 && text[plain] != 10 &&
-           (text[plain] < 0xD800 || text[plain] > 0xDFFF))
-        ++plain;
-    out = std::copy_n(text.data(), plain, out);
+    for (; plain < text.size(); ++plain) {
+        const char16_t c = text[plain];
+        if (c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF)) break;
+        out[plain] = c;
+    }
+    out += plain;
     for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
         if (c == 0 || c == 1) continue;
