@@ -156,6 +156,15 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
         scale += negativeExponent ? -exponent : exponent;
     }
     if (i != n) return false;
+    // Given with a number that is read, whichever way it is read.
+    const auto giveWritten = [&] {
+        if (!decimal || digits > kMaxMantissaDigits || scale < -ExactDecimal::kWrittenExponentLimit ||
+            scale > ExactDecimal::kWrittenExponentLimit)
+            return;
+        decimal->hasWritten = true;
+        decimal->written = mantissa;
+        decimal->writtenExponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
+    };
 
     if (digits <= kMaxMantissaDigits && mantissa <= kMaxExactMantissa &&
         (mantissa == 0 || (scale >= -kMaxExactPower && scale <= kMaxExactPower))) {
@@ -165,13 +174,18 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
         else if (mantissa != 0)
             v *= kExactPowersOfTen[static_cast<std::size_t>(scale)];
         if (value) *value = negative ? -v : v;
-        if (decimal)
-            *decimal = ExactDecimal{true, mantissa, mantissa == 0 ? 0 : static_cast<std::int32_t>(scale)};
+        if (decimal) {
+            decimal->exact = true;
+            decimal->mantissa = mantissa;
+            decimal->exponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
+        }
+        giveWritten();
         return true;
     }
     if (digits <= kMaxMantissaDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
         const double v = ScaledMantissa(mantissa, scale);
         if (value) *value = negative ? -v : v;
+        giveWritten();
         return true;
     }
 
@@ -200,6 +214,7 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
     }
     if (std::isinf(v)) return false;
     if (value) *value = v;
+    giveWritten();
     return true;
 }
 

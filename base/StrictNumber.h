@@ -29,6 +29,13 @@ struct ExactDecimal {
     bool exact = false;  // false: the text is longer or larger, or no number
     std::uint64_t mantissa = 0;
     std::int32_t exponent = 0;
+    // The text's digits whether exact or not, when there are at most 19 of
+    // them (leading zeros included) and the exponent is within
+    // kWrittenExponentLimit: the text is written x 10^writtenExponent.
+    static constexpr std::int32_t kWrittenExponentLimit = 400;
+    bool hasWritten = false;
+    std::uint64_t written = 0;
+    std::int32_t writtenExponent = 0;
 };
 
 // ParseStrictDouble that also gives the text's exact decimal (if not null).

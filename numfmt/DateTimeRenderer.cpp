@@ -218,6 +218,10 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
 void RenderDateTime(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::DateTime) throw static_cast<std::uint16_t>(9);
+    RenderDateTime(out, parsed, value);
+}
+
+void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, double value) {
     if (!parsed.sections.empty()) {
         const FormatSection& section = parsed.sections.front();
         if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section);

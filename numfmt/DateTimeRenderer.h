@@ -70,6 +70,8 @@ struct DateTimeParts {
 // contents in out's own storage when it is large enough.
 void RenderDateTime(std::u16string& out, double value);
 [[nodiscard]] std::u16string RenderDateTime(double value);
+// The same under a given date/time parse, over out's contents.
+void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, double value);
 
 // One section written with the given parts and names.
 [[nodiscard]] std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,

@@ -66,31 +66,33 @@ char* WriteDigitsBackwards(std::uint64_t n, char* end) {
     return end;
 }
 
+// 10^0 to 10^19.
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+
 // The number of decimal digits of n > 0.
 int DigitCount(std::uint64_t n) {
-    static constexpr std::uint64_t kPowers[] = {1ULL,
-                                                10ULL,
-                                                100ULL,
-                                                1000ULL,
-                                                10000ULL,
-                                                100000ULL,
-                                                1000000ULL,
-                                                10000000ULL,
-                                                100000000ULL,
-                                                1000000000ULL,
-                                                10000000000ULL,
-                                                100000000000ULL,
-                                                1000000000000ULL,
-                                                10000000000000ULL,
-                                                100000000000000ULL,
-                                                1000000000000000ULL,
-                                                10000000000000000ULL,
-                                                100000000000000000ULL,
-                                                1000000000000000000ULL,
-                                                10000000000000000000ULL};
     // log10(2) is about 1233 / 4096: a guess that is right or one too high.
     const int guess = ((64 - __builtin_clzll(n)) * 1233) >> 12;
-    return guess + (n >= kPowers[guess] ? 1 : 0);
+    return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
 }
 
 // The General form printed into out: %.10g in the classic notation, then
@@ -211,25 +213,64 @@ DecimalForm DecimalFormOf(double magnitude) {
     return form;
 }
 
-// The decimal form of a value read from an exact decimal text, when the
-// text has at most 15 significant digits. Such a text is the shortest one
-// that reads back as its double (no two texts of 15 digits read as the same
-// normal double), so its digits are what the double itself would give.
-bool DecimalFormOfExact(const ExactDecimal& decimal, DecimalForm& form) {
-    if (!decimal.exact) return false;
-    if (decimal.mantissa == 0) return true;  // zero: no digits
-    // The digits without trailing zeros go straight into the form.
-    std::uint64_t mantissa = decimal.mantissa;
-    std::int64_t zeros = 0;
+// The value's shortest text rounded to `keep` (at most 15) significant
+// digits, half away from zero, found from the digits of the text it was
+// read from. A text of at most 15 digits is that shortest text. A longer
+// one lies within an ulp of it, so both round alike unless a halfway point
+// of the kept digits is that close: then, and for a value that is not a
+// normal double, false is returned and nothing is known. The digits come
+// as digits x 10^exponent, digits without trailing zeros (0 for zero).
+bool RoundedDigitsOfWritten(const ExactDecimal& decimal, double magnitude, int keep, std::uint64_t& digits,
+                            std::int64_t& exponent) {
+    if (!decimal.hasWritten) return false;
+    std::uint64_t mantissa = decimal.written;
+    if (mantissa == 0) {
+        digits = 0;
+        exponent = 0;
+        return true;
+    }
+    if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude)) return false;
+    std::int64_t scale = decimal.writtenExponent;
     while (mantissa % 10 == 0) {
         mantissa /= 10;
-        ++zeros;
+        ++scale;
     }
     const int count = DigitCount(mantissa);
-    if (count > DecimalForm::kSignificantDigits - form.count) return false;
-    form.count += count;
+    if (count > keep) {
+        const int dropped = count - keep;
+        const std::uint64_t unit = kPowersOfTen[dropped];
+        const std::uint64_t half = unit / 2;
+        const std::uint64_t rest = mantissa % unit;
+        // An ulp of the value in units of the text's last digit: the value
+        // over its 53-bit significand, plus room for the rounding of both.
+        std::uint64_t bits;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        const std::uint64_t significand = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+        const std::uint64_t ulp = mantissa / significand + 2;
+        const std::uint64_t fromHalf = rest > half ? rest - half : half - rest;
+        if (half <= ulp || fromHalf <= ulp) return false;
+        mantissa = mantissa / unit + (rest > half ? 1 : 0);
+        scale += dropped;
+        while (mantissa % 10 == 0) {
+            mantissa /= 10;
+            ++scale;
+        }
+    }
+    digits = mantissa;
+    exponent = scale;
+    return true;
+}
+
+// The same as a decimal form.
+bool RoundedFormOfWritten(const ExactDecimal& decimal, double magnitude, int keep, DecimalForm& form) {
+    std::uint64_t mantissa = 0;
+    std::int64_t exponent = 0;
+    if (!RoundedDigitsOfWritten(decimal, magnitude, keep, mantissa, exponent)) return false;
+    form = DecimalForm{};
+    if (mantissa == 0) return true;
+    form.count = DigitCount(mantissa);
     WriteDigitsBackwards(mantissa, form.digits.data() + form.count);
-    form.point = count + zeros + decimal.exponent;
+    form.point = form.count + exponent;
     return true;
 }
 
@@ -307,15 +348,17 @@ void WriteGeneral(std::u16string& out, double value) {
     WriteGeneralDigits(out, value < 0, form);
 }
 
-// The General form of a value read from an exact decimal text of at most 10
-// significant digits: those digits (the double rounds to them, as above).
-// False, writing nothing, for any other value.
-bool WriteGeneralOfExact(std::u16string& out, double value, const ExactDecimal& decimal) {
-    // Integer texts have a shorter way in PrintGeneral.
-    DecimalForm form;
-    if (value == 0 || decimal.exponent >= 0 || !DecimalFormOfExact(decimal, form) ||
-        form.count > kGeneralDigits)
+// The General form of a value read from a text, from the text's digits
+// where they tell it (see RoundedFormOfWritten); false, writing nothing,
+// where WriteGeneral has to find it.
+bool WriteGeneralOfWritten(std::u16string& out, double value, const ExactDecimal& decimal) {
+    const double magnitude = std::fabs(value);
+    // Integers and what is not a normal double have their own way there.
+    if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude) ||
+        (magnitude < kGeneralIntegerLimit && magnitude == std::trunc(magnitude)))
         return false;
+    DecimalForm form;
+    if (!RoundedFormOfWritten(decimal, magnitude, kGeneralDigits, form)) return false;
     WriteGeneralDigits(out, value < 0, form);
     return true;
 }
@@ -335,7 +378,29 @@ struct SectionLayout {
     std::int64_t shift = 0;
     std::int64_t integerDigits = 0, integerZeros = 0, fractionZeros = 0, fractionOptionals = 0;
     bool grouping = false;
+    // The lengths of the fixed texts before the first and after the last
+    // digit placeholder (the whole section's when there is none).
+    std::size_t prefixLength = 0, suffixLength = 0;
 };
+
+// The text a fragment adds whatever the value; empty for the others.
+std::u16string_view FixedTextOf(const NumberFormatFragment& fragment) {
+    switch (fragment.type) {
+        case FragmentType::Text: return static_cast<const TextFragment&>(fragment).text;
+        case FragmentType::CurrencyFormat: return static_cast<const CurrencyFormatFragment&>(fragment).symbol;
+        case FragmentType::Percent: return u"%";
+        default: return {};
+    }
+}
+
+// The fixed texts of fragments [from, to) copied to p; returns their end.
+char16_t* CopyFixedTexts(const FormatSection& section, std::size_t from, std::size_t to, char16_t* p) {
+    for (std::size_t i = from; i < to; ++i) {
+        const std::u16string_view text = FixedTextOf(*section[i]);
+        if (!text.empty()) p = std::copy(text.begin(), text.end(), p);
+    }
+    return p;
+}
 
 // Lays out a section and marks its scaling thousands separators.
 SectionLayout LayOut(const FormatSection& section) {
@@ -380,6 +445,11 @@ SectionLayout LayOut(const FormatSection& section) {
             (digits.kind == DigitKind::Zero ? layout.fractionZeros : layout.fractionOptionals) +=
                 digits.count;
         }
+    }
+    const std::size_t prefixEnd = layout.hasDigits ? layout.first : section.size();
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (layout.hasDigits && i >= layout.first && i <= layout.last) continue;
+        (i < prefixEnd ? layout.prefixLength : layout.suffixLength) += FixedTextOf(*section[i]).size();
     }
     return layout;
 }
@@ -437,17 +507,103 @@ const SectionLayout& LayoutOf(const ParsedNumberFormat& parsed, std::u16string_v
 
 enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
 
-// The number under the first section of a number format, or why it gives
-// the General form instead. `code` is the parse's code when known (empty
-// otherwise), `decimal` the digits of the text the value was read from.
-NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed, std::u16string_view code,
-                          double value, const ExactDecimal& decimal) {
-    if (parsed.sections.empty()) return NumberOutcome::NoSection;
-    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
-    const FormatSection& section = parsed.sections.front();
-    std::optional<SectionLayout> local;  // made only when no layout is remembered
-    const SectionLayout& layout = LayoutOf(parsed, code, local);
+// The number written under a section from its rounded digits (as
+// RoundedDigitsOfWritten gives them, the exponent moved by the section's
+// scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
+// False, writing nothing, when the digits would not fit in 64 bits.
+bool WriteRoundedDigits(std::u16string& out, const FormatSection& section, const SectionLayout& layout,
+                        bool singleSection, bool negative, std::uint64_t digits, std::int64_t exponent) {
+    constexpr std::int64_t kMaxUnitDigits = 18;
+    const std::int64_t places = layout.fractionZeros + layout.fractionOptionals;
+    if (places > kMaxUnitDigits) return false;
+    // The value in units of the last place shown, rounded half away from
+    // zero on its decimal digits.
+    std::uint64_t units = 0;
+    if (digits != 0) {
+        const std::int64_t dropped = -(exponent + places);
+        if (dropped > 0) {
+            // Digits of at most 15 places are below half of 10^16.
+            if (dropped <= DecimalForm::kSignificantDigits)
+                units = (digits + kPowersOfTen[dropped] / 2) / kPowersOfTen[dropped];
+        } else {
+            if (DigitCount(digits) - dropped > kMaxUnitDigits) return false;
+            units = digits * kPowersOfTen[-dropped];
+        }
+    }
+    const std::uint64_t whole = units / kPowersOfTen[places];
+    const std::uint64_t fraction = units % kPowersOfTen[places];
+    // A value that rounds to zero shows no sign.
+    const bool minus = negative && units != 0;
+    // Under a single section the sign leads the whole text ("-$12.30").
+    const bool signFirst = minus && singleSection;
 
+    std::array<char, 20> wholeText;
+    const char* const wholeEnd = wholeText.data() + wholeText.size();
+    const char* const wholeFirst =
+        whole != 0 ? WriteDigitsBackwards(whole, wholeText.data() + wholeText.size()) : wholeEnd;
+    const std::int64_t integerLength = wholeEnd - wholeFirst;
+    std::int64_t fractionShown = 0;
+    if (fraction != 0) {
+        std::uint64_t rest = fraction;
+        fractionShown = places;
+        while (rest % 10 == 0) {
+            rest /= 10;
+            --fractionShown;
+        }
+    }
+    const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
+    // The integer text, padded with zeros to the integer "0" count; a lone
+    // "0" is left out when the section has no integer digit.
+    const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
+    const std::int64_t width =
+        integerShown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
+                     : 0;
+    const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
+    const std::int64_t numberLength = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
+
+    out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
+               layout.suffixLength);
+    char16_t* p = out.data();
+    if (signFirst) *p++ = u'-';
+    p = CopyFixedTexts(section, 0, layout.first, p);
+    if (minus && !signFirst) *p++ = u'-';
+    const std::int64_t padding = width - integerLength;
+    if (!layout.grouping) {
+        for (std::int64_t k = 0; k < padding; ++k) *p++ = u'0';
+        for (const char* d = wholeFirst; d != wholeEnd; ++d) *p++ = static_cast<char16_t>(*d);
+    } else {
+        // Digits left before the next separator: the leftmost group holds
+        // what remains after the groups of three.
+        std::int64_t groupLeft = width % 3 == 0 ? 3 : width % 3;
+        for (std::int64_t k = 0; k < width; ++k) {
+            if (groupLeft == 0) {
+                *p++ = kThousandsSeparator;
+                groupLeft = 3;
+            }
+            *p++ = k < padding ? u'0' : static_cast<char16_t>(wholeFirst[k - padding]);
+            --groupLeft;
+        }
+    }
+    if (fractionLength > 0) {
+        *p++ = kDecimalPoint;
+        // The fraction's digits, zero-padded to all the places.
+        std::array<char, 20> fractionText;
+        char* const fractionEnd = fractionText.data() + places;
+        char* fractionFirst = fraction != 0 ? WriteDigitsBackwards(fraction, fractionEnd) : fractionEnd;
+        while (fractionFirst != fractionText.data()) *--fractionFirst = '0';
+        for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = static_cast<char16_t>(fractionText[k]);
+    }
+    CopyFixedTexts(section, layout.last + 1, section.size(), p);
+    return true;
+}
+
+// The number under a section of a number format with the given layout,
+// or why it gives the General form instead. `decimal` holds the digits of
+// the text the value was read from; singleSection: the section is the
+// code's only one.
+NumberOutcome WriteLaidOut(std::u16string& out, const FormatSection& section, const SectionLayout& layout,
+                           bool singleSection, double value, const ExactDecimal& decimal) {
+    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
     const bool negative = value < 0;
     value = std::fabs(value);
 
@@ -459,68 +615,78 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
     for (std::size_t k = 0; k < layout.percents && scaled != 0 && std::isfinite(scaled); ++k) scaled *= 100;
     if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
 
+    if (!layout.hasDigits) {
+        out.resize(layout.prefixLength);
+        CopyFixedTexts(section, 0, section.size(), out.data());
+        return NumberOutcome::Written;
+    }
+
+    std::uint64_t digits = 0;
+    std::int64_t exponent = 0;
+    if (RoundedDigitsOfWritten(decimal, value, DecimalForm::kSignificantDigits, digits, exponent) &&
+        WriteRoundedDigits(out, section, layout, singleSection, negative, digits, exponent + layout.shift))
+        return NumberOutcome::Written;
+
     DecimalForm form;
-    if (!DecimalFormOfExact(decimal, form)) form = DecimalFormOf(value);
+    if (!RoundedFormOfWritten(decimal, value, DecimalForm::kSignificantDigits, form))
+        form = DecimalFormOf(value);
     form.point += layout.shift;
     form.RoundTo(form.point + layout.fractionZeros + layout.fractionOptionals);
     const bool zero = form.count == 0;
     // A value that rounds to zero shows no sign.
     const bool minus = negative && !zero;
     // Under a single section the sign leads the whole text ("-$12.30").
-    const bool signFirst = minus && layout.hasDigits && parsed.sections.size() == 1;
+    const bool signFirst = minus && singleSection;
 
     const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
     const std::int64_t fractionLength = std::max(
         layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
+    // The integer text, padded with zeros to the integer "0" count; a lone
+    // "0" is left out when the section has no integer digit.
+    const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
+    const std::int64_t width =
+        integerShown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
+                     : 0;
+    const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
+    const std::int64_t numberLength = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
 
-    out.clear();
-    if (signFirst) out.push_back(u'-');
-    for (std::size_t i = 0; i < section.size(); ++i) {
-        if (layout.hasDigits && i == layout.first) {
-            if (minus && !signFirst) out.push_back(u'-');
-            // The integer text, padded with zeros to the integer "0" count;
-            // a lone "0" is left out when the section has no integer digit.
-            // Its length is known, so it is written in place.
-            const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
-            const std::int64_t width =
-                integerShown
-                    ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
-                    : 0;
-            const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
-            const std::int64_t length = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(length));
-            char16_t* p = out.data() + at;
-            const std::int64_t padding = width - integerLength;
-            // Digits left before the next separator: the leftmost group
-            // holds what remains after the groups of three.
-            std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
-            for (std::int64_t k = 0; k < width; ++k) {
-                if (groupLeft == 0) {
-                    *p++ = kThousandsSeparator;
-                    groupLeft = 3;
-                }
-                *p++ = k < padding ? u'0' : form.DigitAt(k - padding);
-                --groupLeft;
-            }
-            if (fractionLength > 0) {
-                *p++ = kDecimalPoint;
-                for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
-            }
-            i = layout.last;
-            continue;
+    // The whole length is known: the text is written in place.
+    out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
+               layout.suffixLength);
+    char16_t* p = out.data();
+    if (signFirst) *p++ = u'-';
+    p = CopyFixedTexts(section, 0, layout.first, p);
+    if (minus && !signFirst) *p++ = u'-';
+    const std::int64_t padding = width - integerLength;
+    // Digits left before the next separator: the leftmost group holds what
+    // remains after the groups of three.
+    std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
+    for (std::int64_t k = 0; k < width; ++k) {
+        if (groupLeft == 0) {
+            *p++ = kThousandsSeparator;
+            groupLeft = 3;
         }
-        const NumberFormatFragment& fragment = *section[i];
-        switch (fragment.type) {
-            case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
-            case FragmentType::CurrencyFormat:
-                out += static_cast<const CurrencyFormatFragment&>(fragment).symbol;
-                break;
-            case FragmentType::Percent: out.push_back(u'%'); break;
-            default: break;
-        }
+        *p++ = k < padding ? u'0' : form.DigitAt(k - padding);
+        --groupLeft;
     }
+    if (fractionLength > 0) {
+        *p++ = kDecimalPoint;
+        for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
+    }
+    CopyFixedTexts(section, layout.last + 1, section.size(), p);
     return NumberOutcome::Written;
+}
+
+// The number under the first section of a number format, or why it gives
+// the General form instead. `code` is the parse's code when known (empty
+// otherwise), `decimal` the digits of the text the value was read from.
+NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed, std::u16string_view code,
+                          double value, const ExactDecimal& decimal) {
+    if (parsed.sections.empty()) return NumberOutcome::NoSection;
+    if (!std::isfinite(value)) return NumberOutcome::NotFinite;
+    std::optional<SectionLayout> local;  // made only when no layout is remembered
+    const SectionLayout& layout = LayoutOf(parsed, code, local);
+    return WriteLaidOut(out, parsed.sections.front(), layout, parsed.sections.size() == 1, value, decimal);
 }
 
 }  // namespace
@@ -574,7 +740,7 @@ void FormatValue(std::u16string& out, double value, std::u16string_view code, bo
             }
         } catch (const NumberFormatError&) {}
     }
-    if (!WriteGeneralOfExact(out, value, decimal)) WriteGeneral(out, value);
+    if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);
 }
 
 }  // namespace
@@ -589,7 +755,27 @@ std::u16string FormatNumber(double value, std::u16string_view code, bool rejectN
     return out;
 }
 
+namespace {
+
+// An integer text that is its own General form: an optional '-' and at
+// most 10 digits without a leading zero, or "0"; copied to out.
+template <typename Char>
+bool CopyOwnGeneralText(std::u16string& out, std::basic_string_view<Char> text) {
+    const std::size_t start = !text.empty() && text[0] == Char('-') ? 1 : 0;
+    const std::size_t digits = text.size() - start;
+    if (digits == 0 || digits > static_cast<std::size_t>(kGeneralDigits)) return false;
+    if (text[start] == Char('0') && (digits != 1 || start != 0)) return false;
+    for (std::size_t k = start; k < text.size(); ++k)
+        if (text[k] < Char('0') || text[k] > Char('9')) return false;
+    out.resize(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) out[k] = static_cast<char16_t>(text[k]);
+    return true;
+}
+
+}  // namespace
+
 void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code) {
+    if (code.empty() && CopyOwnGeneralText(out, valueText)) return;
     double number = 0;
     ExactDecimal decimal;
     if (ParseStrictDouble(valueText, &number, &decimal))
@@ -599,10 +785,80 @@ void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16
 }
 
 void FormatCellText(std::u16string& out, std::string_view valueText, std::u16string_view code) {
+    if (code.empty() && CopyOwnGeneralText(out, valueText)) return;
     double number = 0;
     ExactDecimal decimal;
     if (ParseStrictDouble(valueText, &number, &decimal)) {
         FormatValue(out, number, code, false, decimal);
+    } else {
+        out.clear();
+        AppendUtf8(out, valueText);
+    }
+}
+
+struct CellNumberFormat::Prepared {
+    std::shared_ptr<const ParsedNumberFormat> parsed;  // a number or date/time format with a section
+    SectionLayout layout;                              // of a number format
+};
+
+CellNumberFormat::CellNumberFormat() noexcept = default;
+CellNumberFormat::~CellNumberFormat() = default;
+CellNumberFormat::CellNumberFormat(const CellNumberFormat&) noexcept = default;
+CellNumberFormat& CellNumberFormat::operator=(const CellNumberFormat&) noexcept = default;
+
+CellNumberFormat::CellNumberFormat(std::u16string_view code) {
+    if (code.empty()) return;
+    // As FormatValue: only a code that does not parse gives General here.
+    try {
+        const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
+        if (parsed.kind == FormatKind::Undetermined || parsed.sections.empty()) return;
+        auto prepared = std::make_shared<Prepared>();
+        std::shared_ptr<ParsedNumberFormat> kept = NumberFormatCache::Instance().Find(code);
+        if (kept.get() != &parsed) kept = std::make_shared<ParsedNumberFormat>(parsed);
+        if (kept->kind == FormatKind::Number) prepared->layout = LayOut(kept->sections.front());
+        prepared->parsed = std::move(kept);
+        prepared_ = std::move(prepared);
+    } catch (const NumberFormatError&) {}
+}
+
+namespace {
+
+// FormatValue under a prepared format (null: General).
+void FormatPrepared(std::u16string& out, double value, const ExactDecimal& decimal,
+                    const CellNumberFormat::Prepared* prepared) {
+    if (prepared) {
+        const ParsedNumberFormat& parsed = *prepared->parsed;
+        if (parsed.kind == FormatKind::DateTime) {
+            RenderDateTime(out, parsed, value);
+            return;
+        }
+        if (WriteLaidOut(out, parsed.sections.front(), prepared->layout, parsed.sections.size() == 1, value,
+                         decimal) == NumberOutcome::Written)
+            return;
+    }
+    if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);
+}
+
+}  // namespace
+
+void FormatCellText(std::u16string& out, std::u16string_view valueText, const CellNumberFormat& format) {
+    const CellNumberFormat::Prepared* prepared = format.prepared_.get();
+    if (!prepared && CopyOwnGeneralText(out, valueText)) return;
+    double number = 0;
+    ExactDecimal decimal;
+    if (ParseStrictDouble(valueText, &number, &decimal))
+        FormatPrepared(out, number, decimal, prepared);
+    else
+        out.assign(valueText);
+}
+
+void FormatCellText(std::u16string& out, std::string_view valueText, const CellNumberFormat& format) {
+    const CellNumberFormat::Prepared* prepared = format.prepared_.get();
+    if (!prepared && CopyOwnGeneralText(out, valueText)) return;
+    double number = 0;
+    ExactDecimal decimal;
+    if (ParseStrictDouble(valueText, &number, &decimal)) {
+        FormatPrepared(out, number, decimal, prepared);
     } else {
         out.clear();
         AppendUtf8(out, valueText);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,37 @@ void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16
 // overload on the decoded text, an invalid sequence decoded as U+FFFD.
 void FormatCellText(std::u16string& out, std::string_view valueText, std::u16string_view code);
 [[nodiscard]] std::u16string FormatCellText(std::u16string_view valueText, std::u16string_view code);
+
+// A cell format's number-format code made ready once for the values of
+// all its cells: the parse (kept alive here) and what its first section
+// says about every value, so that rendering a value looks nothing up.
+// FormatCellText under it gives what FormatCellText under the code gives;
+// it leaves the process-wide parser's last result as it was. Copies share
+// what was made; none allocates, and each may be used from one thread at a
+// time, as the parser is.
+class CellNumberFormat {
+public:
+    // The General form.
+    CellNumberFormat() noexcept;
+    // A code that does not parse, is empty or has no number or date kind
+    // gives the General form; std::bad_alloc passes to the caller.
+    explicit CellNumberFormat(std::u16string_view code);
+    ~CellNumberFormat();
+    CellNumberFormat(const CellNumberFormat&) noexcept;
+    CellNumberFormat& operator=(const CellNumberFormat&) noexcept;
+
+    struct Prepared;
+
+private:
+    friend void FormatCellText(std::u16string& out, std::u16string_view valueText,
+                               const CellNumberFormat& format);
+    friend void FormatCellText(std::u16string& out, std::string_view valueText,
+                               const CellNumberFormat& format);
+    std::shared_ptr<const Prepared> prepared_;  // null: General
+};
+
+void FormatCellText(std::u16string& out, std::u16string_view valueText, const CellNumberFormat& format);
+void FormatCellText(std::u16string& out, std::string_view valueText, const CellNumberFormat& format);
 
 // The first number that can be read anywhere in the text (blanks skipped
 // before it); divided by 100 when the text ends with '%'. False when there

@@ -221,3 +221,50 @@ TEST(StrictNumber, ExactDecimalOfTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The written digits are the text's own whenever there are at most 19 and
+// the exponent is moderate, exact or not; a text that is no number, or a
+// number too large, gives none.
+TEST(StrictNumber, WrittenDigitsOfTheText) {
+    struct Case {
+        std::string_view text;
+        bool read;
+        bool hasWritten;
+        std::uint64_t written;
+        std::int32_t exponent;
+    };
+    const Case cases[] = {
+        {"1234.5", true, true, 12345, -1},
+        {"-0.30000000000000004", true, true, 30000000000000004, -17},
+        {"9007199254740993", true, true, 9007199254740993, 0},
+        {"1e23", true, true, 1, 23},
+        {"1.5e-400", true, false, 0, 0},  // the exponent is past the limit
+        {"1.5e-399", true, true, 15, -400},
+        {"1e401", false, false, 0, 0},
+        {"1e400", false, false, 0, 0},  // infinite: no number
+        {"0000000000000000001", true, true, 1, 0},
+        {"00000000000000000001", true, false, 0, 0},  // 20 digits
+        {"-0e7", true, true, 0, 0},
+        {"1.2.3", false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        for (int wide = 0; wide < 2; ++wide) {
+            Vexlor::ExactDecimal decimal;
+            decimal.hasWritten = true;
+            const bool read = wide ? Vexlor::ParseStrictDouble(std::u16string(c.text.begin(), c.text.end()),
+                                                               nullptr, &decimal)
+                                   : Vexlor::ParseStrictDouble(c.text, nullptr, &decimal);
+            EXPECT_EQ(read, c.read);
+            EXPECT_EQ(decimal.hasWritten, c.hasWritten);
+            if (c.hasWritten) {
+                EXPECT_EQ(decimal.written, c.written);
+                EXPECT_EQ(decimal.writtenExponent, c.exponent);
+            }
+        }
+    }
+}
+
+}  // namespace
