@@ -295,13 +295,15 @@ std::u16string_view R1C1Part(const std::u16string& part, bool r1c1, char16_t let
     return part;
 }
 
-std::shared_ptr<Formula> MakeReference(const ParseContext& ctx, const ::CellReference& token) {
-    const std::uint32_t position = static_cast<std::uint32_t>(token.begin);
-    const std::uint32_t style = ctx.r1c1 ? ReferenceStyleR1C1 : ReferenceStyleA1;
+// The reference node of a reference's parts; direction None is an ordinary
+// reference.
+std::shared_ptr<Formula> MakeReference(bool r1c1, const ReferenceParts& parts, TokenDirection tokenDirection,
+                                       std::uint32_t position) {
+    const std::uint32_t style = r1c1 ? ReferenceStyleR1C1 : ReferenceStyleA1;
     std::shared_ptr<CellReference> node;
-    if (token.direction != TokenDirection::None) {
+    if (tokenDirection != TokenDirection::None) {
         RangeDirection direction = RangeDirection::Explicit;
-        switch (token.direction) {
+        switch (tokenDirection) {
             case TokenDirection::Left: direction = RangeDirection::Left; break;
             case TokenDirection::Above: direction = RangeDirection::Above; break;
             case TokenDirection::Right: direction = RangeDirection::Right; break;
@@ -309,30 +311,30 @@ std::shared_ptr<Formula> MakeReference(const ParseContext& ctx, const ::CellRefe
             case TokenDirection::None: break;
         }
         node = std::make_shared<RangeCellRef>(direction, position);
-    } else if (token.endColumn.empty() && token.endRow.empty()) {
-        auto single = std::make_shared<SingleCellRef>(R1C1Part(token.column, ctx.r1c1, u'C'),
-                                                      R1C1Part(token.row, ctx.r1c1, u'R'), style, position);
-        single->SetColumnAbsolute(token.columnAbsolute);
-        single->SetRowAbsolute(token.rowAbsolute);
+    } else if (parts.endColumn.empty() && parts.endRow.empty()) {
+        auto single = std::make_shared<SingleCellRef>(R1C1Part(parts.column, r1c1, u'C'),
+                                                      R1C1Part(parts.row, r1c1, u'R'), style, position);
+        single->SetColumnAbsolute(parts.columnAbsolute);
+        single->SetRowAbsolute(parts.rowAbsolute);
         node = single;
     } else {
         auto range = std::make_shared<RangeCellRef>(RangeDirection::Explicit, position);
         auto fill = [&](SingleCellRef& end, const std::u16string& column, bool columnAbsolute,
                         const std::u16string& row, bool rowAbsolute) {
-            end.SetColumnPart(R1C1Part(column, ctx.r1c1, u'C'));
-            end.SetRowPart(R1C1Part(row, ctx.r1c1, u'R'));
+            end.SetColumnPart(R1C1Part(column, r1c1, u'C'));
+            end.SetRowPart(R1C1Part(row, r1c1, u'R'));
             end.SetColumnAbsolute(columnAbsolute);
             end.SetRowAbsolute(rowAbsolute);
             end.SetStyle(style);
             end.SetPosition(kNoPosition);
         };
-        fill(range->Start(), token.column, token.columnAbsolute, token.row, token.rowAbsolute);
-        fill(range->End(), token.endColumn, token.endColumnAbsolute, token.endRow, token.endRowAbsolute);
+        fill(range->Start(), parts.column, parts.columnAbsolute, parts.row, parts.rowAbsolute);
+        fill(range->End(), parts.endColumn, parts.endColumnAbsolute, parts.endRow, parts.endRowAbsolute);
         range->OrderEnds();
         node = range;
     }
-    if (!token.workbook.empty() || !token.sheet.empty() || !token.secondSheet.empty())
-        node->SetPrefix(token.workbook, token.sheet, token.secondSheet);
+    if (!parts.workbook.empty() || !parts.sheet.empty() || !parts.secondSheet.empty())
+        node->SetPrefix(parts.workbook, parts.sheet, parts.secondSheet);
     return node;
 }
 
@@ -389,9 +391,11 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             BuildArguments(ctx, call.children, functionNode);
             return;
         }
-        case TokenType::CellReference:
-            node = MakeReference(ctx, static_cast<const ::CellReference&>(token));
+        case TokenType::CellReference: {
+            const auto& reference = static_cast<const ::CellReference&>(token);
+            node = MakeReference(ctx.r1c1, reference, reference.direction, position);
             break;
+        }
         case TokenType::NumericalConstant:
         case TokenType::LogicalConstant:
         case TokenType::ErrorConstant:
@@ -426,6 +430,191 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
     AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, added);
 }
 
+// The quick way ------------------------------------------------------------
+
+// Most cell formulas are plain: A1 references and ranges without qualifier,
+// unsigned numbers, binary operators with no blank around them, and calls
+// (upper-case names) whose arguments are such expressions. The reader takes
+// those in one pass straight to the nodes that the scan, the token search
+// and the node building make of them, with the same positions; any other
+// character or shape returns false with root as it was, and the full parse
+// runs. A plain tree has no group of one operand, so nothing is redundant.
+class PlainFormulaReader {
+public:
+    explicit PlainFormulaReader(std::u16string_view text) : text_(text) {}
+
+    bool Read(Formula& root) {
+        Formula staging(kNoPosition);
+        bool hasCall = false;
+        auto first = ReadOperand(0, hasCall);
+        if (!first) return false;
+        staging.AddChild(std::move(first));
+        if (!ReadOperations(staging, hasCall) || at_ != text_.size()) return false;
+        root.ReserveChildren(staging.Children().size());
+        for (const auto& child : staging.Children()) root.AddChild(child);
+        return true;
+    }
+
+private:
+    // Calls nested deeper than this go the full way.
+    static constexpr int kMaxDepth = 32;
+
+    [[nodiscard]] char16_t At(std::size_t i) const { return i < text_.size() ? text_[i] : u'\0'; }
+    [[nodiscard]] static bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+    [[nodiscard]] static bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    // Operator and operand pairs up to a ",", a ")" or the end.
+    bool ReadOperations(ParseTreeNode& parent, bool& hasCall) {
+        while (at_ < text_.size() && text_[at_] != u',' && text_[at_] != u')') {
+            const std::size_t begin = at_;
+            const std::u16string_view symbol = ReadOperator();
+            if (symbol.empty()) return false;
+            auto operand = ReadOperand(static_cast<std::uint32_t>(begin), hasCall);
+            if (!operand) return false;
+            AddOperator(parent, symbol, static_cast<std::int32_t>(begin));
+            parent.AddChild(std::move(operand));
+        }
+        return true;
+    }
+
+    // One binary operator; empty when the text holds none here.
+    std::u16string_view ReadOperator() {
+        const std::size_t i = at_;
+        switch (text_[i]) {
+            case u'+':
+            case u'-':
+            case u'*':
+            case u'/':
+            case u'^':
+            case u'&':
+            case u'=': ++at_; break;
+            case u'<':
+            case u'>':
+                ++at_;
+                if (At(at_) == u'=' || (text_[i] == u'<' && At(at_) == u'>')) ++at_;
+                break;
+            default: return {};
+        }
+        return text_.substr(i, at_ - i);
+    }
+
+    // The operand at the cursor; begin is where its token begins (the
+    // operator or comma in front of it included). Null when not plain.
+    std::shared_ptr<Formula> ReadOperand(std::uint32_t begin, bool& hasCall) {
+        const char16_t c = At(at_);
+        if (IsUpper(c)) {
+            std::size_t end = at_;
+            while (end < text_.size() &&
+                   (IsUpper(text_[end]) || IsDigitUnit(text_[end]) || text_[end] == u'.'))
+                ++end;
+            if (At(end) == u'(') {
+                hasCall = true;
+                return ReadCall(begin, end);
+            }
+        }
+        if (IsUpper(c) || c == u'$') return ReadReference(begin);
+        if (IsDigitUnit(c)) return ReadNumber(begin);
+        return nullptr;
+    }
+
+    // column letters and row digits, each perhaps behind a "$".
+    bool ReadCell(std::u16string& column, bool& columnAbsolute, std::u16string& row, bool& rowAbsolute) {
+        columnAbsolute = At(at_) == u'$';
+        if (columnAbsolute) ++at_;
+        const std::size_t letters = at_;
+        while (IsUpper(At(at_))) ++at_;
+        if (at_ == letters) return false;
+        column.assign(text_.substr(letters, at_ - letters));
+        rowAbsolute = At(at_) == u'$';
+        if (rowAbsolute) ++at_;
+        const std::size_t digits = at_;
+        if (At(at_) < u'1' || At(at_) > u'9') return false;
+        while (IsDigitUnit(At(at_))) ++at_;
+        row.assign(text_.substr(digits, at_ - digits));
+        return true;
+    }
+
+    std::shared_ptr<Formula> ReadReference(std::uint32_t begin) {
+        ReferenceParts parts;
+        if (!ReadCell(parts.column, parts.columnAbsolute, parts.row, parts.rowAbsolute)) return nullptr;
+        if (At(at_) == u':') {
+            ++at_;
+            if (!ReadCell(parts.endColumn, parts.endColumnAbsolute, parts.endRow, parts.endRowAbsolute))
+                return nullptr;
+        }
+        return MakeReference(false, parts, TokenDirection::None, begin);
+    }
+
+    // Digits, perhaps with a fraction.
+    std::shared_ptr<Formula> ReadNumber(std::uint32_t begin) {
+        const std::size_t start = at_;
+        while (IsDigitUnit(At(at_))) ++at_;
+        if (At(at_) == u'.') {
+            ++at_;
+            const std::size_t fraction = at_;
+            while (IsDigitUnit(At(at_))) ++at_;
+            if (at_ == fraction) return nullptr;
+        }
+        return std::make_shared<NumericalConstant>(text_.substr(start, at_ - start), begin);
+    }
+
+    // The call whose name runs from the cursor to the "(" at open. An
+    // argument is a segment of its own (a group at its first unit, comma
+    // included) when no call stands in it and commas part the arguments;
+    // else its operands form a group without position.
+    std::shared_ptr<Formula> ReadCall(std::uint32_t begin, std::size_t open) {
+        if (depth_ >= kMaxDepth) return nullptr;
+        const std::size_t close = MatchingClose(open);
+        if (close == std::u16string_view::npos) return nullptr;
+        auto call =
+            std::make_shared<Function>(text_.substr(at_, open - at_), begin, static_cast<std::uint32_t>(open),
+                                       static_cast<std::uint32_t>(close));
+        at_ = open + 1;
+        if (At(at_) == u')') {
+            ++at_;
+            return call;
+        }
+        ++depth_;
+        for (bool firstArgument = true;; firstArgument = false) {
+            const std::size_t argumentBegin = firstArgument ? at_ : at_ - 1;
+            bool argumentHasCall = false;
+            auto first = ReadOperand(static_cast<std::uint32_t>(argumentBegin), argumentHasCall);
+            if (!first) return nullptr;
+            if (At(at_) == u',' || At(at_) == u')') {
+                call->AddChild(std::move(first));
+            } else {
+                auto group = std::make_shared<Formula>(kNoPosition);
+                Formula& operations = *group;
+                call->AddChild(std::move(group));
+                operations.AddChild(std::move(first));
+                if (!ReadOperations(operations, argumentHasCall) || at_ >= text_.size()) return nullptr;
+                const bool segment = !argumentHasCall && (!firstArgument || text_[at_] == u',');
+                if (segment) operations.SetPosition(static_cast<std::uint32_t>(argumentBegin));
+            }
+            if (at_ >= text_.size()) return nullptr;
+            if (text_[at_++] == u')') break;
+        }
+        --depth_;
+        if (at_ != close + 1) return nullptr;
+        return call;
+    }
+
+    // The ")" that closes the "(" at open: plain text holds no quotes, so
+    // counting is enough. Depth is bounded, so this stays linear.
+    [[nodiscard]] std::size_t MatchingClose(std::size_t open) const {
+        int level = 0;
+        for (std::size_t i = open; i < text_.size(); ++i) {
+            if (text_[i] == u'(') ++level;
+            if (text_[i] == u')' && --level == 0) return i;
+        }
+        return std::u16string_view::npos;
+    }
+
+    std::u16string_view text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<::ExpressionConcatenation> ScanFormula(std::u16string_view text, bool r1c1,
@@ -434,21 +623,37 @@ std::unique_ptr<::ExpressionConcatenation> ScanFormula(std::u16string_view text,
     return StructureScan(ctx).Run();
 }
 
-void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
+namespace {
+
+// The text up to its NUL, or one unit past the limit.
+std::u16string_view CountedText(const char16_t* text) {
+    if (!text) return {};
+    // Counting stops just past the limit: a longer text is refused unread.
+    std::size_t length = 0;
+    while (length <= kMaxFormulaLength && text[length] != u'\0') ++length;
+    return std::u16string_view(text, length);
+}
+
+void Parse(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition, bool quick) {
     errorPosition = kNoErrorPosition;
-    std::u16string_view view;
-    if (text) {
-        // Counting stops just past the limit: a longer text is refused unread.
-        std::size_t length = 0;
-        while (length <= kMaxFormulaLength && text[length] != u'\0') ++length;
-        view = std::u16string_view(text, length);
-    }
+    const std::u16string_view view = CountedText(text);
     const ParseContext ctx{view, r1c1, errorPosition};
     if (view.size() > kMaxFormulaLength)
         ctx.Fail(static_cast<std::int32_t>(kMaxFormulaLength), ParserMessage::kFormulaTooLong);
+    if (quick && !r1c1 && PlainFormulaReader(view).Read(root)) return;
     auto tokens = StructureScan(ctx).Run();
     BuildChildren(ctx, tokens->children, root, ChildrenKind::Root);
     RemoveRedundantParentheses(root);
+}
+
+}  // namespace
+
+void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
+    Parse(text, root, r1c1, errorPosition, true);
+}
+
+void ParseFormulaInFull(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
+    Parse(text, root, r1c1, errorPosition, false);
 }
 
 }  // namespace Vexlor::ExcelFormulas

@@ -56,6 +56,12 @@ inline constexpr const char* kFormulaTooLong = "Formula text too long";
 // std::invalid_argument (a successful parse may leave a value behind).
 void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition);
 
+// ParseFormula without its quick way for plain formulas (A1 references,
+// unsigned numbers, binary operators and calls, no blanks): every text
+// takes the scan, the token search and the node building. ParseFormula
+// must give the same tree, positions and failures.
+void ParseFormulaInFull(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition);
+
 // The first two stages alone: the token tree of the whole text, its gaps
 // covered by operand tokens. No length limit; throws as ParseFormula.
 [[nodiscard]] std::unique_ptr<::ExpressionConcatenation> ScanFormula(std::u16string_view text, bool r1c1,
