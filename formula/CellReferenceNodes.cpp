@@ -1,6 +1,5 @@
 #include "formula/CellReferenceNodes.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -21,14 +20,29 @@ bool IsBlank(char16_t unit) {
 
 bool InSheet(std::int64_t coordinate) { return coordinate >= 0 && coordinate <= kMaxCoordinate; }
 
-void AppendDecimal(std::u16string& out, std::int64_t value) {
-    char digits[24];  // a sign and the 19 digits of any 64-bit value
-    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    char16_t units[24];
-    std::size_t count = 0;
-    for (const char* digit = digits; digit != end; ++digit) units[count++] = static_cast<char16_t>(*digit);
-    out.append(units, count);
-}
+// A decimal's units, written back to front from the end of a buffer.
+class DecimalUnits {
+public:
+    explicit DecimalUnits(std::int64_t value) {
+        std::uint64_t magnitude =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        do {
+            *--first_ = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) *--first_ = u'-';
+    }
+    [[nodiscard]] std::u16string_view View() const {
+        return {first_, static_cast<std::size_t>(units_ + kSize - first_)};
+    }
+
+private:
+    static constexpr std::size_t kSize = 24;  // a sign and the 19 digits of any 64-bit value
+    char16_t units_[kSize];
+    char16_t* first_ = units_ + kSize;
+};
+
+void AppendDecimal(std::u16string& out, std::int64_t value) { out += DecimalUnits(value).View(); }
 
 // Column letters for a 0-based column inside the sheet.
 std::u16string Letters(std::int64_t column) {
@@ -144,6 +158,22 @@ void WriteSheetPrefix(std::u16string& out, std::u16string_view workbook, std::u1
     out += u'!';
 }
 
+namespace {
+
+// A row part as ReadReferenceNumber reads it; the usual few plain digits
+// are summed at once.
+std::optional<std::int64_t> ReadRowNumber(std::u16string_view part) {
+    if (part.empty() || part.size() > 9) return ReadReferenceNumber(part, false);
+    std::int64_t value = 0;
+    for (const char16_t unit : part) {
+        if (unit < u'0' || unit > u'9') return ReadReferenceNumber(part, false);
+        value = value * 10 + (unit - u'0');
+    }
+    return value;
+}
+
+}  // namespace
+
 // ---- CellReference ----------------------------------------------------------
 
 bool CellReference::IsValid() const { return !HasPrefix(); }
@@ -175,21 +205,48 @@ SingleCellRef::SingleCellRef(std::u16string_view columnPart, std::u16string_view
       rowPart_(rowPart),
       style_(style) {}
 
-bool SingleCellRef::ParseA1(CellPosition& out, std::uint32_t columnBound) const {
+bool ReadA1Position(std::u16string_view column, std::u16string_view row, std::uint32_t columnBound,
+                    CellPosition& out) {
     out = {};
-    if (columnPart_.empty()) return false;
+    if (column.empty()) return false;
     std::int64_t letters = 0;
-    for (const char16_t unit : columnPart_) {
+    for (const char16_t unit : column) {
         if (unit < u'A' || unit > u'Z') return false;
         letters = letters * 26 + (unit - u'A' + 1);
         if (letters > kMaxCoordinate + 1) return false;
     }
-    const std::int64_t column = letters - 1;
-    const auto row = ReadReferenceNumber(rowPart_, false);
-    if (!row || *row == 0 || *row - 1 > kMaxCoordinate) return false;
-    if (static_cast<std::uint64_t>(column) >= columnBound) return false;
-    out = {static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(*row - 1)};
+    const std::int64_t columnIndex = letters - 1;
+    const auto rowNumber = ReadRowNumber(row);
+    if (!rowNumber || *rowNumber == 0 || *rowNumber - 1 > kMaxCoordinate) return false;
+    if (static_cast<std::uint64_t>(columnIndex) >= columnBound) return false;
+    out = {static_cast<std::uint32_t>(columnIndex), static_cast<std::uint32_t>(*rowNumber - 1)};
     return true;
+}
+
+void WriteR1C1Position(std::u16string& out, const CellPosition& position, bool rowAbsolute,
+                       bool columnAbsolute, const CellPosition& current) {
+    // The whole text is put together here and added at once.
+    char16_t units[2 * 24 + 6];
+    std::size_t count = 0;
+    const auto put = [&](char16_t unit) { units[count++] = unit; };
+    const auto putPart = [&](char16_t letter, bool absolute, std::int64_t number) {
+        put(letter);
+        if (!absolute) put(u'[');
+        const DecimalUnits digits(number);  // named: it must outlive the loop over its units
+        for (const char16_t unit : digits.View()) put(unit);
+        if (!absolute) put(u']');
+    };
+    putPart(u'R', rowAbsolute,
+            rowAbsolute ? std::int64_t{position.row} + 1
+                        : std::int64_t{position.row} - std::int64_t{current.row});
+    putPart(u'C', columnAbsolute,
+            columnAbsolute ? std::int64_t{position.column} + 1
+                           : std::int64_t{position.column} - std::int64_t{current.column});
+    out.append(units, count);
+}
+
+bool SingleCellRef::ParseA1(CellPosition& out, std::uint32_t columnBound) const {
+    return ReadA1Position(columnPart_, rowPart_, columnBound, out);
 }
 
 bool SingleCellRef::ParseR1C1(std::int32_t& column, std::int32_t& row) const {
@@ -251,22 +308,7 @@ void SingleCellRef::GetReferenceText(std::u16string& out, const CellPosition& cu
         AppendDecimal(out, std::int64_t{position.row} + 1);
         return;
     }
-    if (IsRowAbsolute()) {
-        out += u'R';
-        AppendDecimal(out, std::int64_t{position.row} + 1);
-    } else {
-        out += u"R[";
-        AppendDecimal(out, std::int64_t{position.row} - std::int64_t{current.row});
-        out += u']';
-    }
-    if (IsColumnAbsolute()) {
-        out += u'C';
-        AppendDecimal(out, std::int64_t{position.column} + 1);
-    } else {
-        out += u"C[";
-        AppendDecimal(out, std::int64_t{position.column} - std::int64_t{current.column});
-        out += u']';
-    }
+    WriteR1C1Position(out, position, IsRowAbsolute(), IsColumnAbsolute(), current);
 }
 
 std::uint16_t SingleCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,

@@ -209,6 +209,16 @@ private:
 // else uint32, where a negative value does not fit either).
 [[nodiscard]] std::optional<std::int64_t> ReadReferenceNumber(std::u16string_view text, bool isSigned);
 
+// The 0-based position of A1 column letters and row digits, as a single
+// reference reads its parts; fails as SingleCellRef::ParseA1 does.
+[[nodiscard]] bool ReadA1Position(std::u16string_view column, std::u16string_view row,
+                                  std::uint32_t columnBound, CellPosition& out);
+
+// A resolved position as the R1C1 text of a reference in the current cell:
+// absolute parts by number, relative ones as bracketed offsets.
+void WriteR1C1Position(std::u16string& out, const CellPosition& position, bool rowAbsolute,
+                       bool columnAbsolute, const CellPosition& current);
+
 // The prefix of a reference or name as it must be written to read back:
 // plain when every unit may stand unquoted, else in single quotes with
 // embedded quotes doubled.

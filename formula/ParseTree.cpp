@@ -1,6 +1,7 @@
 #include "formula/ParseTree.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "base/EvaluationStatus.h"
@@ -34,6 +35,8 @@ void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPositio
                ReferenceStyle style, bool parens) {
     if (const Formula* formula = AsFormula(node)) {
         WriteFormula(out, *formula, current, style, parens);
+    } else if (typeid(node) == typeid(Operator)) {
+        out += static_cast<const Operator&>(node).Symbol();  // no copy of the symbol on the way
     } else {
         out += node.ToString(current, style, parens);
     }
@@ -166,9 +169,15 @@ std::u16string Operator::ToString(const CellPosition&, ReferenceStyle, bool) con
 // ---- Formula ----------------------------------------------------------------
 
 std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle style, bool parens) const {
-    std::u16string out;
-    WriteFormula(out, *this, current, style, parens);
-    return out;
+    // Written into a buffer the thread keeps, then copied once at its final
+    // length: no growing on the way and no spare room in the result. A
+    // buffer grown by a long formula is not kept.
+    constexpr std::size_t kKeptCapacity = 1024;
+    thread_local std::u16string buffer;
+    if (buffer.capacity() > kKeptCapacity) std::u16string().swap(buffer);
+    buffer.clear();
+    WriteFormula(buffer, *this, current, style, parens);
+    return buffer;
 }
 
 void Formula::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,

@@ -15,13 +15,41 @@ constexpr std::uint32_t kCellTypeText = 5;
 
 }  // namespace
 
+std::optional<std::uint32_t> CellTypeOfCall(const FunctionInfo* info) {
+    if (info == nullptr) return std::nullopt;
+    switch (info->resultType) {
+        case FunctionResultType::Number: return kCellTypeNumber;
+        case FunctionResultType::Text:
+        case FunctionResultType::Logical:
+        case FunctionResultType::Error: return kCellTypeText;
+        case FunctionResultType::Array:
+        case FunctionResultType::Reference:
+        case FunctionResultType::Unspecified:
+        case FunctionResultType::ReferenceOrValue: break;
+    }
+    return std::nullopt;
+}
+
 bool InferResultType(const Formula& root, std::uint32_t& cellType) {
     // Preorder over the formula and its parenthesised parts: each node's own
-    // tests run before those of its parts, left to right.
-    std::vector<const ParseTreeNode*> pending{&root};
-    while (!pending.empty()) {
-        const ParseTreeNode* node = pending.back();
-        pending.pop_back();
+    // tests run before those of its parts, left to right. The first parts
+    // wait on the stack, so a formula of few groups allocates nothing.
+    constexpr std::size_t kInlinePending = 16;
+    std::array<const ParseTreeNode*, kInlinePending> inlinePending;
+    std::vector<const ParseTreeNode*> morePending;
+    std::size_t count = 0;
+    const auto push = [&](const ParseTreeNode* node) {
+        if (count < kInlinePending)
+            inlinePending[count] = node;
+        else
+            morePending.push_back(node);
+        ++count;
+    };
+    push(&root);
+    while (count > 0) {
+        --count;
+        const ParseTreeNode* node = count < kInlinePending ? inlinePending[count] : morePending.back();
+        if (count >= kInlinePending) morePending.pop_back();
         const auto& children = node->Children();
         if (children.size() == 1 && children.front()->Kind() == NodeKind::Constant &&
             static_cast<const Constant&>(*children.front()).Type() == ConstantType::String) {
@@ -37,21 +65,13 @@ bool InferResultType(const Formula& root, std::uint32_t& cellType) {
         }
         for (const auto& child : children) {
             if (child->Kind() != NodeKind::Function) continue;
-            const FunctionInfo* info = static_cast<const Function&>(*child).Info();
-            if (info == nullptr) continue;
-            switch (info->resultType) {
-                case FunctionResultType::Number: cellType = kCellTypeNumber; return true;
-                case FunctionResultType::Text:
-                case FunctionResultType::Logical:
-                case FunctionResultType::Error: cellType = kCellTypeText; return true;
-                case FunctionResultType::Array:
-                case FunctionResultType::Reference:
-                case FunctionResultType::Unspecified:
-                case FunctionResultType::ReferenceOrValue: break;
+            if (const auto type = CellTypeOfCall(static_cast<const Function&>(*child).Info())) {
+                cellType = *type;
+                return true;
             }
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if ((*it)->Kind() == NodeKind::Formula) pending.push_back(it->get());
+            if ((*it)->Kind() == NodeKind::Formula) push(it->get());
         }
     }
     return false;

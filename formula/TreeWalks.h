@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,17 @@
 
 namespace Vexlor::ExcelFormulas {
 
+struct FunctionInfo;
+
 // The cell type (4 number, 5 text) of a cell whose formula this is, looking
 // into parenthesised sub-expressions only; false when the formula leaves it
 // open.
 [[nodiscard]] bool InferResultType(const Formula& root, std::uint32_t& cellType);
+
+// The cell type that a call of this function among a formula's operands
+// decides, as InferResultType reads it; none for an unknown function or a
+// result that decides nothing.
+[[nodiscard]] std::optional<std::uint32_t> CellTypeOfCall(const FunctionInfo* info);
 
 // Replaces each reference's workbook number n (1-based) by linkNames[n-1];
 // a workbook text that is no number, or a number outside the list, stays.
