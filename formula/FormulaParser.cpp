@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "formula/CellReferenceNodes.h"
+#include "formula/FormulaTables.h"
 #include "formula/FormulaTokenizer.h"
+#include "formula/TreeWalks.h"
 
 namespace Vexlor::ExcelFormulas {
 
@@ -290,20 +292,42 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
 }
 
 // The part as the node keeps it: a bare R1C1 letter means offset 0.
-std::u16string_view R1C1Part(const std::u16string& part, bool r1c1, char16_t letter) {
+std::u16string_view R1C1Part(std::u16string_view part, bool r1c1, char16_t letter) {
     if (r1c1 && part.size() == 1 && part[0] == letter) return letter == u'R' ? u"R0" : u"C0";
     return part;
 }
 
-// The reference node of a reference's parts; direction None is an ordinary
-// reference.
-std::shared_ptr<Formula> MakeReference(bool r1c1, const ReferenceParts& parts, TokenDirection tokenDirection,
-                                       std::uint32_t position) {
+// What a reference node is made of: its parts as stretches of text.
+struct ReferenceText {
+    std::u16string_view column;
+    std::u16string_view row;
+    std::u16string_view endColumn;
+    std::u16string_view endRow;
+    std::u16string_view workbook;
+    std::u16string_view sheet;
+    std::u16string_view secondSheet;
+    bool columnAbsolute = false;
+    bool rowAbsolute = false;
+    bool endColumnAbsolute = false;
+    bool endRowAbsolute = false;
+    TokenDirection direction = TokenDirection::None;
+};
+
+ReferenceText TextOf(const ::CellReference& token) {
+    return {token.column,         token.row,
+            token.endColumn,      token.endRow,
+            token.workbook,       token.sheet,
+            token.secondSheet,    token.columnAbsolute,
+            token.rowAbsolute,    token.endColumnAbsolute,
+            token.endRowAbsolute, token.direction};
+}
+
+std::shared_ptr<Formula> MakeReference(bool r1c1, const ReferenceText& parts, std::uint32_t position) {
     const std::uint32_t style = r1c1 ? ReferenceStyleR1C1 : ReferenceStyleA1;
     std::shared_ptr<CellReference> node;
-    if (tokenDirection != TokenDirection::None) {
+    if (parts.direction != TokenDirection::None) {
         RangeDirection direction = RangeDirection::Explicit;
-        switch (tokenDirection) {
+        switch (parts.direction) {
             case TokenDirection::Left: direction = RangeDirection::Left; break;
             case TokenDirection::Above: direction = RangeDirection::Above; break;
             case TokenDirection::Right: direction = RangeDirection::Right; break;
@@ -319,8 +343,8 @@ std::shared_ptr<Formula> MakeReference(bool r1c1, const ReferenceParts& parts, T
         node = single;
     } else {
         auto range = std::make_shared<RangeCellRef>(RangeDirection::Explicit, position);
-        auto fill = [&](SingleCellRef& end, const std::u16string& column, bool columnAbsolute,
-                        const std::u16string& row, bool rowAbsolute) {
+        auto fill = [&](SingleCellRef& end, std::u16string_view column, bool columnAbsolute,
+                        std::u16string_view row, bool rowAbsolute) {
             end.SetColumnPart(R1C1Part(column, r1c1, u'C'));
             end.SetRowPart(R1C1Part(row, r1c1, u'R'));
             end.SetColumnAbsolute(columnAbsolute);
@@ -392,8 +416,7 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
             return;
         }
         case TokenType::CellReference: {
-            const auto& reference = static_cast<const ::CellReference&>(token);
-            node = MakeReference(ctx.r1c1, reference, reference.direction, position);
+            node = MakeReference(ctx.r1c1, TextOf(static_cast<const ::CellReference&>(token)), position);
             break;
         }
         case TokenType::NumericalConstant:
@@ -434,47 +457,21 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
 
 // Most cell formulas are plain: A1 references and ranges without qualifier,
 // unsigned numbers, binary operators with no blank around them, and calls
-// (upper-case names) whose arguments are such expressions. The reader takes
-// those in one pass straight to the nodes that the scan, the token search
-// and the node building make of them, with the same positions; any other
-// character or shape returns false with root as it was, and the full parse
-// runs. A plain tree has no group of one operand, so nothing is redundant.
-class PlainFormulaReader {
-public:
-    explicit PlainFormulaReader(std::u16string_view text) : text_(text) {}
+// (upper-case names) whose arguments are such expressions. The units of
+// such text are read here; the reader and the writer below walk its shape.
+class PlainScanner {
+protected:
+    explicit PlainScanner(std::u16string_view text) : text_(text) {}
 
-    bool Read(Formula& root) {
-        Formula staging(kNoPosition);
-        bool hasCall = false;
-        auto first = ReadOperand(0, hasCall);
-        if (!first) return false;
-        staging.AddChild(std::move(first));
-        if (!ReadOperations(staging, hasCall) || at_ != text_.size()) return false;
-        root.ReserveChildren(staging.Children().size());
-        for (const auto& child : staging.Children()) root.AddChild(child);
-        return true;
-    }
-
-private:
     // Calls nested deeper than this go the full way.
     static constexpr int kMaxDepth = 32;
 
     [[nodiscard]] char16_t At(std::size_t i) const { return i < text_.size() ? text_[i] : u'\0'; }
     [[nodiscard]] static bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
     [[nodiscard]] static bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-    // Operator and operand pairs up to a ",", a ")" or the end.
-    bool ReadOperations(ParseTreeNode& parent, bool& hasCall) {
-        while (at_ < text_.size() && text_[at_] != u',' && text_[at_] != u')') {
-            const std::size_t begin = at_;
-            const std::u16string_view symbol = ReadOperator();
-            if (symbol.empty()) return false;
-            auto operand = ReadOperand(static_cast<std::uint32_t>(begin), hasCall);
-            if (!operand) return false;
-            AddOperator(parent, symbol, static_cast<std::int32_t>(begin));
-            parent.AddChild(std::move(operand));
-        }
-        return true;
+    // Whether an operand's operations go on at the cursor.
+    [[nodiscard]] bool InOperations() const {
+        return at_ < text_.size() && text_[at_] != u',' && text_[at_] != u')';
     }
 
     // One binary operator; empty when the text holds none here.
@@ -498,64 +495,113 @@ private:
         return text_.substr(i, at_ - i);
     }
 
-    // The operand at the cursor; begin is where its token begins (the
-    // operator or comma in front of it included). Null when not plain.
-    std::shared_ptr<Formula> ReadOperand(std::uint32_t begin, bool& hasCall) {
-        const char16_t c = At(at_);
-        if (IsUpper(c)) {
-            std::size_t end = at_;
-            while (end < text_.size() &&
-                   (IsUpper(text_[end]) || IsDigitUnit(text_[end]) || text_[end] == u'.'))
-                ++end;
-            if (At(end) == u'(') {
-                hasCall = true;
-                return ReadCall(begin, end);
-            }
-        }
-        if (IsUpper(c) || c == u'$') return ReadReference(begin);
-        if (IsDigitUnit(c)) return ReadNumber(begin);
-        return nullptr;
+    // The "(" behind a call's name at the cursor; npos when no call starts here.
+    [[nodiscard]] std::size_t CallOpen() const {
+        if (!IsUpper(At(at_))) return std::u16string_view::npos;
+        std::size_t end = at_;
+        while (end < text_.size() && (IsUpper(text_[end]) || IsDigitUnit(text_[end]) || text_[end] == u'.'))
+            ++end;
+        return At(end) == u'(' ? end : std::u16string_view::npos;
     }
 
-    // column letters and row digits, each perhaps behind a "$".
-    bool ReadCell(std::u16string& column, bool& columnAbsolute, std::u16string& row, bool& rowAbsolute) {
+    // Column letters and row digits, each perhaps behind a "$".
+    bool ReadCell(std::u16string_view& column, bool& columnAbsolute, std::u16string_view& row,
+                  bool& rowAbsolute) {
         columnAbsolute = At(at_) == u'$';
         if (columnAbsolute) ++at_;
         const std::size_t letters = at_;
         while (IsUpper(At(at_))) ++at_;
         if (at_ == letters) return false;
-        column.assign(text_.substr(letters, at_ - letters));
+        column = text_.substr(letters, at_ - letters);
         rowAbsolute = At(at_) == u'$';
         if (rowAbsolute) ++at_;
         const std::size_t digits = at_;
         if (At(at_) < u'1' || At(at_) > u'9') return false;
         while (IsDigitUnit(At(at_))) ++at_;
-        row.assign(text_.substr(digits, at_ - digits));
+        row = text_.substr(digits, at_ - digits);
         return true;
     }
 
-    std::shared_ptr<Formula> ReadReference(std::uint32_t begin) {
-        ReferenceParts parts;
-        if (!ReadCell(parts.column, parts.columnAbsolute, parts.row, parts.rowAbsolute)) return nullptr;
-        if (At(at_) == u':') {
-            ++at_;
-            if (!ReadCell(parts.endColumn, parts.endColumnAbsolute, parts.endRow, parts.endRowAbsolute))
-                return nullptr;
-        }
-        return MakeReference(false, parts, TokenDirection::None, begin);
+    // A cell or a range of two.
+    bool ReadReferenceText(ReferenceText& parts) {
+        if (!ReadCell(parts.column, parts.columnAbsolute, parts.row, parts.rowAbsolute)) return false;
+        if (At(at_) != u':') return true;
+        ++at_;
+        return ReadCell(parts.endColumn, parts.endColumnAbsolute, parts.endRow, parts.endRowAbsolute);
     }
 
-    // Digits, perhaps with a fraction.
-    std::shared_ptr<Formula> ReadNumber(std::uint32_t begin) {
+    // Digits, perhaps with a fraction; empty when there are none.
+    std::u16string_view ReadNumberText() {
         const std::size_t start = at_;
         while (IsDigitUnit(At(at_))) ++at_;
+        if (at_ == start) return {};
         if (At(at_) == u'.') {
             ++at_;
             const std::size_t fraction = at_;
             while (IsDigitUnit(At(at_))) ++at_;
-            if (at_ == fraction) return nullptr;
+            if (at_ == fraction) return {};
         }
-        return std::make_shared<NumericalConstant>(text_.substr(start, at_ - start), begin);
+        return text_.substr(start, at_ - start);
+    }
+
+    std::u16string_view text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+};
+
+// Plain text straight to the nodes that the scan, the token search and the
+// node building make of it, with the same positions; any other text returns
+// false, the root left without children, and the full parse runs. A plain
+// tree has no group of one operand: nothing is redundant.
+class PlainFormulaReader : PlainScanner {
+public:
+    explicit PlainFormulaReader(std::u16string_view text) : PlainScanner(text) {}
+
+    // Reads into a root without children; on false the root has none again.
+    bool Read(Formula& root) {
+        if (!root.Children().empty()) return false;
+        bool hasCall = false;
+        auto first = ReadOperand(0, hasCall);
+        if (!first) return false;
+        root.ReserveChildren(3);  // the common "operand operator operand"
+        root.AddChild(std::move(first));
+        if (ReadOperations(root, hasCall) && at_ == text_.size()) return true;
+        root.ClearChildren();
+        return false;
+    }
+
+private:
+    // Operator and operand pairs up to a ",", a ")" or the end.
+    bool ReadOperations(ParseTreeNode& parent, bool& hasCall) {
+        while (InOperations()) {
+            const std::size_t begin = at_;
+            const std::u16string_view symbol = ReadOperator();
+            if (symbol.empty()) return false;
+            auto operand = ReadOperand(static_cast<std::uint32_t>(begin), hasCall);
+            if (!operand) return false;
+            AddOperator(parent, symbol, static_cast<std::int32_t>(begin));
+            parent.AddChild(std::move(operand));
+        }
+        return true;
+    }
+
+    // The operand at the cursor; begin is where its token begins (the
+    // operator or comma in front of it included). Null when not plain.
+    std::shared_ptr<Formula> ReadOperand(std::uint32_t begin, bool& hasCall) {
+        const std::size_t open = CallOpen();
+        if (open != std::u16string_view::npos) {
+            hasCall = true;
+            return ReadCall(begin, open);
+        }
+        const char16_t c = At(at_);
+        if (IsUpper(c) || c == u'$') {
+            ReferenceText parts;
+            if (!ReadReferenceText(parts)) return nullptr;
+            return MakeReference(false, parts, begin);
+        }
+        const std::u16string_view number = ReadNumberText();
+        if (number.empty()) return nullptr;
+        return std::make_shared<NumericalConstant>(number, begin);
     }
 
     // The call whose name runs from the cursor to the "(" at open. An
@@ -609,10 +655,98 @@ private:
         }
         return std::u16string_view::npos;
     }
+};
 
-    std::u16string_view text_;
-    std::size_t at_ = 0;
-    int depth_ = 0;
+// Plain text straight to its R1C1 text and cell type, with no tree: what
+// the full way writes and infers for it (operands in the order written, a
+// group in an argument written without parentheses, range ends ordered as
+// OrderEnds orders them). Calls are measured only among the formula's own
+// operands, and a "&" among them makes text, as InferResultType reads a tree.
+class PlainFormulaWriter : PlainScanner {
+public:
+    PlainFormulaWriter(std::u16string_view text, const CellPosition& current, std::u16string& out)
+        : PlainScanner(text), current_(current), out_(out) {}
+
+    bool Write(std::uint32_t& cellType) {
+        if (!WriteExpression() || at_ != text_.size()) return false;
+        cellType = concatenates_ ? kCellTypeText : callType_.value_or(0);
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t kCellTypeText = 5;
+
+    bool WriteExpression() {
+        if (!WriteOperand()) return false;
+        while (InOperations()) {
+            const std::u16string_view symbol = ReadOperator();
+            if (symbol.empty()) return false;
+            if (depth_ == 0 && symbol == u"&") concatenates_ = true;
+            out_ += symbol;
+            if (!WriteOperand()) return false;
+        }
+        return true;
+    }
+
+    bool WriteOperand() {
+        const std::size_t open = CallOpen();
+        if (open != std::u16string_view::npos) return WriteCall(open);
+        const char16_t c = At(at_);
+        if (IsUpper(c) || c == u'$') {
+            ReferenceText parts;
+            return ReadReferenceText(parts) && WriteReference(parts);
+        }
+        const std::u16string_view number = ReadNumberText();
+        out_ += number;
+        return !number.empty();
+    }
+
+    bool WriteCall(std::size_t open) {
+        if (depth_ >= kMaxDepth) return false;
+        const std::u16string_view name = text_.substr(at_, open - at_);
+        if (depth_ == 0 && !callType_) callType_ = CellTypeOfCall(FindFunction(name));
+        out_ += name;
+        out_ += u'(';
+        at_ = open + 1;
+        if (At(at_) == u')') {
+            ++at_;
+            out_ += u')';
+            return true;
+        }
+        ++depth_;
+        while (true) {
+            if (!WriteExpression() || at_ >= text_.size()) return false;
+            const char16_t delimiter = text_[at_++];
+            out_ += delimiter;
+            if (delimiter == u')') break;
+        }
+        --depth_;
+        return true;
+    }
+
+    bool WriteReference(const ReferenceText& parts) {
+        CellPosition start;
+        if (!ReadA1Position(parts.column, parts.row, kNoColumnBound, start)) return false;
+        if (parts.endColumn.empty()) {
+            WriteR1C1Position(out_, start, parts.rowAbsolute, parts.columnAbsolute, current_);
+            return true;
+        }
+        CellPosition end;
+        if (!ReadA1Position(parts.endColumn, parts.endRow, kNoColumnBound, end)) return false;
+        // The lower first on an axis whose ends are alike absolute.
+        if (start.column > end.column && parts.columnAbsolute == parts.endColumnAbsolute)
+            std::swap(start.column, end.column);
+        if (start.row > end.row && parts.rowAbsolute == parts.endRowAbsolute) std::swap(start.row, end.row);
+        WriteR1C1Position(out_, start, parts.rowAbsolute, parts.columnAbsolute, current_);
+        out_ += u':';
+        WriteR1C1Position(out_, end, parts.endRowAbsolute, parts.endColumnAbsolute, current_);
+        return true;
+    }
+
+    const CellPosition& current_;
+    std::u16string& out_;
+    bool concatenates_ = false;
+    std::optional<std::uint32_t> callType_;
 };
 
 }  // namespace
@@ -654,6 +788,24 @@ void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t&
 
 void ParseFormulaInFull(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition) {
     Parse(text, root, r1c1, errorPosition, false);
+}
+
+bool WritePlainFormulaR1C1(std::u16string_view text, const CellPosition& current, std::u16string& r1c1,
+                           std::uint32_t& cellType) {
+    // Written into a buffer the thread keeps and copied once at its length;
+    // a buffer grown by a long formula is not kept.
+    constexpr std::size_t kKeptCapacity = 1024;
+    thread_local std::u16string buffer;
+    if (buffer.capacity() > kKeptCapacity) std::u16string().swap(buffer);
+    buffer.clear();
+    r1c1.clear();
+    cellType = 0;
+    if (text.size() > kMaxFormulaLength || !PlainFormulaWriter(text, current, buffer).Write(cellType)) {
+        cellType = 0;
+        return false;
+    }
+    r1c1 = buffer;
+    return true;
 }
 
 }  // namespace Vexlor::ExcelFormulas

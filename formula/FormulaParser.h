@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "formula/ParseTree.h"
@@ -61,6 +62,15 @@ void ParseFormula(const char16_t* text, Formula& root, bool r1c1, std::uint32_t&
 // takes the scan, the token search and the node building. ParseFormula
 // must give the same tree, positions and failures.
 void ParseFormulaInFull(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorPosition);
+
+// The import's way for a plain formula (as above) in the A1 style: r1c1 gets
+// the text that ToString(current, R1C1) writes after ParseFormula and
+// ResolveExternalWorkbookReferences, and cellType what InferResultType
+// gives (0 when it leaves the type open). False, with r1c1 cleared, when the
+// text is not plain or a reference in it does not resolve: the caller then
+// takes the full way, which fails or answers as this would.
+[[nodiscard]] bool WritePlainFormulaR1C1(std::u16string_view text, const CellPosition& current,
+                                         std::u16string& r1c1, std::uint32_t& cellType);
 
 // The first two stages alone: the token tree of the whole text, its gaps
 // covered by operand tokens. No length limit; throws as ParseFormula.

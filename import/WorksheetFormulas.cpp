@@ -43,22 +43,28 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
     }
     const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
                                     static_cast<std::uint32_t>(referenceRow_)};
+    const bool typed =
+        cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString;
     std::u16string converted;
-    try {
-        EF::Formula root(0);
-        std::uint32_t errorPosition = 0;
-        EF::ParseFormula(text.c_str(), root, false, errorPosition);
-        EF::ResolveExternalWorkbookReferences(root, externalWorkbooks_);
-        if (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) {
-            std::uint32_t inferred = 0;
-            if (EF::InferResultType(root, inferred)) cell.type = static_cast<std::int8_t>(inferred);
+    std::uint32_t inferred = 0;
+    // A plain formula is written straight from its text, as the tree would
+    // write it; every other one is parsed, walked and written.
+    if (EF::WritePlainFormulaR1C1(text, position, converted, inferred)) {
+        if (typed && inferred != 0) cell.type = static_cast<std::int8_t>(inferred);
+    } else {
+        try {
+            EF::Formula root(0);
+            std::uint32_t errorPosition = 0;
+            EF::ParseFormula(text.c_str(), root, false, errorPosition);
+            EF::ResolveExternalWorkbookReferences(root, externalWorkbooks_);
+            if (typed && EF::InferResultType(root, inferred)) cell.type = static_cast<std::int8_t>(inferred);
+            converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory running out ends the import; it is no unreadable formula
+        } catch (...) {
+            // A formula that cannot be read or written leaves the cell without one.
+            return;
         }
-        converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
-    } catch (const std::bad_alloc&) {
-        throw;  // memory running out ends the import; it is no unreadable formula
-    } catch (...) {
-        // A formula that cannot be read or written leaves the cell without one.
-        return;
     }
     // R1C1 text is the same in every cell of a range, absolute parts or not.
     if (range && range->firstColumn >= 0 && range->firstRow >= 0 && range->lastColumn >= 0 &&

@@ -12,6 +12,7 @@
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
+#include "formula/TreeWalks.h"
 #include "support/TextHelpers.h"
 
 namespace Vexlor::ExcelFormulas {
@@ -118,100 +119,97 @@ std::string Outcome(const std::u16string& text, bool quick) {
     return out;
 }
 
-void ExpectSameAsFullParse(const std::u16string& text) {
+// Cells the import's R1C1 text is written from: a corner, an inner cell,
+// and the far ends of the coordinates.
+const CellPosition kCells[] = {{0, 0}, {3, 6}, {700, 123456}, {0xFFFFFFFFu, 5}, {5, 0xFFFFFFFFu}};
+
+// What the import keeps of a formula by the full way: its R1C1 text after
+// the parse and the walks, and the cell type inferred ("open" when none).
+std::string KeptByFullWay(const std::u16string& text, const CellPosition& cell) {
+    Formula root(0);
+    std::uint32_t errorPosition = 0;
+    try {
+        ParseFormulaInFull(text.c_str(), root, false, errorPosition);
+        ResolveExternalWorkbookReferences(root, {});
+        std::uint32_t type = 0;
+        const std::string kept = InferResultType(root, type) ? std::to_string(type) : std::string("open");
+        return Narrow(root.ToString(cell, ReferenceStyleR1C1, false)) + " " + kept;
+    } catch (...) {
+        return "no formula";
+    }
+}
+
+// The quick writer's answer; counts the texts it takes.
+std::string KeptByQuickWay(const std::u16string& text, const CellPosition& cell, int& written) {
+    std::u16string r1c1 = u"stale";
+    std::uint32_t type = 99;
+    if (!WritePlainFormulaR1C1(text, cell, r1c1, type)) {
+        EXPECT_TRUE(r1c1.empty());
+        EXPECT_EQ(type, 0u);
+        return KeptByFullWay(text, cell);
+    }
+    ++written;
+    return Narrow(r1c1) + " " + (type == 0 ? std::string("open") : std::to_string(type));
+}
+
+void ExpectSameAsFullParse(const std::u16string& text, int& written) {
     SCOPED_TRACE(Narrow(text));
     EXPECT_EQ(Outcome(text, true), Outcome(text, false));
+    for (const CellPosition& cell : kCells) {
+        SCOPED_TRACE(std::to_string(cell.column) + "," + std::to_string(cell.row));
+        EXPECT_EQ(KeptByQuickWay(text, cell, written), KeptByFullWay(text, cell));
+    }
 }
 
 TEST(PlainFormula, ShapesBuildWhatTheFullParseBuilds) {
+    // References and operators; numbers; calls and their arguments; types
+    // (text from "&" or a text call among the operands, number from the
+    // first deciding call, nested calls deciding nothing); then shapes that
+    // take the full way, or fail.
+    // clang-format off
     const char* const shapes[] = {
-        // References and operators.
-        "B5/D5",
-        "A1",
-        "$A$1",
-        "A$1+$B2",
-        "A1:B2",
-        "$C$3:A1",
-        "D5:B5",
-        "AB12*ZZ999",
-        "SUM5",
-        "A1<=B1",
-        "A1>=B1",
-        "A1<>B1",
-        "A1<B1",
-        "A1>B1",
-        "A1=B1",
-        "A1&B1",
-        "A1^2",
-        "A1-B1-C1",
-        "XFD1048576+1",
-        "AAAAAAAAAA1",
-        "A99999999999",
-        // Numbers.
-        "1",
-        "0.5",
-        "007",
-        "12.25*A1",
-        "1+2*3",
-        // Calls and their arguments.
-        "SUM(B5:D5)",
-        "SUM(A1,B1)",
-        "ROUND(A1*B1,2)",
-        "ROUND(A1*B1)",
-        "IF(A1>0,A1,0)",
-        "PI()",
-        "PI()*2",
-        "F(G(A1),B1)",
-        "F(B1*C1,G(A1))",
-        "F(B1,A1+G(A1),C1)",
-        "F(A1+G(B1),C1)",
-        "F(G(A1)+B1,C1)",
-        "SUM(A1:A10)/COUNT(A1:A10)",
-        "A1+SUM(B1,C1*2)-MAX(D1:D9)",
-        "LOG10(A1)",
-        "STDEV.S(A1:A9)",
-        "B5(A1)",
-        "NOSUCH(A1,1)",
-        "F(G(H(A1,B1),2),3)",
-        "F(G(),A1)",
-        "F(A1,G())",
-        // Shapes that take the full way, or fail.
-        "A1 + B1",
-        "-A1",
-        "A1%",
-        "\"x\"",
-        "a1",
-        "A1:B",
-        "A1:B2:C3",
-        "5:7",
-        "A:C",
-        "(A1)",
-        "(A1+B1)*2",
-        "A1,B1",
-        "SUM(A1,)",
-        "SUM(,A1)",
-        "SUM(A1",
-        "SUM(A1))",
-        "A1=<B1",
-        "A01",
-        "1E5",
-        ".5",
-        "1.",
-        "TRUE",
-        "Rate",
-        "Sheet1!A1",
-        "{1,2}",
-        "A1+",
-        "+",
-        "",
-        "SUM((A1,B1))",
-        "A1.5",
-        "5A",
-        "A1$",
-        "$1",
-        "F(A1)(B1)",
+        "B5/D5", "A1", "$A$1", "A$1+$B2", "A1:B2", "$C$3:A1", "D5:B5", "$D5:B$5", "AB12*ZZ999", "SUM5",
+        "A1<=B1", "A1>=B1", "A1<>B1", "A1<B1", "A1>B1", "A1=B1", "A1&B1", "A1^2", "A1-B1-C1",
+        "XFD1048576+1", "AAAAAAAAAA1", "A99999999999", "A2147483648", "A2147483647",
+        "1", "0.5", "007", "12.25*A1", "1+2*3",
+        "SUM(B5:D5)", "SUM(A1,B1)", "ROUND(A1*B1,2)", "ROUND(A1*B1)", "IF(A1>0,A1,0)", "PI()", "PI()*2",
+        "F(G(A1),B1)", "F(B1*C1,G(A1))", "F(B1,A1+G(A1),C1)", "F(A1+G(B1),C1)", "F(G(A1)+B1,C1)",
+        "SUM(A1:A10)/COUNT(A1:A10)", "A1+SUM(B1,C1*2)-MAX(D1:D9)", "LOG10(A1)", "STDEV.S(A1:A9)", "B5(A1)",
+        "NOSUCH(A1,1)", "F(G(H(A1,B1),2),3)", "F(G(),A1)", "F(A1,G())",
+        "SUM(A1)&1", "LEN(A1)", "CONCATENATE(A1,B1)", "IF(A1,1,2)", "ROW()+LEN(A1)", "NOSUCH(A1)",
+        "SUM(LEN(A1))", "F(A1&B1)", "ISERROR(A1)", "NA()", "IF(A1,1,2)&LEN(A1)",
+        "A1 + B1", "-A1", "A1%", "\"x\"", "a1", "A1:B", "A1:B2:C3", "5:7", "A:C", "(A1)", "(A1+B1)*2",
+        "A1,B1", "SUM(A1,)", "SUM(,A1)", "SUM(A1", "SUM(A1))", "A1=<B1", "A01", "1E5", ".5", "1.", "TRUE",
+        "Rate", "Sheet1!A1", "{1,2}", "A1+", "+", "", "SUM((A1,B1))", "A1.5", "5A", "A1$", "$1", "F(A1)(B1)",
     };
-    for (const char* shape : shapes) ExpectSameAsFullParse(Widen(shape));
+    // clang-format on
+    int written = 0;
+    for (const char* shape : shapes) ExpectSameAsFullParse(Widen(shape), written);
+    EXPECT_GT(written, 200);
+}
+
+TEST(PlainFormula, WritesTheImportsCommonFormulas) {
+    struct Case {
+        const char16_t* text;
+        CellPosition cell;
+        const char* r1c1;
+        std::uint32_t type;
+    };
+    const Case cases[] = {
+        {u"B5/D5", {4, 4}, "R[0]C[-3]/R[0]C[-1]", 0},
+        {u"SUM(B5:D5)", {4, 4}, "SUM(R[0]C[-3]:R[0]C[-1])", 4},
+        {u"D9:B2*2", {0, 0}, "R[1]C[1]:R[8]C[3]*2", 0},  // ends ordered
+        {u"$D$9:B2*2", {0, 0}, "R9C4:R[1]C[1]*2", 0},    // absolute against relative: kept
+        {u"A1&LEN(B1)", {1, 1}, "R[-1]C[-1]&LEN(R[-1]C[0])", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        std::u16string r1c1;
+        std::uint32_t type = 99;
+        ASSERT_TRUE(WritePlainFormulaR1C1(c.text, c.cell, r1c1, type));
+        EXPECT_EQ(Narrow(r1c1), c.r1c1);
+        EXPECT_EQ(type, c.type);
+    }
 }
 
 // Plain expressions of references, numbers, operators and calls nested a
@@ -270,14 +268,18 @@ private:
 TEST(PlainFormula, GeneratedTextsBuildWhatTheFullParseBuilds) {
     FormulaGenerator generator(20251227);
     int parsed = 0;
+    int written = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::u16string text = generator.Next();
         const std::string quick = Outcome(text, true);
         ASSERT_EQ(quick, Outcome(text, false)) << Narrow(text);
         if (quick.rfind("fails", 0) != 0) ++parsed;
+        const CellPosition& cell = kCells[static_cast<std::size_t>(i) % std::size(kCells)];
+        ASSERT_EQ(KeptByQuickWay(text, cell, written), KeptByFullWay(text, cell)) << Narrow(text);
     }
-    // The texts must reach the quick way often enough to test it.
+    // The texts must reach the quick ways often enough to test them.
     EXPECT_GT(parsed, 10000);
+    EXPECT_GT(written, 10000);
 }
 
 }  // namespace
