@@ -18,8 +18,62 @@ DateSystem& DateSystemSetting() noexcept {
     return system;
 }
 
+// Text gathered in a small buffer and appended to a string in pieces, so
+// that writing a unit or a field costs no string bookkeeping. Flush puts
+// the rest in the string.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::u16string& out) noexcept : out_(out) {}
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // Room for `count` units (at most kUnits) at the end, to be taken by
+    // Advance.
+    char16_t* Room(std::size_t count) {
+        if (count > kUnits - size_) Flush();
+        return units_ + size_;
+    }
+    void Advance(std::size_t count) noexcept { size_ += count; }
+
+    void Put(char16_t unit) {
+        *Room(1) = unit;
+        ++size_;
+    }
+    void Put(const char16_t* text, std::size_t length) {
+        if (length > kUnits) {
+            Flush();
+            out_.append(text, length);
+            return;
+        }
+        char16_t* p = Room(length);
+        for (std::size_t k = 0; k < length; ++k) p[k] = text[k];
+        size_ += length;
+    }
+    void Put(std::u16string_view text) { Put(text.data(), text.size()); }
+    void PutZeros(std::size_t count) {
+        while (count > 0) {
+            const std::size_t step = std::min(count, kUnits);
+            char16_t* p = Room(step);
+            for (std::size_t k = 0; k < step; ++k) p[k] = u'0';
+            size_ += step;
+            count -= step;
+        }
+    }
+    void Flush() {
+        out_.append(units_, size_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kUnits = 64;
+    std::u16string& out_;
+    char16_t units_[kUnits];
+    std::size_t size_ = 0;
+};
+
 // The digits of value, padded with zeros to minimumDigits (at most 20).
-void AppendNumber(std::u16string& out, std::uint64_t value, std::size_t minimumDigits = 1) {
+[[gnu::always_inline]] inline void AppendNumber(TextBuffer& out, std::uint64_t value,
+                                                std::size_t minimumDigits = 1) {
     char16_t buffer[24];
     char16_t* const end = buffer + sizeof buffer / sizeof buffer[0];
     char16_t* first = end;
@@ -28,20 +82,21 @@ void AppendNumber(std::u16string& out, std::uint64_t value, std::size_t minimumD
         value /= 10;
     } while (value != 0);
     while (static_cast<std::size_t>(end - first) < minimumDigits) *--first = u'0';
-    out.append(first, static_cast<std::size_t>(end - first));
+    out.Put(first, static_cast<std::size_t>(end - first));
 }
 
 // Count 1 plain, count 2 padded to two digits. Fields below 100 are
 // written without the general loop.
-void AppendField(std::u16string& out, std::uint32_t value, std::uint32_t count) {
+[[gnu::always_inline]] inline void AppendField(TextBuffer& out, std::uint32_t value, std::uint32_t count) {
     if (value >= 100) {
         AppendNumber(out, value, count >= 2 ? 2 : 1);
         return;
     }
-    const char16_t digits[2] = {static_cast<char16_t>(u'0' + value / 10),
-                                static_cast<char16_t>(u'0' + value % 10)};
+    char16_t* p = out.Room(2);
     const bool both = count >= 2 || value >= 10;
-    out.append(both ? digits : digits + 1, both ? 2 : 1);
+    if (both) *p++ = static_cast<char16_t>(u'0' + value / 10);
+    *p = static_cast<char16_t>(u'0' + value % 10);
+    out.Advance(both ? 2 : 1);
 }
 
 // What a section says about every value: whether it shows elapsed totals
@@ -68,14 +123,15 @@ DateTimeSectionTraits TraitsOf(const FormatSection& section) {
 }
 
 // Appends one section written with the given parts and names.
-void AppendSection(std::u16string& out, const FormatSection& section, const DateTimeParts& parts,
+void AppendSection(std::u16string& text, const FormatSection& section, const DateTimeParts& parts,
                    const UserLocaleInfo& names, bool hasAmPm) {
+    TextBuffer out(text);
     const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
     for (const FragmentPtr& pointer : section) {
         const NumberFormatFragment& fragment = *pointer;
         const TimeFormatFragment* current = nullptr;
         switch (fragment.type) {
-            case FragmentType::Text: out += static_cast<const TextFragment&>(fragment).text; break;
+            case FragmentType::Text: out.Put(static_cast<const TextFragment&>(fragment).text); break;
             case FragmentType::TimeFormat: {
                 current = static_cast<const TimeFormatFragment*>(&fragment);
                 const std::uint32_t count = current->count;
@@ -90,20 +146,20 @@ void AppendSection(std::u16string& out, const FormatSection& section, const Date
                         if (count <= 2) {
                             AppendField(out, parts.month, count);
                         } else if (count == 3) {
-                            out += names.shortMonthNames[parts.month - 1];
+                            out.Put(names.shortMonthNames[parts.month - 1]);
                         } else if (count == 4) {
-                            out += names.fullMonthNames[parts.month - 1];
+                            out.Put(names.fullMonthNames[parts.month - 1]);
                         } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
-                            out += names.shortMonthNames[parts.month - 1][0];
+                            out.Put(names.shortMonthNames[parts.month - 1][0]);
                         }
                         break;
                     case TimeFormatKind::Day:
                         if (count <= 2)
                             AppendField(out, parts.day, count);
                         else if (count == 3)
-                            out += names.shortDayNames[parts.weekday];
+                            out.Put(names.shortDayNames[parts.weekday]);
                         else if (count == 4)
-                            out += names.fullDayNames[parts.weekday];
+                            out.Put(names.fullDayNames[parts.weekday]);
                         break;
                     case TimeFormatKind::Hour:
                         if (current->elapsed) {
@@ -142,23 +198,22 @@ void AppendSection(std::u16string& out, const FormatSection& section, const Date
                 if (digits.kind != DigitKind::Zero) break;
                 // The rounded fraction of the second, then zeros past three digits.
                 AppendNumber(out, parts.fraction, parts.fractionDigits);
-                if (digits.count > parts.fractionDigits)
-                    out.append(digits.count - parts.fractionDigits, u'0');
+                if (digits.count > parts.fractionDigits) out.PutZeros(digits.count - parts.fractionDigits);
                 break;
             }
             case FragmentType::DecimalPoint:
-                out.push_back(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint
-                                                                                   : u'.');
+                out.Put(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint : u'.');
                 break;
             case FragmentType::AmPm: {
                 auto& marker = static_cast<const AMPMFragment&>(fragment);
-                out += parts.hour >= 12 ? marker.pm : marker.am;
+                out.Put(parts.hour >= 12 ? marker.pm : marker.am);
                 break;
             }
             default: break;
         }
         previous = current;
     }
+    out.Flush();
 }
 
 }  // namespace

@@ -402,6 +402,28 @@ char16_t* CopyFixedTexts(const FormatSection& section, std::size_t from, std::si
     return p;
 }
 
+// The fixed texts around a section's number: copied from its fragments, or
+// from texts gathered beforehand when `gathered` is set.
+struct FixedTexts {
+    const FormatSection& section;
+    const SectionLayout& layout;
+    bool gathered = false;
+    std::u16string_view prefix, suffix;
+
+    char16_t* Prefix(char16_t* p) const {
+        if (!gathered) return CopyFixedTexts(section, 0, layout.first, p);
+        for (char16_t unit : prefix) *p++ = unit;
+        return p;
+    }
+    void Suffix(char16_t* p) const {
+        if (!gathered) {
+            CopyFixedTexts(section, layout.last + 1, section.size(), p);
+            return;
+        }
+        for (char16_t unit : suffix) *p++ = unit;
+    }
+};
+
 // Lays out a section and marks its scaling thousands separators.
 SectionLayout LayOut(const FormatSection& section) {
     SectionLayout layout;
@@ -511,8 +533,9 @@ enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
 // RoundedDigitsOfWritten gives them, the exponent moved by the section's
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
 // False, writing nothing, when the digits would not fit in 64 bits.
-bool WriteRoundedDigits(std::u16string& out, const FormatSection& section, const SectionLayout& layout,
-                        bool singleSection, bool negative, std::uint64_t digits, std::int64_t exponent) {
+bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singleSection, bool negative,
+                        std::uint64_t digits, std::int64_t exponent) {
+    const SectionLayout& layout = fixed.layout;
     constexpr std::int64_t kMaxUnitDigits = 18;
     const std::int64_t places = layout.fractionZeros + layout.fractionOptionals;
     if (places > kMaxUnitDigits) return false;
@@ -559,22 +582,35 @@ bool WriteRoundedDigits(std::u16string& out, const FormatSection& section, const
         integerShown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
                      : 0;
     const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
-    const std::int64_t numberLength = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
+    const std::int64_t integerText = width + separators;
+    const std::int64_t numberLength = integerText + (fractionLength > 0 ? 1 + fractionLength : 0);
 
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
                layout.suffixLength);
     char16_t* p = out.data();
     if (signFirst) *p++ = u'-';
-    p = CopyFixedTexts(section, 0, layout.first, p);
+    p = fixed.Prefix(p);
     if (minus && !signFirst) *p++ = u'-';
     const std::int64_t padding = width - integerLength;
-    if (!layout.grouping) {
-        for (std::int64_t k = 0; k < padding; ++k) *p++ = u'0';
-        for (const char* d = wholeFirst; d != wholeEnd; ++d) *p++ = static_cast<char16_t>(*d);
+    if (padding == 0) {
+        // The digits as they are, the leftmost group holding what remains
+        // after the groups of three.
+        const char* d = wholeFirst;
+        const std::int64_t leading = layout.grouping && integerLength % 3 != 0 ? integerLength % 3
+                                     : layout.grouping && integerLength > 0    ? 3
+                                                                               : integerLength;
+        for (std::int64_t k = 0; k < leading; ++k) *p++ = static_cast<char16_t>(*d++);
+        while (d != wholeEnd) {
+            p[0] = kThousandsSeparator;
+            p[1] = static_cast<char16_t>(d[0]);
+            p[2] = static_cast<char16_t>(d[1]);
+            p[3] = static_cast<char16_t>(d[2]);
+            p += 4;
+            d += 3;
+        }
     } else {
-        // Digits left before the next separator: the leftmost group holds
-        // what remains after the groups of three.
-        std::int64_t groupLeft = width % 3 == 0 ? 3 : width % 3;
+        // Zeros first: the lone "0", or the "0" placeholders past the digits.
+        std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
         for (std::int64_t k = 0; k < width; ++k) {
             if (groupLeft == 0) {
                 *p++ = kThousandsSeparator;
@@ -586,14 +622,15 @@ bool WriteRoundedDigits(std::u16string& out, const FormatSection& section, const
     }
     if (fractionLength > 0) {
         *p++ = kDecimalPoint;
-        // The fraction's digits, zero-padded to all the places.
+        // The fraction's digits, zero-padded to all the places; what
+        // follows the shown ones is zeros.
         std::array<char, 20> fractionText;
         char* const fractionEnd = fractionText.data() + places;
         char* fractionFirst = fraction != 0 ? WriteDigitsBackwards(fraction, fractionEnd) : fractionEnd;
         while (fractionFirst != fractionText.data()) *--fractionFirst = '0';
         for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = static_cast<char16_t>(fractionText[k]);
     }
-    CopyFixedTexts(section, layout.last + 1, section.size(), p);
+    fixed.Suffix(p);
     return true;
 }
 
@@ -601,8 +638,9 @@ bool WriteRoundedDigits(std::u16string& out, const FormatSection& section, const
 // or why it gives the General form instead. `decimal` holds the digits of
 // the text the value was read from; singleSection: the section is the
 // code's only one.
-NumberOutcome WriteLaidOut(std::u16string& out, const FormatSection& section, const SectionLayout& layout,
-                           bool singleSection, double value, const ExactDecimal& decimal) {
+NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool singleSection, double value,
+                           const ExactDecimal& decimal) {
+    const SectionLayout& layout = fixed.layout;
     if (!std::isfinite(value)) return NumberOutcome::NotFinite;
     const bool negative = value < 0;
     value = std::fabs(value);
@@ -617,14 +655,14 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FormatSection& section, co
 
     if (!layout.hasDigits) {
         out.resize(layout.prefixLength);
-        CopyFixedTexts(section, 0, section.size(), out.data());
+        fixed.Prefix(out.data());
         return NumberOutcome::Written;
     }
 
     std::uint64_t digits = 0;
     std::int64_t exponent = 0;
     if (RoundedDigitsOfWritten(decimal, value, DecimalForm::kSignificantDigits, digits, exponent) &&
-        WriteRoundedDigits(out, section, layout, singleSection, negative, digits, exponent + layout.shift))
+        WriteRoundedDigits(out, fixed, singleSection, negative, digits, exponent + layout.shift))
         return NumberOutcome::Written;
 
     DecimalForm form;
@@ -655,7 +693,7 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FormatSection& section, co
                layout.suffixLength);
     char16_t* p = out.data();
     if (signFirst) *p++ = u'-';
-    p = CopyFixedTexts(section, 0, layout.first, p);
+    p = fixed.Prefix(p);
     if (minus && !signFirst) *p++ = u'-';
     const std::int64_t padding = width - integerLength;
     // Digits left before the next separator: the leftmost group holds what
@@ -673,7 +711,7 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FormatSection& section, co
         *p++ = kDecimalPoint;
         for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
     }
-    CopyFixedTexts(section, layout.last + 1, section.size(), p);
+    fixed.Suffix(p);
     return NumberOutcome::Written;
 }
 
@@ -686,7 +724,8 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
     if (!std::isfinite(value)) return NumberOutcome::NotFinite;
     std::optional<SectionLayout> local;  // made only when no layout is remembered
     const SectionLayout& layout = LayoutOf(parsed, code, local);
-    return WriteLaidOut(out, parsed.sections.front(), layout, parsed.sections.size() == 1, value, decimal);
+    const FixedTexts fixed{parsed.sections.front(), layout, false, {}, {}};
+    return WriteLaidOut(out, fixed, parsed.sections.size() == 1, value, decimal);
 }
 
 }  // namespace
@@ -799,6 +838,7 @@ void FormatCellText(std::u16string& out, std::string_view valueText, std::u16str
 struct CellNumberFormat::Prepared {
     std::shared_ptr<const ParsedNumberFormat> parsed;  // a number or date/time format with a section
     SectionLayout layout;                              // of a number format
+    std::u16string prefix, suffix;                     // its fixed texts
 };
 
 CellNumberFormat::CellNumberFormat() noexcept = default;
@@ -815,7 +855,15 @@ CellNumberFormat::CellNumberFormat(std::u16string_view code) {
         auto prepared = std::make_shared<Prepared>();
         std::shared_ptr<ParsedNumberFormat> kept = NumberFormatCache::Instance().Find(code);
         if (kept.get() != &parsed) kept = std::make_shared<ParsedNumberFormat>(parsed);
-        if (kept->kind == FormatKind::Number) prepared->layout = LayOut(kept->sections.front());
+        if (kept->kind == FormatKind::Number) {
+            const FormatSection& section = kept->sections.front();
+            prepared->layout = LayOut(section);
+            const SectionLayout& layout = prepared->layout;
+            for (std::size_t i = 0; i < section.size(); ++i) {
+                if (layout.hasDigits && i >= layout.first && i <= layout.last) continue;
+                (i < layout.first ? prepared->prefix : prepared->suffix) += FixedTextOf(*section[i]);
+            }
+        }
         prepared->parsed = std::move(kept);
         prepared_ = std::move(prepared);
     } catch (const NumberFormatError&) {}
@@ -832,8 +880,9 @@ void FormatPrepared(std::u16string& out, double value, const ExactDecimal& decim
             RenderDateTime(out, parsed, value);
             return;
         }
-        if (WriteLaidOut(out, parsed.sections.front(), prepared->layout, parsed.sections.size() == 1, value,
-                         decimal) == NumberOutcome::Written)
+        const FixedTexts fixed{parsed.sections.front(), prepared->layout, true, prepared->prefix,
+                               prepared->suffix};
+        if (WriteLaidOut(out, fixed, parsed.sections.size() == 1, value, decimal) == NumberOutcome::Written)
             return;
     }
     if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);

@@ -275,6 +275,23 @@ TEST_F(DateTimeRendererTest, WritesIntoTheCallersString) {
     }
 }
 
+// Sections longer than the renderer writes at a time: literal texts and
+// fields of every length on both sides of where it hands text on, in order.
+TEST_F(DateTimeRendererTest, LongSectionsKeepTheirOrder) {
+    for (std::size_t length : {1u, 9u, 60u, 63u, 64u, 65u, 127u, 200u}) {
+        const std::u16string literal(length, u'a');
+        std::u16string code, expected;
+        for (int k = 0; k < 6; ++k) {
+            code += u"yyyy\"" + literal + u"\"mmmm-";
+            expected += u"2024" + literal + u"January-";
+        }
+        code += u"ss.000" + std::u16string(length, u'0');
+        expected += u"00.000" + std::u16string(length, u'0');
+        SCOPED_TRACE(std::to_string(length));
+        EXPECT_EQ(Narrow(FormatNumber(kNewYear2024, code)), Narrow(expected));
+    }
+}
+
 // What a code's first section needs for every value is worked out once per
 // parse: codes taking turns, and parses made anew in place of each other,
 // each render as their own.
