@@ -99,9 +99,94 @@ private:
     out.Advance(both ? 2 : 1);
 }
 
+// The steps that write a section, as AppendSection writes it.
+std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
+    using Kind = DateTimeStep::Kind;
+    std::vector<DateTimeStep> steps;
+    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
+    const auto add = [&steps](Kind kind, std::uint32_t count = 0, std::u16string_view text = {},
+                              std::u16string_view other = {}) {
+        steps.push_back(DateTimeStep{kind, count, text, other});
+    };
+    for (const FragmentPtr& pointer : section) {
+        const NumberFormatFragment& fragment = *pointer;
+        const TimeFormatFragment* current = nullptr;
+        switch (fragment.type) {
+            case FragmentType::Text:
+                add(Kind::Text, 0, static_cast<const TextFragment&>(fragment).text);
+                break;
+            case FragmentType::TimeFormat: {
+                current = static_cast<const TimeFormatFragment*>(&fragment);
+                const std::uint32_t count = current->count;
+                switch (current->kind) {
+                    case TimeFormatKind::Year:
+                        if (count <= 2)
+                            add(Kind::Year2);
+                        else if (count == 4)
+                            add(Kind::Year4);
+                        break;
+                    case TimeFormatKind::Month:
+                        if (count <= 2)
+                            add(Kind::Month, count);
+                        else if (count == 3)
+                            add(Kind::MonthShort);
+                        else if (count == 4)
+                            add(Kind::MonthFull);
+                        else if (count == 5)
+                            add(Kind::MonthLetter);
+                        break;
+                    case TimeFormatKind::Day:
+                        if (count <= 2)
+                            add(Kind::Day, count);
+                        else if (count == 3)
+                            add(Kind::DayShort);
+                        else if (count == 4)
+                            add(Kind::DayFull);
+                        break;
+                    case TimeFormatKind::Hour:
+                        add(current->elapsed ? Kind::TotalHours : Kind::Hour, count);
+                        break;
+                    case TimeFormatKind::Minute:
+                        add(current->elapsed ? Kind::TotalMinutes : Kind::Minute, count);
+                        break;
+                    case TimeFormatKind::Second:
+                        add(current->elapsed ? Kind::TotalSeconds : Kind::Second, count);
+                        break;
+                    case TimeFormatKind::R:
+                    case TimeFormatKind::G:
+                    case TimeFormatKind::E:
+                    case TimeFormatKind::B1:
+                    case TimeFormatKind::B2: break;
+                }
+                break;
+            }
+            case FragmentType::DigitPlaceholder: {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(fragment);
+                if (digits.kind == DigitKind::Zero) add(Kind::Fraction, digits.count);
+                break;
+            }
+            case FragmentType::DecimalPoint:
+                if (previous && previous->kind == TimeFormatKind::Second)
+                    add(Kind::LocaleDecimalPoint);
+                else
+                    add(Kind::Text, 0, u".");
+                break;
+            case FragmentType::AmPm: {
+                auto& marker = static_cast<const AMPMFragment&>(fragment);
+                add(Kind::AmPm, 0, marker.am, marker.pm);
+                break;
+            }
+            default: break;
+        }
+        previous = current;
+    }
+    return steps;
+}
+
 // What a section says about every value: whether it shows elapsed totals
-// or AM/PM, and how many digits of the second's fraction it writes.
-DateTimeSectionTraits TraitsOf(const FormatSection& section) {
+// or AM/PM, how many digits of the second's fraction it writes, and the
+// steps that write it when `withSteps` is set.
+DateTimeSectionTraits TraitsOf(const FormatSection& section, bool withSteps = false) {
     DateTimeSectionTraits traits;
     traits.known = true;
     for (const FragmentPtr& fragment : section) {
@@ -119,7 +204,54 @@ DateTimeSectionTraits TraitsOf(const FormatSection& section) {
             default: break;
         }
     }
+    if (withSteps) traits.steps = StepsOf(section);
     return traits;
+}
+
+// Writes a section's steps with the given parts and names.
+void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, const DateTimeParts& parts,
+                const UserLocaleInfo& names, bool hasAmPm) {
+    using Kind = DateTimeStep::Kind;
+    TextBuffer out(text);
+    for (const DateTimeStep& step : steps) {
+        switch (step.kind) {
+            case Kind::Text: out.Put(step.text); break;
+            case Kind::Year2: AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2); break;
+            case Kind::Year4: AppendNumber(out, static_cast<std::uint64_t>(parts.year)); break;
+            case Kind::Month: AppendField(out, parts.month, step.count); break;
+            case Kind::MonthShort: out.Put(names.shortMonthNames[parts.month - 1]); break;
+            case Kind::MonthFull: out.Put(names.fullMonthNames[parts.month - 1]); break;
+            case Kind::MonthLetter:
+                if (!names.shortMonthNames[parts.month - 1].empty())
+                    out.Put(names.shortMonthNames[parts.month - 1][0]);
+                break;
+            case Kind::Day: AppendField(out, parts.day, step.count); break;
+            case Kind::DayShort: out.Put(names.shortDayNames[parts.weekday]); break;
+            case Kind::DayFull: out.Put(names.fullDayNames[parts.weekday]); break;
+            case Kind::Hour: {
+                std::uint32_t hour = parts.hour;
+                if (hasAmPm) {
+                    hour %= 12;
+                    if (hour == 0) hour = 12;
+                }
+                AppendField(out, hour, step.count);
+                break;
+            }
+            case Kind::TotalHours: AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours)); break;
+            case Kind::Minute: AppendField(out, parts.minute, step.count); break;
+            case Kind::TotalMinutes: AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes)); break;
+            case Kind::Second: AppendField(out, parts.second, step.count); break;
+            case Kind::TotalSeconds: AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds)); break;
+            case Kind::Fraction:
+                // The rounded fraction of the second, then zeros past three digits.
+                AppendNumber(out, parts.fraction, parts.fractionDigits);
+                if (step.count > parts.fractionDigits) out.PutZeros(step.count - parts.fractionDigits);
+                break;
+            case Kind::LocaleDecimalPoint: out.Put(names.decimalPoint); break;
+            case Kind::AmPm: out.Put(parts.hour >= 12 ? step.other : step.text); break;
+        }
+    }
+    out.Flush();
 }
 
 // Appends one section written with the given parts and names.
@@ -279,7 +411,7 @@ void RenderDateTime(std::u16string& out, double value) {
 void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, double value) {
     if (!parsed.sections.empty()) {
         const FormatSection& section = parsed.sections.front();
-        if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section);
+        if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section, true);
         const DateTimeSectionTraits& traits = parsed.dateTimeTraits;
         // A duration below zero: "-" and the fields of its length.
         const bool negative = traits.elapsed && value < 0;
@@ -290,7 +422,7 @@ void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, doubl
             out.clear();
             if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');
             const std::size_t start = out.size();
-            AppendSection(out, section, parts, names, traits.amPm);
+            WriteSteps(out, traits.steps, parts, names, traits.amPm);
             if (out.size() != start) return;
         }
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vexlor::Import::Parsers {
@@ -228,6 +229,37 @@ enum class FormatKind : std::uint32_t {
     DateTime = 2,
 };
 
+// One piece of a date/time section's text: a literal, or a field of the
+// value's parts written as the fragment it comes from says.
+struct DateTimeStep {
+    enum class Kind : std::uint8_t {
+        Text,
+        Year2,
+        Year4,
+        Month,
+        MonthShort,
+        MonthFull,
+        MonthLetter,
+        Day,
+        DayShort,
+        DayFull,
+        Hour,
+        TotalHours,
+        Minute,
+        TotalMinutes,
+        Second,
+        TotalSeconds,
+        Fraction,
+        LocaleDecimalPoint,
+        AmPm,
+    };
+    Kind kind = Kind::Text;
+    std::uint32_t count = 0;  // a field's run length; a fraction's "0" count
+    // Text: the literal; AmPm: the markers before and from noon. Views of
+    // the section's own fragments.
+    std::u16string_view text, other;
+};
+
 // What rendering a date or time needs of the first section for every
 // value, worked out on first use: a parse does not change once made.
 struct DateTimeSectionTraits {
@@ -235,6 +267,7 @@ struct DateTimeSectionTraits {
     bool elapsed = false;  // "[h]", "[mm]", "[ss]"
     bool amPm = false;
     std::uint32_t fractionDigits = 0;  // the longest run of "0"
+    std::vector<DateTimeStep> steps;   // the section's pieces, in order
 };
 
 struct ParsedNumberFormat {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -289,6 +290,35 @@ TEST_F(DateTimeRendererTest, LongSectionsKeepTheirOrder) {
         expected += u"00.000" + std::u16string(length, u'0');
         SCOPED_TRACE(std::to_string(length));
         EXPECT_EQ(Narrow(FormatNumber(kNewYear2024, code)), Narrow(expected));
+    }
+}
+
+// A parse's first render works out the steps that write its section; they
+// must write what the section's fragments write, for every kind of field.
+TEST_F(DateTimeRendererTest, StepsWriteWhatTheFragmentsWrite) {
+    const std::u16string_view codes[] = {
+        u"d-mmm-yy",    u"dddd, mmmm d, yyyy",   u"m/d/yy h:mm AM/PM", u"mmmmm dd y",
+        u"mmmmm yy dd", u"dddd ddd hh:mm:ss.00", u"[h]:mm:ss.000000",  u"[mm]:ss",
+        u"[ss].0 a/p",  u"h:mm:ss.0 \"x\"",      u"yyyy-mm-dd e g b1", u"d.m.yy s.0",
+    };
+    const double values[] = {kNewYear2024 + 0.75, 1.5 + 37 * kSecond,  60.999994, 36526.25,
+                             2958465.9999,        0.5 + 0.05 * kSecond};
+    for (std::u16string_view code : codes) {
+        for (double value : values) {
+            SCOPED_TRACE(Narrow(code) + " of " + std::to_string(value));
+            const std::u16string rendered = FormatNumber(value, code);
+            const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
+            ASSERT_EQ(parsed.kind, FormatKind::DateTime);
+            const FormatSection& section = parsed.sections.front();
+            std::uint32_t fractionDigits = 0;
+            for (const FragmentPtr& fragment : section)
+                if (fragment->type == FragmentType::DigitPlaceholder)
+                    fractionDigits = std::max(fractionDigits,
+                                              static_cast<const DigitPlaceholderFragment&>(*fragment).count);
+            DateTimeParts parts;
+            ASSERT_TRUE(SplitSerialDate(value, &parts, std::min<std::uint32_t>(fractionDigits, 3)));
+            EXPECT_EQ(Narrow(rendered), Narrow(RenderDateTimeSection(section, parts, UserLocale())));
+        }
     }
 }
 
