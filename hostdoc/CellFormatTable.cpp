@@ -64,6 +64,7 @@ CellInfo MakeEntry(const EntryKey& key, std::uint16_t defaultRowHeight) {
 struct NeighbourSlot {
     const CellInfo* info = nullptr;  // none without a format
     std::uint16_t mergeFlags = 0;
+    bool operator==(const NeighbourSlot&) const = default;
 };
 
 void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
@@ -73,13 +74,39 @@ void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
         slots[j + 1] = {ReferenceInfo(&row->cells[j]), row->cells[j].mergeFlags};
 }
 
+// The table's entries, each kept once: found by the last one, else by hash.
+class Entries {
+public:
+    Entries(std::vector<CellInfo>& table, std::uint16_t defaultRowHeight)
+        : table_(table), defaultRowHeight_(defaultRowHeight) {}
+
+    // The 1-based index of the key's entry, added when new.
+    std::uint16_t Find(const EntryKey& key) {
+        const CellInfo info = MakeEntry(key, defaultRowHeight_);
+        // Neighbouring cells mostly share their format.
+        if (last_ != 0 && SameBytes(table_[last_ - 1], info)) return last_;
+        const std::uint64_t hash = HashBytes(&info, sizeof info);
+        for (auto [it, end] = index_.equal_range(hash); it != end; ++it)
+            if (SameBytes(table_[it->second - 1], info)) return last_ = it->second;
+        if (table_.size() >= 0xFFFF) ThrowResult(ResultFailure);
+        table_.push_back(info);
+        last_ = static_cast<std::uint16_t>(table_.size());
+        index_.emplace(hash, last_);
+        return last_;
+    }
+
+private:
+    std::vector<CellInfo>& table_;
+    std::uint16_t defaultRowHeight_;
+    std::unordered_multimap<std::uint64_t, std::uint16_t> index_;
+    std::uint16_t last_ = 0;
+};
+
 }  // namespace
 
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     table.clear();
-    std::unordered_multimap<std::uint64_t, std::uint16_t> index;
-    std::uint16_t last = 0;  // neighbouring cells mostly share their format
-    const std::uint16_t defaultRowHeight = GetSheetDefaults().defaultRowHeight;
+    Entries entries(table, GetSheetDefaults().defaultRowHeight);
     const auto& rows = block.rows;
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row->cells.size());
@@ -92,13 +119,28 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     std::vector<ColumnEntry> byColumn(width);
     std::vector<NeighbourSlot> above(width + 2), here(width + 2), below(width + 2);
     if (!rows.empty()) FillSlots(rows.front().get(), here);
+    // A row like the row before, between rows like them both, with the
+    // same height, has every key of the row before: it repeats its entries.
+    bool aboveLikeItsAbove = false;
+    std::uint32_t aboveCustomHeight = 0;
     LayOutCellRecords(block);
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
-        FillSlots(i + 1 < rows.size() ? rows[i + 1].get() : nullptr, below);
+        const Row* next = i + 1 < rows.size() ? rows[i + 1].get() : nullptr;
+        FillSlots(next, below);
         const std::uint32_t customHeight = row.customHeight ? row.height : 0;
-        for (std::size_t j = 0; j < row.cells.size(); ++j, ++record) {
+        const std::size_t cells = row.cells.size();
+        const bool likeAbove = i > 0 && rows[i - 1]->cells.size() == cells && above == here;
+        const bool likeBelow = next != nullptr && next->cells.size() == cells && here == below;
+        const bool repeats = aboveLikeItsAbove && likeAbove && likeBelow && customHeight == aboveCustomHeight;
+        aboveLikeItsAbove = likeAbove;
+        aboveCustomHeight = customHeight;
+        for (std::size_t j = 0; j < cells; ++j, ++record) {
+            if (repeats) {
+                record->formatIndex = (record - cells)->formatIndex;
+                continue;
+            }
             EntryKey key;
             key.own = here[j + 1].info;
             key.above = above[j + 1].info;
@@ -109,28 +151,8 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
             key.mergeFlags = here[j + 1].mergeFlags;
             key.belowMergeFlags = below[j + 1].mergeFlags;
             ColumnEntry& column = byColumn[j];
-            if (column.entry != 0 && column.key == key) {
-                record->formatIndex = column.entry;
-                continue;
-            }
-            const CellInfo info = MakeEntry(key, defaultRowHeight);
-
-            std::uint16_t found = 0;
-            if (last != 0 && SameBytes(table[last - 1], info)) {
-                found = last;
-            } else {
-                const std::uint64_t hash = HashBytes(&info, sizeof info);
-                for (auto [it, end] = index.equal_range(hash); it != end && found == 0; ++it)
-                    if (SameBytes(table[it->second - 1], info)) found = it->second;
-                if (found == 0) {
-                    if (table.size() >= 0xFFFF) ThrowResult(ResultFailure);
-                    table.push_back(info);
-                    found = static_cast<std::uint16_t>(table.size());
-                    index.emplace(hash, found);
-                }
-            }
-            record->formatIndex = last = found;
-            column = {key, found};
+            if (column.entry == 0 || !(column.key == key)) column = {key, entries.Find(key)};
+            record->formatIndex = column.entry;
         }
         std::swap(above, here);
         std::swap(here, below);

@@ -210,7 +210,8 @@ std::uint64_t BlockSizeBound(const TextBlock& block) {
             ++visible;
             runs += std::max<std::size_t>(cell.runs.size(), 1);
             extra += 16;
-            if (const CellExtra* more = FindCellExtra(*block.document, cell))
+            // Most cells have no extras: no call to find them.
+            if (const CellExtra* more = cell.extra != 0 ? FindCellExtra(*block.document, cell) : nullptr)
                 extra += 2 * (more->hyperlinkTarget.size() + more->formula.size());
             if (cell.format != nullptr && cell.format->numberFormat)
                 extra += 2 + 4 * std::uint64_t(cell.format->numberFormat->code.size());

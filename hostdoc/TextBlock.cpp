@@ -138,13 +138,12 @@ void TextBlock::Clear() {
     recentNumberFormats = {};
     nextRecentNumberFormat = 0;
     plainCellStyles = {};
+    plainCellStyleCount = 0;
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
 
 BigPar ParagraphTemplate() { return BigPar{}; }
-
-bool IsCovered(const Cell& cell) { return (cell.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0; }
 
 void LayOutCellRecords(TextBlock& block) {
     std::size_t cells = 0;
@@ -153,9 +152,20 @@ void LayOutCellRecords(TextBlock& block) {
     block.records.assign(cells, CellRecord{});
     std::vector<CellPlacement> placements;
     std::size_t k = 0;
+    const Row* placed = nullptr;  // the row placements were made for
+    // Where a row's cells sit follows from the column widths and their merge
+    // flags: a row with the flags of the row before sits as that one does.
+    auto samePlacement = [](const Row& a, const Row& b) {
+        return a.cells.size() == b.cells.size() &&
+               std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                          [](const Cell& x, const Cell& y) { return x.mergeFlags == y.mergeFlags; });
+    };
     for (const auto& row : block.rows) {
-        placements.resize(row->cells.size());
-        PlaceRow(*block.document, *row, placements.data());
+        if (placed == nullptr || !samePlacement(*placed, *row)) {
+            placements.resize(row->cells.size());
+            PlaceRow(*block.document, *row, placements.data());
+            placed = row.get();
+        }
         for (std::size_t c = 0; c < row->cells.size(); ++c, ++k) {
             CellRecord& record = block.records[k];
             record.x = placements[c].x;
@@ -282,7 +292,9 @@ bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16
     return false;
 }
 
-void PushParagraphBlock(TextBlock& block, std::uint16_t format, std::uint16_t first) {
+// Inlined: every visible cell has its paragraph.
+[[gnu::always_inline]] inline void PushParagraphBlock(TextBlock& block, std::uint16_t format,
+                                                      std::uint16_t first) {
     PgBlock paragraph;
     paragraph.format = format;
     paragraph.first = first;
@@ -316,7 +328,8 @@ QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
 
 // The text field of the cell's hyperlink: its id, 0 when it has none.
 std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
-    const CellExtra* extra = FindCellExtra(*block.document, cell);
+    // Most cells have no extras: no call to find them.
+    const CellExtra* extra = cell.extra != 0 ? FindCellExtra(*block.document, cell) : nullptr;
     if (extra == nullptr || extra->hyperlinkColumn < 0 || extra->hyperlinkRow < 0 ||
         extra->hyperlinkTarget.empty())
         return 0;
@@ -424,35 +437,22 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
 
 }  // namespace
 
-TextBlock::PlainCellStyle& TextBlock::PlainCellStyleSlot(const Cell& cell) {
-    // Format records sit far apart: the product's top bits spread them.
-    const auto key = reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
-    return plainCellStyles[(std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kPlainCellStyleBits)];
+namespace {
+
+// The host reads these cell types as numbers.
+constexpr std::uint32_t kNumericCellTypes =
+    (1u << CellTypeDate) | (1u << CellTypeNumber) | (1u << CellTypeString);
+
+bool IsNumericCellType(std::int8_t type) {
+    return type >= 0 && type < 32 && ((kNumericCellTypes >> type) & 1) != 0;
 }
 
-void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
-    record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
-    const std::uint16_t fieldId = AddHyperlinkField(block, cell);
-    record.numeric =
-        (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) ? 1 : 0;
-    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
-
-    // A cell without runs of its own or a field gets all the rest from its
-    // format and type: a cell like it earlier in the block found it already.
-    TextBlock::PlainCellStyle* plain =
-        fieldId == 0 && cell.runs.empty() ? &block.PlainCellStyleSlot(cell) : nullptr;
-    if (plain != nullptr && plain->paragraphFormat != 0 && plain->format == cell.format &&
-        plain->type == cell.type) {
-        record.numberFormatString = plain->numberFormatString;
-        QVFontBlock run = plain->run;
-        run.start = position;
-        run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
-        block.fontBlocks.push_back(run);
-        AppendCellText(block, cell, record, position);
-        PushParagraphBlock(block, plain->paragraphFormat, NextParagraphStart(block));
-        return;
-    }
-
+// The number-format string, runs, text and paragraph of a cell worked out
+// in full; a plain cell's results are kept in its empty slot. Out of line,
+// so that the common path of a cell like an earlier one stays small.
+[[gnu::noinline]] void BuildCellInFull(TextBlock& block, const Cell& cell, CellRecord& record,
+                                       std::uint16_t& position, std::uint16_t fieldId,
+                                       TextBlock::PlainCellStyle* plain) {
     record.numberFormatString = AddNumberFormatString(block, cell);
     const std::size_t firstRun = block.fontBlocks.size();
     AddCellRuns(block, cell, fieldId, position);
@@ -465,7 +465,33 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
         plain->paragraphFormat = block.paragraphBlocks.back().format;
         plain->run = block.fontBlocks.back();
         plain->run.start = plain->run.length = 0;
+        ++block.plainCellStyleCount;
     }
+}
+
+}  // namespace
+
+void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
+    record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
+    const std::uint16_t fieldId = AddHyperlinkField(block, cell);
+    record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
+    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
+
+    // A cell without runs of its own or a field gets all the rest from its
+    // format and type: a cell like it earlier in the block found it already.
+    TextBlock::PlainCellStyle* plain =
+        fieldId == 0 && cell.runs.empty() ? block.PlainCellStyleSlot(cell) : nullptr;
+    if (plain == nullptr || plain->paragraphFormat == 0) {
+        BuildCellInFull(block, cell, record, position, fieldId, plain);
+        return;
+    }
+    record.numberFormatString = plain->numberFormatString;
+    QVFontBlock run = plain->run;
+    run.start = position;
+    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
+    block.fontBlocks.push_back(run);
+    AppendCellText(block, cell, record, position);
+    PushParagraphBlock(block, plain->paragraphFormat, NextParagraphStart(block));
 }
 
 void BuildParagraphs(TextBlock& block) {

@@ -146,8 +146,9 @@ public:
     std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
     std::size_t nextRecentNumberFormat = 0;
     // What a cell without runs of its own or a field gets from its format
-    // and type, which alone decide it: by a hash of the two, the last pair
-    // seen in this block with its results.
+    // and type, which alone decide it: the pairs seen in this block with
+    // their results, in a table open-addressed by a hash of the pair. Past
+    // half full it takes no more pairs, so a probe always ends.
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
         std::int8_t type = -1;
@@ -156,8 +157,22 @@ public:
         QVFontBlock run;                    // in the block's fonts, at 0 with length 0
     };
     static constexpr int kPlainCellStyleBits = 6;
-    std::array<PlainCellStyle, std::size_t(1) << kPlainCellStyleBits> plainCellStyles{};
-    [[nodiscard]] PlainCellStyle& PlainCellStyleSlot(const Cell& cell);
+    static constexpr std::size_t kPlainCellStyleSlots = std::size_t(1) << kPlainCellStyleBits;
+    static constexpr std::size_t kMaxPlainCellStyles = kPlainCellStyleSlots / 2;
+    std::array<PlainCellStyle, kPlainCellStyleSlots> plainCellStyles{};
+    std::size_t plainCellStyleCount = 0;
+    // The pair's slot: filled, or empty while the table takes pairs;
+    // otherwise none.
+    [[nodiscard]] PlainCellStyle* PlainCellStyleSlot(const Cell& cell) {
+        // Format records sit far apart: the product's top bits spread them.
+        const auto key = reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
+        std::size_t k = (std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kPlainCellStyleBits);
+        for (;; k = (k + 1) % kPlainCellStyleSlots) {
+            PlainCellStyle& slot = plainCellStyles[k];
+            if (slot.paragraphFormat == 0) return plainCellStyleCount < kMaxPlainCellStyles ? &slot : nullptr;
+            if (slot.format == cell.format && slot.type == cell.type) return &slot;
+        }
+    }
     // Host number-format strings by cell format, shared by the blocks of
     // one document so each code is converted once.
     std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
@@ -171,7 +186,9 @@ public:
 [[nodiscard]] BigPar ParagraphTemplate();
 
 // Covered: not the first column or not the first row of a merged range.
-[[nodiscard]] bool IsCovered(const Cell& cell);
+[[nodiscard]] inline bool IsCovered(const Cell& cell) {
+    return (cell.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0;
+}
 
 // One record per cell of the block, with its merge flags and placement;
 // records laid out already stay as they are.
