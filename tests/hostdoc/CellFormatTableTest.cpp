@@ -108,5 +108,37 @@ TEST(CellFormatTable, SheetDefaultRowHeightFillsUnsetHeights) {
     ResetSheetDefaults();
 }
 
+// A tall column of equal rows: each row still gets what its own height and
+// its neighbours give it, at the block's edges, beside a merged range and
+// after a row of another height.
+TEST(CellFormatTable, EqualRowsDifferAtEdgesMergesAndHeights) {
+    GridBuilder grid;
+    CellFormat top = WithBorder(1, 30, kBlue);     // column A: gives the row above its bottom
+    CellFormat bottom = WithBorder(3, 30, kBlue);  // column B: gives the row below its top
+    constexpr std::int32_t kRows = 9;
+    for (std::int32_t r = 0; r < kRows; ++r) {
+        grid.Put(0, r, u"a").format = &top;
+        grid.Put(1, r, u"b").format = &bottom;
+    }
+    grid.Merge(0, 3, 0, 4);  // A4:A5, so A4 keeps its own bottom
+    grid.Finish();
+    grid.doc.rows.at(6)->customHeight = true;
+    grid.doc.rows.at(6)->height = 500;
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 1u);
+    const auto& block = result.document.blocks[0];
+    auto entry = [&](std::int32_t column, std::int32_t row) {
+        return block.cellFormats.at(block.cells.at(std::size_t(2 * row + column)).format - 1);
+    };
+    for (std::int32_t r = 0; r < kRows; ++r) {
+        SCOPED_TRACE(r);
+        const bool mergedAway = r == 3;  // the range's first row: nothing from the row below
+        EXPECT_EQ(entry(0, r).borders[3], r + 1 < kRows && !mergedAway ? 30 : 0);
+        EXPECT_EQ(entry(1, r).borders[1], r > 0 ? 30 : 0);
+        EXPECT_EQ(entry(0, r).rowHeight, r == 6 ? 500 : 0xFFFF);
+        EXPECT_EQ(entry(1, r).rowHeight, r == 6 ? 500 : 0xFFFF);
+    }
+}
+
 }  // namespace
 }  // namespace hostdoctest

@@ -197,5 +197,116 @@ TEST(TextBlock, CodeConvertingToNothingStillGetsAString) {
     EXPECT_EQ(block.strings.at(1), u"");
 }
 
+// Cells that share a format still differ in what their type, their own runs
+// and their links give them, wherever they stand in the block.
+TEST(TextBlock, CellsOfOneFormatDifferByTypeRunsAndLinks) {
+    GridBuilder grid;
+    CellFormat format;
+    format.numberFormat = NumberFormatEntry{164, u"0.00"};
+    QVLogFont red = *GetSheetDefaults().defaultFont;
+    red.color = 0x0000FF;
+    struct Case {
+        std::int32_t type;
+        const QVLogFont* font;  // a run of its own
+        bool link;
+        std::uint16_t alignment;
+    };
+    const Case cases[] = {
+        {CellTypeNumber, nullptr, false, kAlignRight},
+        {CellTypeShared, nullptr, false, 0},
+        {CellTypeBoolean, nullptr, false, kAlignCenter},
+        {CellTypeNumber, nullptr, false, kAlignRight},
+        {CellTypeShared, &red, false, 0},
+        {CellTypeShared, nullptr, true, 0},
+        {CellTypeShared, nullptr, false, 0},
+        {CellTypeBoolean, nullptr, false, kAlignCenter},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Cell& cell = grid.Put(std::int32_t(i), 0, u"v", cases[i].type, cases[i].font);
+        cell.format = &format;
+        if (cases[i].link) {
+            CellExtra& link = CellExtraOf(grid.doc, cell);
+            link.hyperlinkColumn = std::int32_t(i);
+            link.hyperlinkRow = 0;
+            link.hyperlinkTarget = u"https://example.com/";
+        }
+    }
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 1u);
+    const auto& block = result.document.blocks[0];
+    ASSERT_EQ(block.cells.size(), std::size(cases));
+    ASSERT_EQ(block.runs.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& cell = block.cells[i];
+        const auto& run = block.runs[i];
+        EXPECT_EQ(run.first, cell.first);
+        EXPECT_EQ(run.color, cases[i].font != nullptr ? 0x0000FFu : kAutoForeground);
+        EXPECT_EQ(run.fieldId, cases[i].link ? 1 : 0);
+        EXPECT_EQ(block.strings.at(cell.numberFormat - 1), u"0.00");
+        EXPECT_EQ(block.paragraphs.at(i).first, cell.first);
+        EXPECT_EQ(block.paragraphFormats.at(block.paragraphs[i].format - 1).flags & kAlignMask,
+                  cases[i].alignment);
+    }
+}
+
+// More formats in a block than the writer keeps at hand: each cell still
+// gets its own format's string and alignment.
+TEST(TextBlock, ManyFormatsInOneBlockKeepTheirOwn) {
+    constexpr std::size_t kFormats = 80;
+    const HorizontalAlignment alignments[] = {HorizontalAlignment::Center, HorizontalAlignment::Right,
+                                              HorizontalAlignment::Left};
+    const std::uint16_t bits[] = {kAlignCenter, kAlignRight, 0};
+    std::vector<CellFormat> formats(kFormats);
+    std::vector<std::u16string> hosts;
+    for (std::size_t k = 0; k < kFormats; ++k) {
+        formats[k].numberFormat =
+            NumberFormatEntry{std::int32_t(164 + k), u"0." + std::u16string(k + 1, u'0')};
+        formats[k].horizontal = alignments[k % 3];
+        hosts.push_back(HostNumberFormat(formats[k].numberFormat->code));
+    }
+    GridBuilder grid;
+    for (std::int32_t r = 0; r < 2; ++r)
+        for (std::size_t k = 0; k < kFormats; ++k)
+            grid.Put(std::int32_t(k), r, u"1", CellTypeNumber).format =
+                &formats[(k + std::size_t(r) * 7) % kFormats];
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 1u);
+    const auto& block = result.document.blocks[0];
+    ASSERT_EQ(block.cells.size(), 2 * kFormats);
+    for (std::size_t i = 0; i < block.cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t k = (i % kFormats + (i / kFormats) * 7) % kFormats;
+        EXPECT_EQ(block.strings.at(block.cells[i].numberFormat - 1), hosts[k]);
+        EXPECT_EQ(block.paragraphFormats.at(block.paragraphs.at(i).format - 1).flags & kAlignMask,
+                  bits[k % 3]);
+    }
+}
+
+// Rows are placed like the row before only when their merge flags match.
+TEST(TextBlock, AMergedRowAmongPlainRowsSpansItsRange) {
+    GridBuilder grid;
+    for (std::int32_t r = 0; r < 5; ++r)
+        for (std::int32_t c = 0; c < 3; ++c) grid.Put(c, r, u"x");
+    grid.Merge(0, 2, 1, 2);
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& cells = result.document.blocks.at(0).cells;
+    ASSERT_EQ(cells.size(), 15u);
+    const std::uint32_t w = cells[0].width;
+    struct Case {
+        std::size_t cell;
+        std::uint32_t x, width;
+    };
+    const Case cases[] = {{3, 0, w}, {6, 0, 2 * w}, {7, w, w}, {8, 2 * w, w}, {9, 0, w}, {12, 0, w}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(cells[c.cell].x, c.x);
+        EXPECT_EQ(cells[c.cell].width, c.width);
+    }
+}
+
 }  // namespace
 }  // namespace hostdoctest
