@@ -202,25 +202,13 @@ void WriteHeader(SpanWriter& out, std::uint16_t blocks) {
 // The most one block can take: every font, paragraph and cell format
 // distinct (number-format strings are guessed at twice their code).
 std::uint64_t BlockSizeBound(const TextBlock& block) {
-    std::uint64_t runs = 0, visible = 0, cells = 0, extra = 0;
-    for (const auto& row : block.rows)
-        for (const Cell& cell : row->cells) {
-            ++cells;
-            if (IsCovered(cell)) continue;
-            ++visible;
-            runs += std::max<std::size_t>(cell.runs.size(), 1);
-            extra += 16;
-            // Most cells have no extras: no call to find them.
-            if (const CellExtra* more = cell.extra != 0 ? FindCellExtra(*block.document, cell) : nullptr)
-                extra += 2 * (more->hyperlinkTarget.size() + more->formula.size());
-            if (cell.format != nullptr && cell.format->numberFormat)
-                extra += 2 + 4 * std::uint64_t(cell.format->numberFormat->code.size());
-        }
-    const std::uint64_t fonts = std::min<std::uint64_t>(runs, block.document->fonts.size() + visible);
+    const BlockCounts& n = block.counts;
+    const std::uint64_t extra = 16 * n.visible + 2 * n.extraUnits + 2 * n.codedCells + 4 * n.codeUnits;
+    const std::uint64_t fonts = std::min<std::uint64_t>(n.runs, block.document->fonts.size() + n.visible);
     // 200: the fixed records with room to spare.
-    return 2 * std::uint64_t(block.textUnits) + 200 + kFontBlockRecordSize * runs + kFontRecordSize * fonts +
-           (kParagraphBlockRecordSize + kParagraphFormatRecordSize) * (visible + 1) +
-           (kCellRecordSize + kCellFormatRecordSize) * cells + extra;
+    return 2 * n.textUnits + 200 + kFontBlockRecordSize * n.runs + kFontRecordSize * fonts +
+           (kParagraphBlockRecordSize + kParagraphFormatRecordSize) * (n.visible + 1) +
+           (kCellRecordSize + kCellFormatRecordSize) * n.cells + extra;
 }
 
 // The counts a block announces and the sizes they give.

@@ -113,6 +113,17 @@ void FillTabStops(QVParagraph& paragraph) {
 
 QVFieldData MakeFieldData() { return QVFieldData{}; }
 
+BlockCounts& BlockCounts::operator+=(const BlockCounts& other) {
+    textUnits += other.textUnits;
+    cells += other.cells;
+    visible += other.visible;
+    runs += other.runs;
+    extraUnits += other.extraUnits;
+    codedCells += other.codedCells;
+    codeUnits += other.codeUnits;
+    return *this;
+}
+
 TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument& doc)
     : rows(std::move(blockRows)), document(&doc) {
     (void)AddUniqueString(*this, GetSheetDefaults().defaultFace);
@@ -187,10 +198,31 @@ std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocum
     return groups;
 }
 
+namespace {
+
+// Counts one cell, as its block is cut.
+[[gnu::always_inline]] inline void CountCell(BlockCounts& counts, const OutputDocument& document,
+                                             const Cell& cell) {
+    ++counts.cells;
+    if (IsCovered(cell)) return;
+    ++counts.visible;
+    counts.textUnits += 1 + cell.text.size();
+    counts.runs += std::max<std::size_t>(cell.runs.size(), 1);
+    // Most cells have no extras: no call to find them.
+    if (const CellExtra* more = cell.extra != 0 ? FindCellExtra(document, cell) : nullptr)
+        counts.extraUnits += more->hyperlinkTarget.size() + more->formula.size();
+    if (cell.format != nullptr && cell.format->numberFormat) {
+        ++counts.codedCells;
+        counts.codeUnits += cell.format->numberFormat->code.size();
+    }
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document) {
     std::vector<std::shared_ptr<TextBlock>> blocks;
     std::vector<std::shared_ptr<Row>> pending;
-    std::uint64_t running = 0;
+    BlockCounts running;
     auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
     auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
     auto close = [&] {
@@ -198,10 +230,10 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
             blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
             blocks.back()->hostFormats = hostFormats;
             blocks.back()->impliedRuns = impliedRuns;
-            blocks.back()->textUnits = static_cast<std::size_t>(running);
+            blocks.back()->counts = running;
         }
         pending.clear();
-        running = 0;
+        running = {};
     };
     // The groups of GroupMergedRows, found in place: rows [first, end).
     const auto& rows = document.rows;
@@ -210,18 +242,17 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
                            [](const Cell& c) { return (c.mergeFlags & kMergeBelowFirst) != 0; });
     };
     for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
-        std::uint64_t count = 0;
+        BlockCounts group;
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
-            for (const auto& cell : rows[end]->cells)
-                if (!IsCovered(cell)) count += 1 + cell.text.size();
-        if (running + count > kMaxBlockText) {
+            for (const auto& cell : rows[end]->cells) CountCell(group, document, cell);
+        if (running.textUnits + group.textUnits > kMaxBlockText) {
             close();
-            if (count > kMaxBlockText) ThrowResult(ResultFailure);
+            if (group.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
         }
         pending.insert(pending.end(), rows.begin() + std::ptrdiff_t(first),
                        rows.begin() + std::ptrdiff_t(end));
-        running += count;
-        if (running >= kBlockTextTarget) close();
+        running += group;
+        if (running.textUnits >= kBlockTextTarget) close();
     }
     close();
     return blocks;
@@ -463,8 +494,7 @@ bool IsNumericCellType(std::int8_t type) {
         plain->type = cell.type;
         plain->numberFormatString = record.numberFormatString;
         plain->paragraphFormat = block.paragraphBlocks.back().format;
-        plain->run = block.fontBlocks.back();
-        plain->run.start = plain->run.length = 0;
+        plain->run = static_cast<std::uint32_t>(block.fontBlocks.size() - 1);
         ++block.plainCellStyleCount;
     }
 }
@@ -486,7 +516,7 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
         return;
     }
     record.numberFormatString = plain->numberFormatString;
-    QVFontBlock run = plain->run;
+    QVFontBlock run = block.fontBlocks[plain->run];
     run.start = position;
     run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
     block.fontBlocks.push_back(run);
@@ -495,15 +525,10 @@ void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, 
 }
 
 void BuildParagraphs(TextBlock& block) {
-    std::size_t visible = 0, runs = 0;
-    for (const auto& row : block.rows)
-        for (const Cell& cell : row->cells)
-            if (!IsCovered(cell)) {
-                ++visible;
-                runs += std::max<std::size_t>(cell.runs.size(), 1);
-            }
-    block.fontBlocks.reserve(runs);
-    block.paragraphBlocks.reserve(visible + 1);
+    // Reserved once as counted when the block was cut, so appending never
+    // reallocates.
+    block.fontBlocks.reserve(block.counts.runs);
+    block.paragraphBlocks.reserve(block.counts.visible + 1);
     std::uint16_t position = 1;
     LayOutCellRecords(block);
     CellRecord* next = block.records.data();

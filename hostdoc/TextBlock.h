@@ -100,6 +100,19 @@ struct QVFieldData {
 
 [[nodiscard]] QVFieldData MakeFieldData();
 
+// What the cells of a block add up to, counted as the block is cut.
+struct BlockCounts {
+    std::uint64_t textUnits = 0;  // every visible cell's text and line feed
+    std::uint64_t cells = 0;
+    std::uint64_t visible = 0;
+    std::uint64_t runs = 0;        // a visible cell without runs of its own has one
+    std::uint64_t extraUnits = 0;  // the formulas and link targets of the visible cells
+    std::uint64_t codedCells = 0;  // visible cells whose format has a number format
+    std::uint64_t codeUnits = 0;   // the units of their codes
+
+    BlockCounts& operator+=(const BlockCounts& other);
+};
+
 class TextBlock {
 public:
     // Adds the sheet's default face as string 1.
@@ -109,7 +122,7 @@ public:
     // The host's record of each cell of the rows, row by row: laid out with
     // the block, so the grid keeps none.
     std::vector<CellRecord> records;
-    std::size_t textUnits = 0;            // the text's length, counted when the block is cut
+    BlockCounts counts;                   // as the block was cut (none for a block made directly)
     std::size_t textLength = 0;           // the text's length as built
     std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
     OutputDocument* document;             // its font list is the runs' index space
@@ -151,10 +164,10 @@ public:
     // half full it takes no more pairs, so a probe always ends.
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
-        std::int8_t type = -1;
+        std::uint32_t run = 0;  // in fontBlocks: a run like it, but for start and length
+        std::int8_t type = 0;
         std::uint16_t numberFormatString = 0;
         std::uint16_t paragraphFormat = 0;  // 0: empty slot
-        QVFontBlock run;                    // in the block's fonts, at 0 with length 0
     };
     static constexpr int kPlainCellStyleBits = 6;
     static constexpr std::size_t kPlainCellStyleSlots = std::size_t(1) << kPlainCellStyleBits;
