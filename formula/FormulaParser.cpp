@@ -792,19 +792,16 @@ void ParseFormulaInFull(const char16_t* text, Formula& root, bool r1c1, std::uin
 
 bool WritePlainFormulaR1C1(std::u16string_view text, const CellPosition& current, std::u16string& r1c1,
                            std::uint32_t& cellType) {
-    // Written into a buffer the thread keeps and copied once at its length;
-    // a buffer grown by a long formula is not kept.
-    constexpr std::size_t kKeptCapacity = 1024;
-    thread_local std::u16string buffer;
-    if (buffer.capacity() > kKeptCapacity) std::u16string().swap(buffer);
-    buffer.clear();
+    // Room for what most formulas take, so that the text seldom moves.
+    constexpr std::size_t kUsualLength = 64;
     r1c1.clear();
+    r1c1.reserve(kUsualLength);
     cellType = 0;
-    if (text.size() > kMaxFormulaLength || !PlainFormulaWriter(text, current, buffer).Write(cellType)) {
+    if (text.size() > kMaxFormulaLength || !PlainFormulaWriter(text, current, r1c1).Write(cellType)) {
+        r1c1.clear();
         cellType = 0;
         return false;
     }
-    r1c1 = buffer;
     return true;
 }
 

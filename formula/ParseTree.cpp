@@ -169,15 +169,12 @@ std::u16string Operator::ToString(const CellPosition&, ReferenceStyle, bool) con
 // ---- Formula ----------------------------------------------------------------
 
 std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle style, bool parens) const {
-    // Written into a buffer the thread keeps, then copied once at its final
-    // length: no growing on the way and no spare room in the result. A
-    // buffer grown by a long formula is not kept.
-    constexpr std::size_t kKeptCapacity = 1024;
-    thread_local std::u16string buffer;
-    if (buffer.capacity() > kKeptCapacity) std::u16string().swap(buffer);
-    buffer.clear();
-    WriteFormula(buffer, *this, current, style, parens);
-    return buffer;
+    // Room for what most formulas take, so that the text seldom moves.
+    constexpr std::size_t kUsualLength = 64;
+    std::u16string text;
+    text.reserve(kUsualLength);
+    WriteFormula(text, *this, current, style, parens);
+    return text;
 }
 
 void Formula::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
