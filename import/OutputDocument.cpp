@@ -198,13 +198,21 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     return appended;
 }
 
+bool KeepsUnchanged(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    return true;
+}
+
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
-    if (!document.currentCell || !document.currentCell->text.empty() || text.empty() ||
+    return ShareCellText(document, text, KeepsUnchanged(text));
+}
+
+std::size_t ShareCellText(OutputDocument& document, std::u16string_view text, bool unchanged) {
+    // Kept as it is only when AppendCellText would keep every unit.
+    if (!unchanged || !document.currentCell || !document.currentCell->text.empty() || text.empty() ||
         text.size() > 0xFFFFFFFFu)
         return AppendCellText(document, text, nullptr);
-    // Kept as it is only when AppendCellText would keep every unit.
-    for (const char16_t c : text)
-        if (c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF)) return AppendCellText(document, text, nullptr);
     if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     document.currentCell->text = CellText(text.data(), static_cast<std::uint32_t>(text.size()));
     document.textUnits += text.size();

@@ -289,6 +289,11 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
 // needs no change; otherwise appends it as AppendCellText does. Either way
 // it counts against the text budget. Returns the number of units shown.
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text);
+// Whether AppendCellText keeps every unit of text as it is.
+[[nodiscard]] bool KeepsUnchanged(std::u16string_view text);
+// ShareCellText with what KeepsUnchanged gives for text already known, for
+// a text shown many times.
+std::size_t ShareCellText(OutputDocument& document, std::u16string_view text, bool unchanged);
 // The run font, else the cell format's font when its apply flags include
 // the font, else the default font; extends the last run when equal. A
 // cell whose text has only the format's font keeps no run of its own.

@@ -504,10 +504,14 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
     if (!use.lookedAt) {
         use.lookedAt = true;
         const auto& runs = sharedStrings_[i]->runs;
-        if (runs.size() == 1 && !runs.front()->font) use.plain = &runs.front()->text;
+        if (runs.size() == 1 && !runs.front()->font) {
+            use.plain = true;
+            use.text = runs.front()->text;
+            use.unchanged = KeepsUnchanged(use.text);
+        }
     }
-    if (use.plain != nullptr) {
-        ShareCellText(document_, *use.plain);
+    if (use.plain) {
+        ShareCellText(document_, use.text, use.unchanged);
         return;
     }
     for (const auto& run : sharedStrings_[i]->runs) AppendCellText(document_, run->text, run->font.get());

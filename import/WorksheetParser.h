@@ -145,10 +145,13 @@ private:
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
     // By shared string, once it is used: its text when it is plain text in
-    // the cell's font.
+    // the cell's font, and whether that text is kept unchanged. Held here,
+    // so that a cell showing it reads no more of the table.
     struct SharedStringUse {
         bool lookedAt = false;
-        const std::u16string* plain = nullptr;
+        bool plain = false;
+        bool unchanged = false;
+        std::u16string_view text;
     };
     std::vector<SharedStringUse> sharedStringUses_;
     std::u16string display_;  // a number's display text, reused

@@ -103,17 +103,23 @@ TEST_F(OutputDocumentTest, SharedTextIsShownInPlaceOnlyWhenItNeedsNoChange) {
         {"after text", u"tail", true, false, u"headtail"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OutputDocument d;
-        MakeCurrent(d, 0, 0);
-        if (c.cellHasText) AppendCellText(d, u"head", nullptr);
-        const std::uint64_t before = d.textUnits;
-        ShareCellText(d, c.text);
-        const Cell& cell = *d.currentCell;
-        EXPECT_EQ(cell.text, c.expected);
-        EXPECT_EQ(cell.text.data() == c.text.data(), c.inPlace);
-        EXPECT_EQ(d.textUnits - before, c.expected.size() - (c.cellHasText ? 4 : 0));
-        EXPECT_TRUE(cell.runs.empty());
+        // The same whether the text is checked here or was checked before.
+        for (const bool checkedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (checkedBefore ? ", checked before" : ""));
+            OutputDocument d;
+            MakeCurrent(d, 0, 0);
+            if (c.cellHasText) AppendCellText(d, u"head", nullptr);
+            const std::uint64_t before = d.textUnits;
+            if (checkedBefore)
+                ShareCellText(d, c.text, KeepsUnchanged(c.text));
+            else
+                ShareCellText(d, c.text);
+            const Cell& cell = *d.currentCell;
+            EXPECT_EQ(cell.text, c.expected);
+            EXPECT_EQ(cell.text.data() == c.text.data(), c.inPlace);
+            EXPECT_EQ(d.textUnits - before, c.expected.size() - (c.cellHasText ? 4 : 0));
+            EXPECT_TRUE(cell.runs.empty());
+        }
     }
     OutputDocument small;
     small.textBudget = 3;
