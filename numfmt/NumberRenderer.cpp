@@ -352,6 +352,7 @@ void WriteGeneral(std::u16string& out, double value) {
 // where they tell it (see RoundedFormOfWritten); false, writing nothing,
 // where WriteGeneral has to find it.
 bool WriteGeneralOfWritten(std::u16string& out, double value, const ExactDecimal& decimal) {
+    if (!decimal.hasWritten) return false;
     const double magnitude = std::fabs(value);
     // Integers and what is not a normal double have their own way there.
     if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude) ||
@@ -411,11 +412,13 @@ struct FixedTexts {
     std::u16string_view prefix, suffix;
 
     char16_t* Prefix(char16_t* p) const {
+        if (layout.prefixLength == 0) return p;
         if (!gathered) return CopyFixedTexts(section, 0, layout.first, p);
         for (char16_t unit : prefix) *p++ = unit;
         return p;
     }
     void Suffix(char16_t* p) const {
+        if (layout.suffixLength == 0) return;
         if (!gathered) {
             CopyFixedTexts(section, layout.last + 1, section.size(), p);
             return;
@@ -661,12 +664,13 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
 
     std::uint64_t digits = 0;
     std::int64_t exponent = 0;
-    if (RoundedDigitsOfWritten(decimal, value, DecimalForm::kSignificantDigits, digits, exponent) &&
+    if (decimal.hasWritten &&
+        RoundedDigitsOfWritten(decimal, value, DecimalForm::kSignificantDigits, digits, exponent) &&
         WriteRoundedDigits(out, fixed, singleSection, negative, digits, exponent + layout.shift))
         return NumberOutcome::Written;
 
     DecimalForm form;
-    if (!RoundedFormOfWritten(decimal, value, DecimalForm::kSignificantDigits, form))
+    if (!decimal.hasWritten || !RoundedFormOfWritten(decimal, value, DecimalForm::kSignificantDigits, form))
         form = DecimalFormOf(value);
     form.point += layout.shift;
     form.RoundTo(form.point + layout.fractionZeros + layout.fractionOptionals);
