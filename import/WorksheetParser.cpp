@@ -519,11 +519,18 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
 
 template <class Text>
 void WorksheetParser::ReadNumericValue(Text text) {
-    static const std::u16string noCode;
-    const std::u16string& code =
-        cellFormat_ != nullptr && cellFormat_->numberFormat ? cellFormat_->numberFormat->code : noCode;
-    FormatCellText(display_, text, code);
+    static const CellNumberFormat general;
+    const bool coded = cellFormat_ != nullptr && cellFormat_->numberFormat;
+    FormatCellText(display_, text, coded ? NumberFormatOfStyle(cellStyle_) : general);
     AppendCellText(document_, display_, nullptr);
+}
+
+const CellNumberFormat& WorksheetParser::NumberFormatOfStyle(std::size_t style) {
+    // Each cell format's code is made ready once, not looked up per value.
+    if (numberFormats_.size() <= style) numberFormats_.resize(cellFormats_.size());
+    std::optional<CellNumberFormat>& format = numberFormats_[style];
+    if (!format) format.emplace(cellFormats_[style]->numberFormat->code);
+    return *format;
 }
 
 bool WorksheetParser::IsDateTimeStyle(std::size_t style) {

@@ -27,6 +27,7 @@
 #include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
 #include "import/StringItem.h"
+#include "numfmt/NumberRenderer.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
 
@@ -127,6 +128,9 @@ private:
     // Whether the code of cell format `style` (one with a number format) is
     // a date/time format.
     [[nodiscard]] bool IsDateTimeStyle(std::size_t style);
+    // The number format of cell format `style` (one with a number format),
+    // made ready on its first value.
+    [[nodiscard]] const CellNumberFormat& NumberFormatOfStyle(std::size_t style);
 
     OutputDocument& document_;
     const std::vector<Packaging::Relationship>& relationships_;
@@ -144,6 +148,7 @@ private:
     FragmentBudget fragmentBudget_;
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
+    std::vector<std::optional<CellNumberFormat>> numberFormats_;  // by cell format, once used
     // By shared string, once it is used: its text when it is plain text in
     // the cell's font, and whether that text is kept unchanged. Held here,
     // so that a cell showing it reads no more of the table.
