@@ -532,6 +532,39 @@ const SectionLayout& LayoutOf(const ParsedNumberFormat& parsed, std::u16string_v
 
 enum class NumberOutcome { Written, NoSection, NotFinite, Overflow };
 
+// The integer part's width in digits: integerLength digits padded with
+// zeros to the integer "0" count; none when the section has no integer
+// digit and there is none to show.
+std::int64_t IntegerWidth(const SectionLayout& layout, std::int64_t integerLength) {
+    const bool shown = !(layout.integerDigits == 0 && integerLength == 0);
+    return shown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros) : 0;
+}
+
+// The separators width digits take.
+std::int64_t SeparatorCount(const SectionLayout& layout, std::int64_t width) {
+    return layout.grouping && width > 0 ? (width - 1) / 3 : 0;
+}
+
+// Writes width digits from p, zeros before the digitAt(0..) that fill the
+// last width - padding places, separated in threes from the right when
+// the layout groups them; returns the end.
+template <class DigitAt>
+char16_t* WriteGroupedInteger(char16_t* p, const SectionLayout& layout, std::int64_t width,
+                              std::int64_t padding, DigitAt digitAt) {
+    // Digits left before the next separator: the leftmost group holds what
+    // remains after the groups of three.
+    std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
+    for (std::int64_t k = 0; k < width; ++k) {
+        if (groupLeft == 0) {
+            *p++ = kThousandsSeparator;
+            groupLeft = 3;
+        }
+        *p++ = k < padding ? u'0' : digitAt(k - padding);
+        --groupLeft;
+    }
+    return p;
+}
+
 // The number written under a section from its rounded digits (as
 // RoundedDigitsOfWritten gives them, the exponent moved by the section's
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
@@ -578,15 +611,9 @@ bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singl
         }
     }
     const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
-    // The integer text, padded with zeros to the integer "0" count; a lone
-    // "0" is left out when the section has no integer digit.
-    const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
-    const std::int64_t width =
-        integerShown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
-                     : 0;
-    const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
-    const std::int64_t integerText = width + separators;
-    const std::int64_t numberLength = integerText + (fractionLength > 0 ? 1 + fractionLength : 0);
+    const std::int64_t width = IntegerWidth(layout, integerLength);
+    const std::int64_t numberLength =
+        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
 
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
                layout.suffixLength);
@@ -613,15 +640,8 @@ bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singl
         }
     } else {
         // Zeros first: the lone "0", or the "0" placeholders past the digits.
-        std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
-        for (std::int64_t k = 0; k < width; ++k) {
-            if (groupLeft == 0) {
-                *p++ = kThousandsSeparator;
-                groupLeft = 3;
-            }
-            *p++ = k < padding ? u'0' : static_cast<char16_t>(wholeFirst[k - padding]);
-            --groupLeft;
-        }
+        p = WriteGroupedInteger(p, layout, width, padding,
+                                [&](std::int64_t k) { return static_cast<char16_t>(wholeFirst[k]); });
     }
     if (fractionLength > 0) {
         *p++ = kDecimalPoint;
@@ -683,14 +703,9 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
     const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
     const std::int64_t fractionLength = std::max(
         layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
-    // The integer text, padded with zeros to the integer "0" count; a lone
-    // "0" is left out when the section has no integer digit.
-    const bool integerShown = !(layout.integerDigits == 0 && integerLength == 0);
-    const std::int64_t width =
-        integerShown ? std::max<std::int64_t>(std::max<std::int64_t>(integerLength, 1), layout.integerZeros)
-                     : 0;
-    const std::int64_t separators = layout.grouping && width > 0 ? (width - 1) / 3 : 0;
-    const std::int64_t numberLength = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
+    const std::int64_t width = IntegerWidth(layout, integerLength);
+    const std::int64_t numberLength =
+        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
 
     // The whole length is known: the text is written in place.
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
@@ -699,18 +714,8 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
     if (signFirst) *p++ = u'-';
     p = fixed.Prefix(p);
     if (minus && !signFirst) *p++ = u'-';
-    const std::int64_t padding = width - integerLength;
-    // Digits left before the next separator: the leftmost group holds what
-    // remains after the groups of three.
-    std::int64_t groupLeft = layout.grouping ? (width % 3 == 0 ? 3 : width % 3) : width + 1;
-    for (std::int64_t k = 0; k < width; ++k) {
-        if (groupLeft == 0) {
-            *p++ = kThousandsSeparator;
-            groupLeft = 3;
-        }
-        *p++ = k < padding ? u'0' : form.DigitAt(k - padding);
-        --groupLeft;
-    }
+    p = WriteGroupedInteger(p, layout, width, width - integerLength,
+                            [&](std::int64_t k) { return form.DigitAt(k); });
     if (fractionLength > 0) {
         *p++ = kDecimalPoint;
         for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
