@@ -466,10 +466,6 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
     slot = {cell.format, flags, block.paragraphBlocks.back().format};
 }
 
-}  // namespace
-
-namespace {
-
 // The host reads these cell types as numbers.
 constexpr std::uint32_t kNumericCellTypes =
     (1u << CellTypeDate) | (1u << CellTypeNumber) | (1u << CellTypeString);
