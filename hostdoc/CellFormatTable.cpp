@@ -67,11 +67,12 @@ struct NeighbourSlot {
     bool operator==(const NeighbourSlot&) const = default;
 };
 
+// The first slot stays empty as made.
 void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
-    std::fill(slots.begin(), slots.end(), NeighbourSlot{});
-    if (row == nullptr) return;
-    for (std::size_t j = 0; j < row->cells.size(); ++j)
+    const std::size_t cells = row != nullptr ? row->cells.size() : 0;
+    for (std::size_t j = 0; j < cells; ++j)
         slots[j + 1] = {ReferenceInfo(&row->cells[j]), row->cells[j].mergeFlags};
+    std::fill(slots.begin() + std::ptrdiff_t(cells + 1), slots.end(), NeighbourSlot{});
 }
 
 // The table's entries, each kept once: found by the last one, else by hash.
@@ -121,7 +122,7 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     if (!rows.empty()) FillSlots(rows.front().get(), here);
     // A row like the row before, between rows like them both, with the
     // same height, has every key of the row before: it repeats its entries.
-    bool aboveLikeItsAbove = false;
+    bool likeAbove = false, aboveLikeItsAbove = false;
     std::uint32_t aboveCustomHeight = 0;
     LayOutCellRecords(block);
     CellRecord* record = block.records.data();
@@ -131,10 +132,10 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
         FillSlots(next, below);
         const std::uint32_t customHeight = row.customHeight ? row.height : 0;
         const std::size_t cells = row.cells.size();
-        const bool likeAbove = i > 0 && rows[i - 1]->cells.size() == cells && above == here;
         const bool likeBelow = next != nullptr && next->cells.size() == cells && here == below;
         const bool repeats = aboveLikeItsAbove && likeAbove && likeBelow && customHeight == aboveCustomHeight;
         aboveLikeItsAbove = likeAbove;
+        likeAbove = likeBelow;  // for the next row
         aboveCustomHeight = customHeight;
         for (std::size_t j = 0; j < cells; ++j, ++record) {
             if (repeats) {

@@ -108,35 +108,52 @@ TEST(CellFormatTable, SheetDefaultRowHeightFillsUnsetHeights) {
     ResetSheetDefaults();
 }
 
-// A tall column of equal rows: each row still gets what its own height and
-// its neighbours give it, at the block's edges, beside a merged range and
-// after a row of another height.
+// Columns of mostly equal rows: each row still gets what its own height and
+// its neighbours give it, at the block's edges, next to a row of another
+// format, beside a merged range and after a row of another height.
 TEST(CellFormatTable, EqualRowsDifferAtEdgesMergesAndHeights) {
     GridBuilder grid;
     CellFormat top = WithBorder(1, 30, kBlue);     // column A: gives the row above its bottom
     CellFormat bottom = WithBorder(3, 30, kBlue);  // column B: gives the row below its top
-    constexpr std::int32_t kRows = 9;
-    for (std::int32_t r = 0; r < kRows; ++r) {
+    struct Case {
+        std::uint16_t aBottom, bTop, bBottom, height;
+    };
+    const Case rows[] = {
+        {30, 0, 30, 0xFFFF},   // first row: nothing above
+        {30, 30, 30, 0xFFFF},  // like the rows around it, but not like the first
+        {30, 30, 30, 0xFFFF},  // gives the unformatted B below its bottom
+        {30, 30, 0, 0xFFFF},   // B has no format of its own
+        {30, 0, 30, 0xFFFF},   // nothing from B's unformatted row above
+        {0, 30, 30, 0xFFFF},   // A6 starts A6:A7: nothing from the row below
+        {30, 30, 30, 0xFFFF},  // A7, merged away
+        {30, 30, 30, 0xFFFF},  // like the row after it
+        {30, 30, 30, 500},     // its own height
+        {30, 30, 30, 0xFFFF},  // after a row of another height
+        {0, 30, 30, 0xFFFF},   // last row: nothing below
+    };
+    const std::int32_t count = std::int32_t(std::size(rows));
+    for (std::int32_t r = 0; r < count; ++r) {
         grid.Put(0, r, u"a").format = &top;
-        grid.Put(1, r, u"b").format = &bottom;
+        Cell& b = grid.Put(1, r, u"b");
+        if (r != 3) b.format = &bottom;
     }
-    grid.Merge(0, 3, 0, 4);  // A4:A5, so A4 keeps its own bottom
+    grid.Merge(0, 5, 0, 6);
     grid.Finish();
-    grid.doc.rows.at(6)->customHeight = true;
-    grid.doc.rows.at(6)->height = 500;
+    grid.doc.rows.at(8)->customHeight = true;
+    grid.doc.rows.at(8)->height = 500;
     auto result = WriteAndDecode(grid.doc);
     ASSERT_EQ(result.document.blocks.size(), 1u);
     const auto& block = result.document.blocks[0];
     auto entry = [&](std::int32_t column, std::int32_t row) {
         return block.cellFormats.at(block.cells.at(std::size_t(2 * row + column)).format - 1);
     };
-    for (std::int32_t r = 0; r < kRows; ++r) {
+    for (std::int32_t r = 0; r < count; ++r) {
         SCOPED_TRACE(r);
-        const bool mergedAway = r == 3;  // the range's first row: nothing from the row below
-        EXPECT_EQ(entry(0, r).borders[3], r + 1 < kRows && !mergedAway ? 30 : 0);
-        EXPECT_EQ(entry(1, r).borders[1], r > 0 ? 30 : 0);
-        EXPECT_EQ(entry(0, r).rowHeight, r == 6 ? 500 : 0xFFFF);
-        EXPECT_EQ(entry(1, r).rowHeight, r == 6 ? 500 : 0xFFFF);
+        EXPECT_EQ(entry(0, r).borders[3], rows[r].aBottom);
+        EXPECT_EQ(entry(1, r).borders[1], rows[r].bTop);
+        EXPECT_EQ(entry(1, r).borders[3], rows[r].bBottom);
+        EXPECT_EQ(entry(0, r).rowHeight, rows[r].height);
+        EXPECT_EQ(entry(1, r).rowHeight, rows[r].height);
     }
 }
 
