@@ -148,7 +148,8 @@ void TextBlock::Clear() {
     nextRecentParagraphFormat = 0;
     recentNumberFormats = {};
     nextRecentNumberFormat = 0;
-    plainCellStyles = {};
+    plainCellStyles.clear();
+    plainCellStyles.shrink_to_fit();
     plainCellStyleCount = 0;
 }
 
@@ -525,6 +526,8 @@ void BuildParagraphs(TextBlock& block) {
     // reallocates.
     block.fontBlocks.reserve(block.counts.runs);
     block.paragraphBlocks.reserve(block.counts.visible + 1);
+    block.plainCellStyles.assign(TextBlock::kPlainCellStyleSlots, {});
+    block.plainCellStyleCount = 0;
     std::uint16_t position = 1;
     LayOutCellRecords(block);
     CellRecord* next = block.records.data();

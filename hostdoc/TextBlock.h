@@ -161,7 +161,9 @@ public:
     // What a cell without runs of its own or a field gets from its format
     // and type, which alone decide it: the pairs seen in this block with
     // their results, in a table open-addressed by a hash of the pair. Past
-    // half full it takes no more pairs, so a probe always ends.
+    // half full it takes no more pairs, so a probe always ends. Made when
+    // the block's paragraphs are built and released with its lists: the
+    // blocks of a document are all cut before the first is written.
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
         std::uint32_t run = 0;  // in fontBlocks: a run like it, but for start and length
@@ -172,11 +174,12 @@ public:
     static constexpr int kPlainCellStyleBits = 6;
     static constexpr std::size_t kPlainCellStyleSlots = std::size_t(1) << kPlainCellStyleBits;
     static constexpr std::size_t kMaxPlainCellStyles = kPlainCellStyleSlots / 2;
-    std::array<PlainCellStyle, kPlainCellStyleSlots> plainCellStyles{};
+    std::vector<PlainCellStyle> plainCellStyles;  // none or kPlainCellStyleSlots
     std::size_t plainCellStyleCount = 0;
     // The pair's slot: filled, or empty while the table takes pairs;
     // otherwise none.
     [[nodiscard]] PlainCellStyle* PlainCellStyleSlot(const Cell& cell) {
+        if (plainCellStyles.empty()) return nullptr;
         // Format records sit far apart: the product's top bits spread them.
         const auto key = reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
         std::size_t k = (std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kPlainCellStyleBits);
