@@ -45,7 +45,10 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
                                     static_cast<std::uint32_t>(referenceRow_)};
     const bool typed =
         cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString;
-    std::u16string converted;
+    // Written into the reader's own buffer; the cell keeps a copy of just
+    // its length.
+    std::u16string& converted = formulaText_;
+    converted.clear();
     std::uint32_t inferred = 0;
     // A plain formula is written straight from its text, as the tree would
     // write it; every other one is parsed, walked and written.
@@ -72,7 +75,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
         sharedFormulas_.push_back({converted, type == FormulaTypeShared ? group : std::nullopt,
                                    range->firstColumn, range->firstRow, range->lastColumn, range->lastRow});
     }
-    if (!converted.empty()) SetCellFormula(document_, cell, std::move(converted));
+    if (!converted.empty()) SetCellFormula(document_, cell, std::u16string(converted));
 }
 
 std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {

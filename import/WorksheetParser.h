@@ -159,7 +159,8 @@ private:
         std::u16string_view text;
     };
     std::vector<SharedStringUse> sharedStringUses_;
-    std::u16string display_;  // a number's display text, reused
+    std::u16string display_;      // a number's display text, reused
+    std::u16string formulaText_;  // a formula's R1C1 text, reused
     // The row being read: open elements inside it (0: the row's own level),
     // the cell's style, and the value text being collected.
     NameLookups names_;
