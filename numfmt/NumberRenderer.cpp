@@ -545,6 +545,23 @@ std::int64_t SeparatorCount(const SectionLayout& layout, std::int64_t width) {
     return layout.grouping && width > 0 ? (width - 1) / 3 : 0;
 }
 
+// Sizes out for the whole text of a number whose integer part is width
+// digits wide and whose fraction has fractionLength places (the length is
+// known, so the text is written in place), and writes what comes before the
+// digits: the sign and the prefix, in their order. Returns where the digits go.
+char16_t* BeginNumberText(std::u16string& out, const SectionLayout& layout, const FixedTexts& fixed,
+                          bool minus, bool signFirst, std::int64_t width, std::int64_t fractionLength) {
+    const std::int64_t numberLength =
+        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
+    out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
+               layout.suffixLength);
+    char16_t* p = out.data();
+    if (signFirst) *p++ = u'-';
+    p = fixed.Prefix(p);
+    if (minus && !signFirst) *p++ = u'-';
+    return p;
+}
+
 // Writes width digits from p, zeros before the digitAt(0..) that fill the
 // last width - padding places, separated in threes from the right when
 // the layout groups them; returns the end.
@@ -612,15 +629,7 @@ bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singl
     }
     const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
     const std::int64_t width = IntegerWidth(layout, integerLength);
-    const std::int64_t numberLength =
-        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
-
-    out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
-               layout.suffixLength);
-    char16_t* p = out.data();
-    if (signFirst) *p++ = u'-';
-    p = fixed.Prefix(p);
-    if (minus && !signFirst) *p++ = u'-';
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, signFirst, width, fractionLength);
     const std::int64_t padding = width - integerLength;
     if (padding == 0) {
         // The digits as they are, the leftmost group holding what remains
@@ -704,16 +713,7 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
     const std::int64_t fractionLength = std::max(
         layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
     const std::int64_t width = IntegerWidth(layout, integerLength);
-    const std::int64_t numberLength =
-        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
-
-    // The whole length is known: the text is written in place.
-    out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
-               layout.suffixLength);
-    char16_t* p = out.data();
-    if (signFirst) *p++ = u'-';
-    p = fixed.Prefix(p);
-    if (minus && !signFirst) *p++ = u'-';
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, signFirst, width, fractionLength);
     p = WriteGroupedInteger(p, layout, width, width - integerLength,
                             [&](std::int64_t k) { return form.DigitAt(k); });
     if (fractionLength > 0) {
