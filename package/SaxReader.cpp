@@ -264,23 +264,23 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // expat's buffer takes an int size; an empty document has no buffer.
+    // expat's buffer takes an int size; an empty document has no buffer,
+    // but its source is asked all the same (it may have its own checks).
     const std::size_t size = source.Size();
-    XML_Status status = XML_STATUS_OK;
-    if (size == 0) {
-        status = XML_Parse(state.parser, "", 0, XML_TRUE);
-    } else {
-        void* buffer = size <= INT_MAX ? XML_GetBuffer(state.parser, static_cast<int>(size)) : nullptr;
-        if (!buffer) {
-            XML_ParserFree(state.parser);
-            return SaxResult::OutOfMemory;
-        }
-        if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
-            XML_ParserFree(state.parser);
-            return SaxResult::SourceFailed;
-        }
-        status = XML_ParseBuffer(state.parser, static_cast<int>(size), XML_TRUE);
+    std::uint8_t none = 0;
+    void* buffer = size == 0         ? &none
+                   : size <= INT_MAX ? XML_GetBuffer(state.parser, static_cast<int>(size))
+                                     : nullptr;
+    if (!buffer) {
+        XML_ParserFree(state.parser);
+        return SaxResult::OutOfMemory;
     }
+    if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
+        XML_ParserFree(state.parser);
+        return SaxResult::SourceFailed;
+    }
+    const XML_Status status = size == 0 ? XML_Parse(state.parser, "", 0, XML_TRUE)
+                                        : XML_ParseBuffer(state.parser, static_cast<int>(size), XML_TRUE);
     const XML_Error code = XML_GetErrorCode(state.parser);
     XML_ParserFree(state.parser);
 

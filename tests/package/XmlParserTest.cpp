@@ -63,6 +63,27 @@ TEST(ParsePart, MissingPartRules) {
     EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/bad.xml", c, true, false); }), 4);
 }
 
+TEST(ParsePart, DamagedPartsAreReadErrorsBeforeTheirXml) {
+    // An empty part is checked like any other, and a damaged part fails as
+    // damaged however its bytes would parse.
+    xftest::ZipWriter writer;
+    writer.Add("xl/empty-bad-crc.xml", "", xftest::kStored).crc = 1;
+    writer.Add("xl/empty-deflated-bad-crc.xml", "").crc = 1;
+    writer.Add("xl/empty-garbage.xml", "").payload = std::string(8, '\xff');
+    writer.Add("xl/empty.xml", "", xftest::kStored);
+    writer.Add("xl/garbage.xml", "<a/>").payload = std::string(8, '\xff');
+    Package p(writer);
+    Counter c;
+    for (const char16_t* name : {u"/xl/empty-bad-crc.xml", u"/xl/empty-deflated-bad-crc.xml",
+                                 u"/xl/empty-garbage.xml", u"/xl/garbage.xml"}) {
+        SCOPED_TRACE(xftest::Narrow(name));
+        EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, name, c, true, false); }), 4);
+    }
+    // A sound empty part is XML that is not well formed.
+    EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/empty.xml", c, true, false); }), 9);
+    EXPECT_EQ(c.starts, 0);
+}
+
 TEST(ParsePart, HugeDeclaredSizeIsAReadError) {
     // About 200 bytes that declare 4 GiB: result 4 at once, nothing allocated.
     xftest::ZipWriter writer;
