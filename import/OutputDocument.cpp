@@ -156,6 +156,14 @@ void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula
     cell.hasFormula = !extra.formula.empty();
 }
 
+namespace {
+
+// A unit a cell's text does not keep as it is: units 0 and 1 (dropped), a
+// line feed (0x0B) and a surrogate (kept only in a pair).
+constexpr bool NeedsChange(char16_t c) { return c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF); }
+
+}  // namespace
+
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont) {
     if (!document.currentCell) ThrowResult(ResultFailure);
     if (text.empty()) return 0;
@@ -167,11 +175,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     char16_t* out = start + before;
     // Units kept as they are are copied as they are checked.
     std::size_t plain = 0;
-    for (; plain < text.size(); ++plain) {
-        const char16_t c = text[plain];
-        if (c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF)) break;
-        out[plain] = c;
-    }
+    for (; plain < text.size() && !NeedsChange(text[plain]); ++plain) out[plain] = text[plain];
     out += plain;
     for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -198,11 +202,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     return appended;
 }
 
-bool KeepsUnchanged(std::u16string_view text) {
-    for (const char16_t c : text)
-        if (c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    return true;
-}
+bool KeepsUnchanged(std::u16string_view text) { return std::none_of(text.begin(), text.end(), NeedsChange); }
 
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
     return ShareCellText(document, text, KeepsUnchanged(text));

@@ -263,15 +263,7 @@ void WorksheetParser::RowElementEnd() {
     const std::int32_t depth = rowDepth_--;
     if (depth == 2 && inValue_) {
         inValue_ = false;
-        // A number is read and shown from its text as XML gives it.
-        if (cellType_ == CellTypeNumber) {
-            ReadNumericValue(std::string_view(valueText_));
-        } else if (cellType_ == CellTypeShared) {
-            ReadSharedString(ReadIntValue(valueText_));
-        } else {
-            Widen(valueText_, valueUnits_);
-            ReadCellValue(valueUnits_);
-        }
+        ReadCellValue(valueText_);
     } else if (depth == 1 && inCell_) {
         EndCell();
     }
@@ -473,8 +465,15 @@ void WorksheetParser::EndCell() {
     inCell_ = false;
 }
 
-// <v>: the display text by the cell's `t` type.
-void WorksheetParser::ReadCellValue(const std::u16string& text) {
+// <v>: the display text by the cell's `t` type. Numbers and shared-string
+// indexes are read from the text as XML gives it; the rest is widened.
+void WorksheetParser::ReadCellValue(std::string_view utf8) {
+    switch (cellType_) {
+        case CellTypeNumber: ReadNumericValue(utf8); return;
+        case CellTypeShared: ReadSharedString(ReadIntValue(utf8)); return;
+        default: break;
+    }
+    const std::u16string_view text = Widen(utf8, valueUnits_);
     switch (cellType_) {
         case CellTypeBoolean: {
             bool value = false;
@@ -483,8 +482,6 @@ void WorksheetParser::ReadCellValue(const std::u16string& text) {
             }
             break;
         }
-        case CellTypeNumber: ReadNumericValue(std::u16string_view(text)); break;
-        case CellTypeShared: ReadSharedString(ReadInt(text)); break;
         case CellTypeString:
         // Error values and ISO 8601 dates show as written.
         case CellTypeError:
@@ -517,8 +514,7 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
     for (const auto& run : sharedStrings_[i]->runs) AppendCellText(document_, run->text, run->font.get());
 }
 
-template <class Text>
-void WorksheetParser::ReadNumericValue(Text text) {
+void WorksheetParser::ReadNumericValue(std::string_view text) {
     static const CellNumberFormat general;
     const bool coded = cellFormat_ != nullptr && cellFormat_->numberFormat;
     FormatCellText(display_, text, coded ? NumberFormatOfStyle(cellStyle_) : general);

@@ -111,10 +111,8 @@ private:
     // <c>: places the cell; its formula, value and inline string follow.
     void StartCell(const SaxAttributes& attributes, std::int32_t ns);
     void EndCell();
-    void ReadCellValue(const std::u16string& text);
-    // text: UTF-8 as XML gives it, or UTF-16.
-    template <class Text>
-    void ReadNumericValue(Text text);
+    void ReadCellValue(std::string_view utf8);
+    void ReadNumericValue(std::string_view utf8);
     void ReadInlineString(const DOM::Element& is);
     // <v> of a shared string cell: the string at index (none: nothing shown).
     void ReadSharedString(std::optional<std::int32_t> index);
