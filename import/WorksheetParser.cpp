@@ -173,11 +173,17 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
                                                 std::int32_t elementNamespace, Read read) {
     const int count = attributes.getLength();
     for (int i = 0; i < count; ++i) {
-        std::string_view uri, local, prefix;
-        if (!attributes.getName(i, uri, local, prefix) || local.empty()) continue;
+        // Most attributes are in no namespace, so in the element's.
+        std::string_view local = attributes.plainName(i);
+        std::int32_t ns = elementNamespace;
+        if (!local.data()) {
+            std::string_view uri, prefix;
+            attributes.getName(i, uri, local, prefix);
+            ns = AttributeNamespace(uri, elementNamespace);
+        }
+        if (local.empty() || !IsSpreadsheetNamespace(ns)) continue;
         const std::int32_t nameId = names_.AttributeName(local);
-        if (nameId == kNotInTable || !IsSpreadsheetNamespace(AttributeNamespace(uri, elementNamespace)))
-            continue;
+        if (nameId == kNotInTable) continue;
         read(nameId, attributes.getValue(i));
     }
 }
@@ -224,6 +230,48 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
             return;
         default: XmlNodeReceiver::AppendCharacters(utf8); return;
     }
+}
+
+std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns) {
+    // A sheet keeps to one of the two, so the other is rarely tried.
+    if (const std::string_view local = tag.LocalNameIn(rowUri_); local.data()) {
+        ns = rowNamespace_;
+        return local;
+    }
+    const std::int32_t other = rowNamespace_ == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict
+                                                                           : NamespaceID::SpreadsheetML;
+    const std::string_view otherUri = NamespaceTable[std::size_t(other)].uri;
+    const std::string_view local = tag.LocalNameIn(otherUri);
+    if (local.data()) {
+        rowNamespace_ = ns = other;
+        rowUri_ = otherUri;
+    }
+    return local;
+}
+
+bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {
+    if (state_ != WorksheetParserState::Row) return false;
+    // The same reading as RowElementStart's, by name rather than by id.
+    const std::int32_t depth = rowDepth_ + 1;
+    std::int32_t ns = kNotInTable;
+    const std::string_view local =
+        depth == 1 || (depth == 2 && inCell_) ? SpreadsheetLocalName(tag, ns) : std::string_view();
+    if (depth == 2 && (local == "f" || local == "is")) return false;  // read as DOM fragments
+    fragmentBudget_.Count();
+    rowDepth_ = depth;
+    if (depth == 1) {
+        if (local == "c") StartCell(tag.Attributes(), ns);
+    } else if (local == "v") {
+        inValue_ = true;
+        valueText_.clear();
+    }
+    return true;
+}
+
+void WorksheetParser::EndTakenElement() {
+    // Only tags inside a row are taken, and a row's cells end before it.
+    if (state_ != WorksheetParserState::Row) ThrowResult(ResultFailure);
+    RowElementEnd();
 }
 
 void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName,

@@ -72,6 +72,10 @@ public:
                       const SaxAttributes& attributes) override;
     void EndElement(std::string_view uri, std::string_view localName) override;
     void AppendCharacters(std::string_view utf8) override;
+    // Inside a row, every tag but a cell's `f` and `is` is taken before its
+    // name is split.
+    bool TakeStartElement(const SaxRawTag& tag) override;
+    void EndTakenElement() override;
 
 protected:
     bool IsFragmentRoot(std::int32_t elementId, std::int32_t namespaceId) override;
@@ -102,6 +106,9 @@ private:
     // Calls read(nameId, utf8) for each SpreadsheetML attribute, in order.
     template <typename Read>
     void ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace, Read read);
+    // The local name of a tag in a spreadsheet namespace, and that
+    // namespace; a view with no data for a tag in any other.
+    std::string_view SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns);
     // A start or end tag inside a row.
     void RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
                          const SaxAttributes& attributes);
@@ -162,6 +169,9 @@ private:
     // The row being read: open elements inside it (0: the row's own level),
     // the cell's style, and the value text being collected.
     NameLookups names_;
+    // The spreadsheet namespace a row's tags were in last.
+    std::int32_t rowNamespace_ = NamespaceID::SpreadsheetML;
+    std::string_view rowUri_ = NamespaceTable[NamespaceID::SpreadsheetML].uri;
     std::int32_t rowDepth_ = 0;
     bool inCell_ = false;
     bool inValue_ = false;

@@ -13,8 +13,7 @@
 
 namespace {
 
-// Not a character XML 1.0 allows, so it never occurs in a URI or a name.
-constexpr char kSeparator = '\x01';
+constexpr char kSeparator = kSaxNameSeparator;
 
 bool failNextCreation = false;
 
@@ -96,6 +95,7 @@ struct OpenName {
     std::size_t uri = kNone;
     std::size_t local = 0;
     std::size_t prefix = kNone;
+    bool taken = false;  // by the handler before its name was split
 };
 
 struct ParseState {
@@ -124,15 +124,20 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
         return;
     }
     try {
+        int all = 0;
+        while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
+        const SaxAttributes attributes(atts, all);
+        if (state.handler->takeStartElement(SaxRawTag(name, attributes))) {
+            state.open.back().taken = true;
+            return;
+        }
         std::string_view uri, local, prefix;
         SplitName<0>(name, uri, local, prefix);
         OpenName& open = state.open.back();
         if (uri.data()) open.uri = uri.size();
         open.local = local.size();
         if (prefix.data()) open.prefix = prefix.size();
-        int all = 0;
-        while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
-        state.handler->startElement(uri, local, prefix, SaxAttributes(atts, all));
+        state.handler->startElement(uri, local, prefix, attributes);
     } catch (...) {
         state.error = std::current_exception();
         Stop(state);
@@ -146,7 +151,18 @@ void XMLCALL OnEnd(void* data, const XML_Char* name) {
     // top is then its parent's.
     const bool recorded = state.open.size() == state.depth;
     --state.depth;
+    // A handler that failed hears no more: not the end of the element it
+    // failed on either.
+    if (state.error) {
+        if (recorded) state.open.pop_back();
+        return;
+    }
     try {
+        if (recorded && state.open.back().taken) {
+            state.open.pop_back();
+            state.handler->endTakenElement();
+            return;
+        }
         std::string_view uri, local, prefix;
         if (!recorded) {
             SplitName<0>(name, uri, local, prefix);
@@ -218,11 +234,6 @@ bool SaxAttributes::getName(int i, std::string_view& uri, std::string_view& loca
     if (i < 0 || i >= count_) return false;
     SplitName<8>(pairs_[2 * i], uri, localName, prefix);
     return true;
-}
-
-std::string_view SaxAttributes::getValue(int i) const {
-    if (i < 0 || i >= count_) return {};
-    return pairs_[2 * i + 1];
 }
 
 namespace {

@@ -18,7 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+// Not a character XML 1.0 allows, so it never occurs in a URI or a name:
+// what separates the parts of the names the parser gives.
+inline constexpr char kSaxNameSeparator = '\x01';
 
 // The attributes of one start tag, valid only during startElement.
 class SaxAttributes {
@@ -31,11 +36,51 @@ public:
     bool getName(int i, std::string_view& uri, std::string_view& localName, std::string_view& prefix) const;
     // The value of attribute i (normalised, references replaced); empty
     // outside the list.
-    [[nodiscard]] std::string_view getValue(int i) const;
+    [[nodiscard]] std::string_view getValue(int i) const {
+        if (i < 0 || i >= count_) return {};
+        return pairs_[2 * i + 1];
+    }
+    // The name of attribute i (inside the list) when it is in no namespace,
+    // which is the common case and needs no split; a view with no data when
+    // it has a namespace.
+    [[nodiscard]] std::string_view plainName(int i) const {
+        const char* name = pairs_[2 * i];
+        std::size_t n = 0;
+        for (; name[n] != '\0'; ++n)
+            if (name[n] == kSaxNameSeparator) return {};
+        return {name, n};
+    }
 
 private:
     const char** pairs_;
     int count_;
+};
+
+// A start tag as the parser gives it, before its name is split: a handler
+// that expects most elements in one or two namespaces tells them apart
+// with one comparison each and no search.
+class SaxRawTag {
+public:
+    SaxRawTag(const char* name, const SaxAttributes& attributes) : name_(name), attributes_(attributes) {}
+
+    // The local name when the element is in namespace uri (not empty); a
+    // view with no data otherwise.
+    [[nodiscard]] std::string_view LocalNameIn(std::string_view uri) const {
+        // The comparison stops at the name's end, so a shorter name is not
+        // read past.
+        if (uri.empty() || std::strncmp(name_, uri.data(), uri.size()) != 0 ||
+            name_[uri.size()] != kSaxNameSeparator)
+            return {};
+        const char* local = name_ + uri.size() + 1;
+        std::size_t n = 0;
+        while (local[n] != '\0' && local[n] != kSaxNameSeparator) ++n;
+        return {local, n};
+    }
+    [[nodiscard]] const SaxAttributes& Attributes() const { return attributes_; }
+
+private:
+    const char* name_;
+    const SaxAttributes& attributes_;
 };
 
 class SaxContentHandler {
@@ -45,6 +90,14 @@ public:
                               const SaxAttributes& attributes) = 0;
     virtual void endElement(std::string_view uri, std::string_view localName, std::string_view prefix) = 0;
     virtual void characters(std::string_view text) = 0;
+    // A start tag offered before its name is split. true: the handler took
+    // it, and its end tag comes to endTakenElement instead of endElement;
+    // false: it comes again, split, to startElement.
+    virtual bool takeStartElement(const SaxRawTag& tag) {
+        (void)tag;
+        return false;
+    }
+    virtual void endTakenElement() {}
 };
 
 // A document written straight into the parser's own buffer.

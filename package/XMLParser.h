@@ -35,6 +35,8 @@ public:
         receiver_.EndElement(uri, localName);
     }
     void characters(std::string_view text) override { receiver_.AppendCharacters(text); }
+    bool takeStartElement(const SaxRawTag& tag) override { return receiver_.TakeStartElement(tag); }
+    void endTakenElement() override { receiver_.EndTakenElement(); }
 
     // Parses a whole document; throws 9 or 3 as described above.
     void Parse(const std::uint8_t* data, std::size_t size);

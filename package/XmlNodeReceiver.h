@@ -67,6 +67,15 @@ public:
     // nothing when the reader does not keep text here. A pending text that
     // would pass kMaxPendingTextUnits throws 3.
     virtual void AppendCharacters(std::string_view utf8);
+    // A start tag before its name is split, for a reader that reads some
+    // elements faster itself: true when it took the tag, whose end then
+    // comes to EndTakenElement; false (all others) sends it on to
+    // StartElement.
+    virtual bool TakeStartElement(const SaxRawTag& tag) {
+        (void)tag;
+        return false;
+    }
+    virtual void EndTakenElement() {}
     // Passes a pending text to OnTextNode and drops it.
     void FlushText();
 

@@ -388,6 +388,43 @@ TEST_F(WorksheetReaderTest, StrictSheetsReadTheSame) {
     EXPECT_EQ(run.CellAt(1, 1)->mergeFlags, 0);  // the last column loses bit 2 in the trim
 }
 
+// Row content is read by namespace URI, whatever its prefix; a sheet may
+// mix the strict and transitional spreadsheet namespaces.
+TEST_F(WorksheetReaderTest, RowContentIsKnownByItsNamespace) {
+    const std::string other = "xmlns:o=\"urn:other\"";
+    const struct {
+        const char* name;
+        std::string cell;
+        const char16_t* text;
+    } cases[] = {
+        {"prefixed", std::string("<x:c xmlns:x=\"") + xftest::kMainNs + "\" r=\"A1\"><x:v>1</x:v></x:c>",
+         u"1"},
+        {"strict in a transitional sheet",
+         std::string("<c xmlns=\"") + xftest::kStrictMainNs + "\" r=\"B1\"><v>2</v></c>", u"2"},
+        {"foreign cell", "<o:c " + other + " r=\"C1\"><v>3</v></o:c>", u""},
+        {"foreign value", "<c r=\"D1\"><o:v " + other + ">4</o:v></c>", u""},
+        {"value inside an unknown child", "<c r=\"E1\"><extra><v>5</v></extra><v>6</v></c>", u"6"},
+        {"type in an unknown namespace", "<c r=\"F1\" xmlns:u=\"urn:u\" u:t=\"b\"><v>1</v></c>", u"TRUE"},
+        {"type in another known namespace",
+         "<c r=\"G1\" xmlns:q=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+         "q:t=\"b\"><v>1</v></c>",
+         u"1"},
+        {"value in pieces", "<c r=\"H1\"><v>1<!-- x -->2<![CDATA[3]]></v></c>", u"123"},
+        {"inline string", "<c r=\"I1\" t=\"inlineStr\"><is><t>in</t></is></c>", u"in"},
+        {"formula and value", "<c r=\"J1\"><f>1+1</f><v>2</v></c>", u"2"},
+        {"last", "<c r=\"K1\"><v>7</v></c>", u"7"},
+    };
+    std::string row = "<sheetData><row r=\"1\">";
+    for (const auto& c : cases) row += c.cell;
+    row += "</row></sheetData>";
+    Import(row);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(run.TextAt(i, 0), cases[i].text);
+    }
+    EXPECT_EQ(run.ExtraAt(9, 0).formula, u"1+1");
+}
+
 TEST_F(WorksheetReaderTest, TheHostChoosesTheSheetByExactName) {
     fixture.sheets = {
         {"First", "<sheetData><row><c><v>1</v></c></row></sheetData>", ""},

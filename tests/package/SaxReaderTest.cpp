@@ -105,4 +105,62 @@ TEST(SaxReader, RefusedEmptyElementEndsWithItsOwnName) {
     EXPECT_EQ(handler.log.substr(handler.log.size() - end.size()), end);
 }
 
+// Takes the tags named t in urn:a before their names are split, as a reader
+// of one namespace does; the rest come split.
+class TakingLog : public TagLog {
+public:
+    bool failOnTake = false;
+
+    bool takeStartElement(const SaxRawTag& tag) override {
+        const std::string_view local = tag.LocalNameIn("urn:a");
+        if (local != "t") return false;
+        if (failOnTake) throw 7;
+        log += "{t";
+        for (int i = 0; i < tag.Attributes().getLength(); ++i) {
+            const std::string_view plain = tag.Attributes().plainName(i);
+            log += ' ';
+            log += plain.data() ? plain : std::string_view("(namespaced)");
+        }
+        log += '}';
+        return true;
+    }
+    void endTakenElement() override { log += "{/t}"; }
+};
+
+TEST(SaxReader, HandlerTakesTagsBeforeTheyAreSplit) {
+    const struct {
+        const char* name;
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"taken, with a child that is not", "<r xmlns='urn:a'><t k='1'><u/></t></r>",
+         "<[urn:a|r|]>{t k}<[urn:a|u|]></[urn:a|u|]>{/t}</[urn:a|r|]>"},
+        {"prefixed, empty, attribute in a namespace", "<p:t xmlns:p='urn:a' p:k='1'/>",
+         "{t (namespaced)}{/t}"},
+        {"other namespaces and names", "<t xmlns='urn:ab'><t xmlns='urn:'/><x xmlns='urn:a'/></t>",
+         "<[urn:ab|t|]><[urn:|t|]></[urn:|t|]><[urn:a|x|]></[urn:a|x|]></[urn:ab|t|]>"},
+        {"no namespace", "<t/>", "<[|t|]></[|t|]>"},
+        {"longer local name", "<tt xmlns='urn:a'/>", "<[urn:a|tt|]></[urn:a|tt|]>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakingLog handler;
+        const std::string xml = c.xml;
+        EXPECT_EQ(SaxReader().Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size(), handler),
+                  SaxResult::Ok);
+        EXPECT_EQ(handler.log, c.expected);
+    }
+}
+
+// A handler that throws hears nothing more, not even the end of the empty
+// element it failed on; the parse rethrows its exception.
+TEST(SaxReader, FailedHandlerHearsNoMore) {
+    TakingLog handler;
+    handler.failOnTake = true;
+    const std::string xml = "<r xmlns='urn:a'><t/><u/></r>";
+    EXPECT_THROW(
+        (void)SaxReader().Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size(), handler), int);
+    EXPECT_EQ(handler.log, "<[urn:a|r|]>");
+}
+
 }  // namespace
