@@ -1,5 +1,7 @@
 #include "base/A1Reference.h"
 
+#include <algorithm>
+
 namespace Vexlor::Import {
 
 namespace {
@@ -10,23 +12,19 @@ A1Position ParseReference(std::basic_string_view<Char> text) {
     // Accumulated in 64 bits and capped just past the sheet limits, so
     // overlong input neither wraps nor passes as a small number.
     constexpr std::int64_t cap = std::int64_t(kMaxSheetRows) + 1;
+    // Letters, then digits, then nothing else.
+    const std::size_t size = text.size();
+    std::size_t i = 0;
     std::int64_t column = 0;
+    for (; i < size && text[i] >= Char('A') && text[i] <= Char('Z'); ++i)
+        column = std::min(column * 26 + (text[i] - Char('A') + 1), cap);
+    const bool sawLetter = i != 0;
+    const std::size_t digits = i;
     std::int64_t row = 0;
-    bool sawLetter = false;
-    bool sawDigit = false;
-    for (const Char c : text) {
-        if (c >= Char('A') && c <= Char('Z') && !sawDigit) {
-            sawLetter = true;
-            column = column * 26 + (c - Char('A') + 1);
-            if (column > cap) column = cap;
-        } else if (c >= Char('0') && c <= Char('9')) {
-            sawDigit = true;
-            row = row * 10 + (c - Char('0'));
-            if (row > cap) row = cap;
-        } else {
-            return invalid;
-        }
-    }
+    for (; i < size && text[i] >= Char('0') && text[i] <= Char('9'); ++i)
+        row = std::min(row * 10 + (text[i] - Char('0')), cap);
+    if (i != size) return invalid;
+    const bool sawDigit = i != digits;
     if (column > kMaxSheetColumns || row > kMaxSheetRows) return invalid;
     return {sawLetter ? std::int32_t(column - 1) : -1, sawDigit ? std::int32_t(row - 1) : -1};
 }
