@@ -5,12 +5,16 @@
 #include "base/FilterResult.h"
 #include "filter/GlobalMemoryLock.h"
 #include "platform/ComApartment.h"
+#include "platform/Pages.h"
 
 namespace Vexlor {
 
 std::uint16_t RunImport(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBAL* out,
                         FilterParams* params) {
     if (!out) return ResultFailure;
+    // Pages one part's reading leaves go to the next part or to the output,
+    // never past this call.
+    const Platform::SparePagesScope spare;
     try {
         if (params) std::memcpy(&filter.Params(), params, sizeof(FilterParams));
         std::uint16_t result;
@@ -56,6 +60,7 @@ std::uint16_t RunExport(QvFilter& filter, HGLOBAL document, HANDLE file, HGLOBAL
 }
 
 HGLOBAL RunPartNames(QvFilter& filter, HGLOBAL input, HANDLE file, const BYTE* buffer, DWORD size) {
+    const Platform::SparePagesScope spare;
     try {
         if (input) return PartNamesFromGlobal(filter, input);
         if (FilePresent(file)) return PartNamesFromFile(filter, file);

@@ -11,6 +11,8 @@
 
 #include <expat.h>
 
+#include "platform/Pages.h"
+
 namespace {
 
 constexpr char kSeparator = kSaxNameSeparator;
@@ -21,11 +23,23 @@ bool failNextCreation = false;
 // notes a failure: expat reports some failed allocations under other error
 // codes (an unbound prefix among them), so the note decides. Each block
 // carries its size for realloc. One parse runs at a time.
+//
+// A large block (the document buffer above all) has pages of its own. The
+// document buffer's pages are kept as the spare when the parser frees it,
+// for the next large block: the next part's buffer, or the output an import
+// writes.
 bool allocationFailed = false;
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+const unsigned char* documentBuffer = nullptr;  // of the parse running
+std::size_t documentBytes = 0;
+
+bool IsPaged(std::size_t size) { return size >= Vexlor::Platform::kPagedBlockBytes - kHeader; }
 
 void* XmlMalloc(std::size_t size) {
-    auto* block = static_cast<unsigned char*>(::operator new(size + kHeader, std::nothrow));
+    auto* block =
+        static_cast<unsigned char*>(size > SIZE_MAX - kHeader ? nullptr
+                                    : IsPaged(size) ? Vexlor::Platform::AllocatePages(size + kHeader, false)
+                                                    : ::operator new(size + kHeader, std::nothrow));
     if (!block) {
         allocationFailed = true;
         return nullptr;
@@ -35,7 +49,23 @@ void* XmlMalloc(std::size_t size) {
 }
 
 void XmlFree(void* p) {
-    if (p) ::operator delete(static_cast<unsigned char*>(p) - kHeader);
+    if (!p) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    if (!IsPaged(size)) {
+        ::operator delete(block);
+        return;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(documentBuffer);
+    const auto data = reinterpret_cast<std::uintptr_t>(p);
+    if (documentBuffer != nullptr && at >= data && at < data + size) {
+        Vexlor::Platform::KeepSparePages(block, size + kHeader,
+                                         std::size_t(documentBuffer - block) + documentBytes);
+        documentBuffer = nullptr;
+        return;
+    }
+    Vexlor::Platform::FreePages(block, size + kHeader);
 }
 
 void* XmlRealloc(void* p, std::size_t size) {
@@ -286,7 +316,12 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
         XML_ParserFree(state.parser);
         return SaxResult::OutOfMemory;
     }
+    if (size != 0) {
+        documentBuffer = static_cast<const unsigned char*>(buffer);
+        documentBytes = size;
+    }
     if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
+        documentBuffer = nullptr;
         XML_ParserFree(state.parser);
         return SaxResult::SourceFailed;
     }
@@ -294,6 +329,7 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
                                         : XML_ParseBuffer(state.parser, static_cast<int>(size), XML_TRUE);
     const XML_Error code = XML_GetErrorCode(state.parser);
     XML_ParserFree(state.parser);
+    documentBuffer = nullptr;
 
     if (state.error) std::rethrow_exception(state.error);
     if (state.refused) return SaxResult::NotWellFormed;

@@ -1,11 +1,13 @@
 #include "platform/GlobalMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
+#include "platform/Pages.h"
 #include "platform/TestHooks.h"
 
 namespace {
@@ -17,6 +19,7 @@ struct Block {
     unsigned locks = 0;
     bool movable = false;
     bool zeroInit = false;
+    bool paged = false;  // data is a run of its own pages, of capacity bytes
 };
 
 struct Registry {
@@ -32,11 +35,22 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-// A fixed block needs a distinct non-NULL pointer even when empty.
-unsigned char* AllocateBytes(std::size_t capacity, bool zero) {
+// A fixed block needs a distinct non-NULL pointer even when empty. A large
+// one has pages of its own (perhaps ones a finished step left), so that the
+// system takes them back when it is freed.
+unsigned char* AllocateBytes(std::size_t capacity, bool zero, bool& paged) {
+    paged = capacity >= Vexlor::Platform::kPagedBlockBytes;
+    if (paged) return static_cast<unsigned char*>(Vexlor::Platform::AllocatePages(capacity, zero));
     std::size_t n = capacity == 0 ? 1 : capacity;
     void* p = zero ? std::calloc(n, 1) : std::malloc(n);
     return static_cast<unsigned char*>(p);
+}
+
+void FreeBytes(unsigned char* data, std::size_t capacity, bool paged) {
+    if (paged)
+        Vexlor::Platform::FreePages(data, capacity);
+    else
+        std::free(data);
 }
 
 Block* Find(Registry& r, HGLOBAL mem) {
@@ -63,7 +77,7 @@ XF_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     block->capacity = bytes;
     // A movable block of size zero has no data yet, as on the platform.
     if (!block->movable || bytes != 0) {
-        block->data = AllocateBytes(bytes, block->zeroInit);
+        block->data = AllocateBytes(bytes, block->zeroInit, block->paged);
         if (!block->data) {
             delete block;
             return nullptr;
@@ -73,7 +87,7 @@ XF_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     try {
         r.blocks.emplace(handle, block);
     } catch (...) {
-        std::free(block->data);
+        FreeBytes(block->data, block->capacity, block->paged);
         delete block;
         return nullptr;
     }
@@ -106,22 +120,32 @@ XF_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
         std::size_t grown = block->capacity + block->capacity / 2;
         if (grown > capacity) capacity = grown;
     }
-    unsigned char* data = AllocateBytes(capacity, false);
+    // A movable block with pages of its own keeps them, moved as a whole
+    // (its handle stays); pages past its old run come zero-filled.
+    const bool resized = block->paged && block->movable && capacity >= Vexlor::Platform::kPagedBlockBytes;
+    bool paged = resized;
+    unsigned char* data = resized ? static_cast<unsigned char*>(
+                                        Vexlor::Platform::ResizePages(block->data, block->capacity, capacity))
+                                  : AllocateBytes(capacity, false, paged);
     if (!data) return nullptr;
-    if (block->data) std::memcpy(data, block->data, block->size < bytes ? block->size : bytes);
-    if (zero && bytes > block->size) std::memset(data + block->size, 0, bytes - block->size);
+    if (!resized && block->data) std::memcpy(data, block->data, block->size < bytes ? block->size : bytes);
+    if (zero && bytes > block->size) {
+        const std::size_t end = resized ? std::min(bytes, block->capacity) : bytes;
+        if (end > block->size) std::memset(data + block->size, 0, end - block->size);
+    }
     void* handle = mem;
     if (!block->movable) {
         handle = data;
         try {
             r.blocks.emplace(handle, block);
         } catch (...) {
-            std::free(data);
+            FreeBytes(data, capacity, paged);
             return nullptr;
         }
         r.blocks.erase(mem);
     }
-    std::free(block->data);
+    if (!resized) FreeBytes(block->data, block->capacity, block->paged);
+    block->paged = paged;
     block->data = data;
     block->size = bytes;
     block->capacity = capacity;
@@ -164,7 +188,7 @@ XF_API HGLOBAL GlobalFree(HGLOBAL mem) {
     Block* block = Find(r, mem);
     if (!block) return mem;
     r.blocks.erase(mem);
-    std::free(block->data);
+    FreeBytes(block->data, block->capacity, block->paged);
     delete block;
     return nullptr;
 }

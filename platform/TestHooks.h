@@ -22,4 +22,7 @@ void FailNextGlobalReAlloc();
 // Clears the pending failures above.
 void ResetGlobalFailures();
 
+// The size of the spare run of pages (0: none).
+[[nodiscard]] std::size_t SparePageBytes();
+
 }  // namespace Vexlor::Platform::TestHooks

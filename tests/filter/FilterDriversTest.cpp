@@ -8,6 +8,7 @@
 
 #include "base/FilterResult.h"
 #include "platform/ComApartment.h"
+#include "platform/Pages.h"
 #include "platform/TestHooks.h"
 #include "support/ZipWriter.h"
 #include "tests/filter/FilterTestSupport.h"
@@ -128,6 +129,28 @@ TEST(RunImport, MemoryHandleFreedWhenTheImportThrows) {
     HGLOBAL out = nullptr;
     EXPECT_EQ(RunImport(filter, input, nullptr, nullptr, &out, nullptr), 9);
     EXPECT_FALSE(hooks::IsGlobalHandleLive(input));
+}
+
+// Pages a part's reading leaves for the next block are never kept past the
+// call, whether the import succeeds or throws.
+TEST(RunImport, KeepsNoSparePagesPastTheCall) {
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "succeeds");
+        ScriptedFilter filter;
+        filter.onImport = [throws](ScriptedFilter&) -> std::uint16_t {
+            const std::size_t bytes = Vexlor::Platform::kPagedBlockBytes;
+            Vexlor::Platform::KeepSparePages(Vexlor::Platform::AllocatePages(bytes, false), bytes, 0);
+            if (throws) throw 3;
+            return 0;
+        };
+        FilterParams params = xftest::PatternParams();
+        xftest::PutParamU32(params, XF_PARAM_INPUT_LENGTH, 4);
+        HGLOBAL out = nullptr;
+        EXPECT_EQ(
+            RunImport(filter, nullptr, nullptr, reinterpret_cast<const BYTE*>(kBytes.data()), &out, &params),
+            throws ? 3 : 0);
+        EXPECT_EQ(hooks::SparePageBytes(), 0u);
+    }
 }
 
 TEST(RunImport, LengthFieldLimitsAMemoryHandle) {

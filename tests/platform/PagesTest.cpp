@@ -1,0 +1,98 @@
+// Large blocks with pages of their own, and the spare run handed from one
+// block to the next.
+#include "platform/Pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/GlobalMemory.h"
+#include "platform/TestHooks.h"
+
+namespace {
+
+namespace hooks = Vexlor::Platform::TestHooks;
+using namespace Vexlor::Platform;
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+bool AllBytesAre(const unsigned char* p, std::size_t n, unsigned char value) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != value) return false;
+    return true;
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    void TearDown() override { ReleaseSparePages(); }
+};
+
+// The spare's pages are what the next block gets: zero-filled when asked
+// (only its written part needs it), as they were otherwise.
+TEST_F(PagesTest, SpareRunGoesToTheNextBlock) {
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "zero-filled" : "as it was");
+        auto* first = static_cast<unsigned char*>(AllocatePages(2 * kMiB, false));
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(AllBytesAre(first, 2 * kMiB, 0));  // fresh pages
+        std::memset(first, 0xAB, kMiB);
+        KeepSparePages(first, 2 * kMiB, kMiB);
+        EXPECT_EQ(hooks::SparePageBytes(), 2 * kMiB);
+
+        auto* next = static_cast<unsigned char*>(AllocatePages(3 * kMiB, zero));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(hooks::SparePageBytes(), 0u);
+        EXPECT_TRUE(AllBytesAre(next, kMiB, zero ? 0 : 0xAB));
+        EXPECT_TRUE(AllBytesAre(next + kMiB, 2 * kMiB, 0));
+        FreePages(next, 3 * kMiB);
+    }
+}
+
+TEST_F(PagesTest, OneSpareAtATimeAndScopesDropIt) {
+    {
+        const SparePagesScope scope;
+        KeepSparePages(AllocatePages(kMiB, false), kMiB, 0);
+        KeepSparePages(AllocatePages(2 * kMiB, false), 2 * kMiB, 0);  // the first goes back
+        EXPECT_EQ(hooks::SparePageBytes(), 2 * kMiB);
+    }
+    EXPECT_EQ(hooks::SparePageBytes(), 0u);
+}
+
+// A large global block may be made of the spare: zero-initialised it shows
+// none of the bytes written there before, also after it grows and shrinks.
+TEST_F(PagesTest, LargeGlobalBlocksAreZeroFilledFromTheSpare) {
+    auto* part = static_cast<unsigned char*>(AllocatePages(4 * kMiB, false));
+    ASSERT_NE(part, nullptr);
+    std::memset(part, 0xCD, 4 * kMiB);
+    KeepSparePages(part, 4 * kMiB, 4 * kMiB);
+
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 3 * kMiB);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(hooks::SparePageBytes(), 0u);  // taken
+    auto* data = static_cast<unsigned char*>(GlobalLock(block));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(AllBytesAre(data, 3 * kMiB, 0));
+    std::memset(data, 0x11, 3 * kMiB);
+    GlobalUnlock(block);
+
+    // Grown past its run: kept, and zero past it; shrunk and grown again
+    // within it: zero past the shrunk size.
+    block = GlobalReAlloc(block, 5 * kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    ASSERT_NE(block, nullptr);
+    data = static_cast<unsigned char*>(GlobalLock(block));
+    EXPECT_TRUE(AllBytesAre(data, 3 * kMiB, 0x11));
+    EXPECT_TRUE(AllBytesAre(data + 3 * kMiB, 2 * kMiB, 0));
+    std::memset(data, 0x22, 5 * kMiB);
+    GlobalUnlock(block);
+    block = GlobalReAlloc(block, kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    block = GlobalReAlloc(block, 2 * kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    ASSERT_NE(block, nullptr);
+    data = static_cast<unsigned char*>(GlobalLock(block));
+    EXPECT_TRUE(AllBytesAre(data, kMiB, 0x22));
+    EXPECT_TRUE(AllBytesAre(data + kMiB, kMiB, 0));
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalSize(block), 2 * kMiB);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
+}  // namespace
