@@ -12,17 +12,28 @@ namespace Vexlor::Platform {
 
 namespace {
 
-struct Spare {
-    std::mutex mutex;
+struct Run {
     void* pages = nullptr;
     std::size_t bytes = 0;
-    std::size_t written = 0;
+    std::size_t written = 0;  // the first bytes that may be other than zero
+};
+
+struct Spare {
+    std::mutex mutex;
+    Run run;
 };
 
 // Made at load time, so that releasing it never allocates.
 constinit Spare theSpare;
 
-Spare& TheSpare() { return theSpare; }
+// Takes the spare run out (none: a run of no pages), leaving run, if any,
+// in its place.
+Run SwapSpare(const Run& run = {}) {
+    std::lock_guard lock(theSpare.mutex);
+    const Run taken = theSpare.run;
+    theSpare.run = run;
+    return taken;
+}
 
 std::size_t PageSize() {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -39,23 +50,14 @@ std::size_t RoundToPages(std::size_t bytes) {
 void* AllocatePages(std::size_t bytes, bool zero) {
     const std::size_t size = RoundToPages(bytes);
     if (size == 0) return nullptr;
-    Spare& spare = TheSpare();
-    {
-        std::lock_guard lock(spare.mutex);
-        if (spare.pages != nullptr) {
-            void* pages = spare.pages;
-            const std::size_t held = spare.bytes;
-            const std::size_t written = spare.written;
-            spare.pages = nullptr;
-            spare.bytes = 0;
-            spare.written = 0;
-            void* run = held == size ? pages : mremap(pages, held, size, MREMAP_MAYMOVE);
-            if (run != MAP_FAILED) {
-                if (zero) std::memset(run, 0, written < size ? written : size);
-                return run;
-            }
-            munmap(pages, held);
+    if (const Run spare = SwapSpare(); spare.pages != nullptr) {
+        void* run =
+            spare.bytes == size ? spare.pages : mremap(spare.pages, spare.bytes, size, MREMAP_MAYMOVE);
+        if (run != MAP_FAILED) {
+            if (zero) std::memset(run, 0, spare.written < size ? spare.written : size);
+            return run;
         }
+        munmap(spare.pages, spare.bytes);
     }
     void* run = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return run == MAP_FAILED ? nullptr : run;  // fresh pages are zero
@@ -76,41 +78,20 @@ void FreePages(void* pages, std::size_t bytes) {
 
 void KeepSparePages(void* pages, std::size_t bytes, std::size_t written) {
     if (pages == nullptr) return;
-    Spare& spare = TheSpare();
-    void* older = nullptr;
-    std::size_t olderBytes = 0;
-    {
-        std::lock_guard lock(spare.mutex);
-        older = spare.pages;
-        olderBytes = spare.bytes;
-        spare.pages = pages;
-        spare.bytes = RoundToPages(bytes);
-        spare.written = written < bytes ? written : bytes;
-    }
-    if (older != nullptr) munmap(older, olderBytes);
+    const Run older = SwapSpare({pages, RoundToPages(bytes), written < bytes ? written : bytes});
+    if (older.pages != nullptr) munmap(older.pages, older.bytes);
 }
 
 void ReleaseSparePages() {
-    Spare& spare = TheSpare();
-    void* pages = nullptr;
-    std::size_t bytes = 0;
-    {
-        std::lock_guard lock(spare.mutex);
-        pages = spare.pages;
-        bytes = spare.bytes;
-        spare.pages = nullptr;
-        spare.bytes = 0;
-        spare.written = 0;
-    }
-    if (pages != nullptr) munmap(pages, bytes);
+    const Run spare = SwapSpare();
+    if (spare.pages != nullptr) munmap(spare.pages, spare.bytes);
 }
 
 namespace TestHooks {
 
 std::size_t SparePageBytes() {
-    Spare& spare = TheSpare();
-    std::lock_guard lock(spare.mutex);
-    return spare.bytes;
+    std::lock_guard lock(theSpare.mutex);
+    return theSpare.run.bytes;
 }
 
 }  // namespace TestHooks
