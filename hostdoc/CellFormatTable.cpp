@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "base/FilterResult.h"
 #include "import/CellFormat.h"
@@ -78,8 +77,8 @@ void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
 // The table's entries, each kept once: found by the last one, else by hash.
 class Entries {
 public:
-    Entries(std::vector<CellInfo>& table, std::uint16_t defaultRowHeight)
-        : table_(table), defaultRowHeight_(defaultRowHeight) {}
+    Entries(std::vector<CellInfo>& table, EntryIndex& index, std::uint16_t defaultRowHeight)
+        : table_(table), index_(index), defaultRowHeight_(defaultRowHeight) {}
 
     // The 1-based index of the key's entry, added when new.
     std::uint16_t Find(const EntryKey& key) {
@@ -87,19 +86,20 @@ public:
         // Neighbouring cells mostly share their format.
         if (last_ != 0 && SameBytes(table_[last_ - 1], info)) return last_;
         const std::uint64_t hash = HashBytes(&info, sizeof info);
-        for (auto [it, end] = index_.equal_range(hash); it != end; ++it)
-            if (SameBytes(table_[it->second - 1], info)) return last_ = it->second;
+        if (const std::uint16_t found =
+                index_.Find(hash, [&](std::uint16_t i) { return SameBytes(table_[i - 1], info); }))
+            return last_ = found;
         if (table_.size() >= 0xFFFF) ThrowResult(ResultFailure);
         table_.push_back(info);
         last_ = static_cast<std::uint16_t>(table_.size());
-        index_.emplace(hash, last_);
+        index_.Insert(hash, last_);
         return last_;
     }
 
 private:
     std::vector<CellInfo>& table_;
+    EntryIndex& index_;
     std::uint16_t defaultRowHeight_;
-    std::unordered_multimap<std::uint64_t, std::uint16_t> index_;
     std::uint16_t last_ = 0;
 };
 
@@ -107,7 +107,11 @@ private:
 
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     table.clear();
-    Entries entries(table, GetSheetDefaults().defaultRowHeight);
+    // The block's own index when the table is its own; else one for this call.
+    EntryIndex scratch;
+    EntryIndex& index = &table == &block.cellFormats ? block.cellFormatIndex : scratch;
+    index.Clear();
+    Entries entries(table, index, GetSheetDefaults().defaultRowHeight);
     const auto& rows = block.rows;
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row->cells.size());

@@ -245,7 +245,7 @@ BlockLayout MeasureBlock(const TextBlock& block, const std::vector<CellInfo>& ta
     std::uint64_t stringTableBytes = 0;
     if (layout.strings != 0) {
         stringTableBytes = 2;
-        for (const auto& s : block.strings) stringTableBytes += 2 * std::uint64_t(s.text.size()) + 2;
+        for (const auto& s : block.strings) stringTableBytes += 2 * std::uint64_t(s.size) + 2;
     }
     layout.recordBytes = kFixedBlockRecords + kFontBlockRecordSize * layout.fontBlocks +
                          kFontRecordSize * layout.fonts + kParagraphBlockRecordSize * layout.paragraphBlocks +
@@ -289,8 +289,23 @@ void WriteBlockCounts(SpanWriter& out, const BlockLayout& layout) {
     out.U16(layout.strings != 0 ? kBlockFlags | kHasStringTable : kBlockFlags);
 }
 
+// A run's fields up to its background lie in memory as record A has them.
+constexpr bool kRunIsRecordA = std::endian::native == std::endian::little && offsetof(QVFontBlock, start) == 2 &&
+                               offsetof(QVFontBlock, length) == 4 && offsetof(QVFontBlock, reserved0) == 6 &&
+                               offsetof(QVFontBlock, textColor) == 8 && offsetof(QVFontBlock, fieldId) == 12 &&
+                               offsetof(QVFontBlock, fieldFlags) == 14 && offsetof(QVFontBlock, inField) == 15 &&
+                               offsetof(QVFontBlock, background) == 16 && sizeof(QVFontBlock::background) == 4;
+
 void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
-    RecordWriter out(span.Take(kFontBlockRecordSizeA * runs.size()));
+    std::uint8_t* at = span.Take(kFontBlockRecordSizeA * runs.size());
+    if constexpr (kRunIsRecordA) {
+        for (const QVFontBlock& run : runs) {
+            std::memcpy(at, &run, kFontBlockRecordSizeA);
+            at += kFontBlockRecordSizeA;
+        }
+        return;
+    }
+    RecordWriter out(at);
     for (const QVFontBlock& run : runs) {
         out.U16(run.font);
         out.U16(run.start);
@@ -305,9 +320,9 @@ void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& ru
 }
 
 // The font's metrics; its colour and vertical position go with the runs.
-void WriteFontRecordsA(SpanWriter& out, const std::vector<std::shared_ptr<QVLogFont>>& fonts) {
+void WriteFontRecordsA(SpanWriter& out, const std::vector<QVLogFont>& fonts) {
     for (const auto& font : fonts) {
-        out.Bytes(font.get(), kFontMetricsSize);
+        out.Bytes(&font, kFontMetricsSize);
         out.Skip(kFontRecordSizeA - kFontMetricsSize);
     }
 }
@@ -344,10 +359,10 @@ void WriteFieldRecords(SpanWriter& out, const std::vector<QVFieldData>& fields) 
 }
 
 // The face name, 0-padded, after 16 zero bytes.
-void WriteFontRecordsB(SpanWriter& out, const std::vector<std::shared_ptr<QVLogFont>>& fonts) {
+void WriteFontRecordsB(SpanWriter& out, const std::vector<QVLogFont>& fonts) {
     for (const auto& font : fonts) {
         out.Skip(kFontRecordSizeB - kFaceNameSize);
-        out.Bytes(font->face, kFaceNameSize);
+        out.Bytes(font.face, kFaceNameSize);
     }
 }
 
@@ -384,11 +399,11 @@ void WriteTextRecord(SpanWriter& out, std::uint64_t textUnits) {
 }
 
 // Only when the block has strings: their count, then each with a 0 unit.
-void WriteStringTable(SpanWriter& out, const std::vector<HashedString>& strings) {
-    if (strings.empty()) return;
-    out.U16(static_cast<std::uint16_t>(strings.size()));
-    for (const auto& s : strings) {
-        out.Text(s.text);
+void WriteStringTable(SpanWriter& out, const TextBlock& block) {
+    if (block.strings.empty()) return;
+    out.U16(static_cast<std::uint16_t>(block.strings.size()));
+    for (const auto& s : block.strings) {
+        out.Text(block.StringText(s));
         out.Skip(2);
     }
 }
@@ -507,7 +522,7 @@ std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<Ce
 }
 
 void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
-    std::vector<CellInfo> table;
+    std::vector<CellInfo>& table = block.cellFormats;
     BuildCellFormatTable(block, table);
     const std::uint64_t cellRecordsA = WriteCellRecordsA(nullptr, block);
     const std::uint64_t cellRecordsB = WriteCellRecordsB(nullptr, block);
@@ -534,7 +549,7 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
         WriteFontBlockRecordsB(out, block.fontBlocks);
         WriteParagraphBlockRecordsB(out, block.paragraphBlocks);
         WriteTextRecord(out, layout.textUnits);
-        WriteStringTable(out, block.strings);
+        WriteStringTable(out, block);
         CellFormatRecordsB(out.Take(kCellFormatRecordSizeB * layout.cellFormats), table);
         WriteTable(out, block, layout);
         if (out.Position() != layout.blockBytes) ThrowResult(ResultFailure);
@@ -572,9 +587,10 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
         WriteHeader(out, count);
     }
     std::uint64_t size = kHostHeaderSize;
-    for (auto& block : blocks) {
-        WriteTextBlock(*block, output, size);
-        block.reset();  // each block's rows and records go once it is written
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        WriteTextBlock(*blocks[i], output, size);
+        if (i + 1 < blocks.size()) blocks[i + 1]->ReuseLists(*blocks[i]);
+        blocks[i].reset();  // each block's rows and records go once it is written
     }
     blocks.clear();
     output.Resize(size + kHostTrailerSize);

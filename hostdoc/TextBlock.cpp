@@ -37,22 +37,36 @@ std::uint64_t HashBytes(const void* data, std::size_t size) {
     return h;
 }
 
+void EntryIndex::Insert(std::uint64_t hash, std::uint16_t index) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.index != 0) {
+                std::size_t k = SlotOf(slot.hash, mask);
+                while (slots_[k].index != 0) k = (k + 1) & mask;
+                slots_[k] = slot;
+            }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = SlotOf(hash, mask);
+    while (slots_[k].index != 0) k = (k + 1) & mask;
+    slots_[k] = Slot{hash, index};
+    ++count_;
+}
+
+// The room grew with the entries, so emptying costs what filling did.
+void EntryIndex::Clear() {
+    if (count_ != 0) std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+}
+
 }  // namespace Vexlor
 
 namespace Vexlor::Import {
 
 namespace {
-
-// The 1-based index of the entry equal to the one hashed, found through
-// the hash index; 0 when there is none.
-template <class Equal>
-std::uint16_t FindIndexed(const std::unordered_multimap<std::uint64_t, std::uint16_t>& index,
-                          std::uint64_t hash, Equal equal) {
-    auto [first, last] = index.equal_range(hash);
-    for (auto it = first; it != last; ++it)
-        if (equal(it->second)) return it->second;
-    return 0;
-}
 
 // Next 1-based index of a list whose index has 16 bits.
 std::uint16_t NextIndex(std::size_t size) {
@@ -131,6 +145,7 @@ TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument
 
 void TextBlock::Clear() {
     textLength = 0;
+    // A block's records grow with its cells, covered ones too: they go.
     records.clear();
     records.shrink_to_fit();
     fontBlocks.clear();
@@ -138,10 +153,13 @@ void TextBlock::Clear() {
     paragraphBlocks.clear();
     paragraphFormats.clear();
     strings.clear();
+    stringText.clear();
     fields.clear();
-    fontIndex.clear();
-    paragraphIndex.clear();
-    stringIndex.clear();
+    cellFormats.clear();
+    fontIndex.Clear();
+    paragraphIndex.Clear();
+    stringIndex.Clear();
+    cellFormatIndex.Clear();
     lastFont = lastParagraphFormat = 0;
     blockFontOfDocumentFont.clear();
     recentParagraphFormats = {};
@@ -149,8 +167,32 @@ void TextBlock::Clear() {
     recentNumberFormats = {};
     nextRecentNumberFormat = 0;
     plainCellStyles.clear();
-    plainCellStyles.shrink_to_fit();
     plainCellStyleCount = 0;
+}
+
+void TextBlock::ReuseLists(TextBlock& written) {
+    // Only a block whose lists are still as made takes others.
+    if (!records.empty() || !fontBlocks.empty() || !paragraphBlocks.empty() || strings.size() > 1) return;
+    written.Clear();
+    fontBlocks.swap(written.fontBlocks);
+    fonts.swap(written.fonts);
+    paragraphBlocks.swap(written.paragraphBlocks);
+    paragraphFormats.swap(written.paragraphFormats);
+    fields.swap(written.fields);
+    cellFormats.swap(written.cellFormats);
+    std::swap(fontIndex, written.fontIndex);
+    std::swap(paragraphIndex, written.paragraphIndex);
+    std::swap(cellFormatIndex, written.cellFormatIndex);
+    blockFontOfDocumentFont.swap(written.blockFontOfDocumentFont);
+    plainCellStyles.swap(written.plainCellStyles);
+    // The default face goes in again as string 1.
+    strings.swap(written.strings);
+    stringText.swap(written.stringText);
+    std::swap(stringIndex, written.stringIndex);
+    written.strings.clear();
+    written.stringText.clear();
+    written.stringIndex.Clear();
+    (void)AddUniqueString(*this, GetSheetDefaults().defaultFace);
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -261,12 +303,14 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
 
 std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
     const std::uint64_t hash = HashText(text);
-    if (std::uint16_t found = FindIndexed(block.stringIndex, hash,
-                                          [&](std::uint16_t i) { return block.strings[i - 1].text == text; }))
+    if (std::uint16_t found = block.stringIndex.Find(
+            hash, [&](std::uint16_t i) { return block.StringText(block.strings[i - 1]) == text; }))
         return found;
     const std::uint16_t index = NextIndex(block.strings.size());
-    block.strings.push_back(HashedString{hash, std::u16string(text)});
-    block.stringIndex.emplace(hash, index);
+    const auto offset = static_cast<std::uint32_t>(block.stringText.size());
+    block.stringText.append(text);
+    block.strings.push_back(BlockString{hash, offset, static_cast<std::uint32_t>(text.size())});
+    block.stringIndex.Insert(hash, index);
     return index;
 }
 
@@ -276,27 +320,25 @@ std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
         SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format))
         return block.lastParagraphFormat;
     const std::uint64_t hash = HashBytes(&format, sizeof format);
-    if (std::uint16_t found = FindIndexed(block.paragraphIndex, hash, [&](std::uint16_t i) {
-            return SameBytes(block.paragraphFormats[i - 1], format);
-        }))
+    if (std::uint16_t found = block.paragraphIndex.Find(
+            hash, [&](std::uint16_t i) { return SameBytes(block.paragraphFormats[i - 1], format); }))
         return block.lastParagraphFormat = found;
     const std::uint16_t index = NextIndex(block.paragraphFormats.size());
     block.paragraphFormats.push_back(format);
-    block.paragraphIndex.emplace(hash, index);
+    block.paragraphIndex.Insert(hash, index);
     return block.lastParagraphFormat = index;
 }
 
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
     QVFontBlock copy = run;
     std::uint16_t index = block.lastFont;
-    if (index == 0 || !SameBytes(*block.fonts[index - 1], font)) {
+    if (index == 0 || !SameBytes(block.fonts[index - 1], font)) {
         const std::uint64_t hash = HashBytes(&font, sizeof font);
-        index = FindIndexed(block.fontIndex, hash,
-                            [&](std::uint16_t i) { return SameBytes(*block.fonts[i - 1], font); });
+        index = block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
         if (index == 0) {
             index = NextIndex(block.fonts.size());
-            block.fonts.push_back(std::make_shared<QVLogFont>(font));
-            block.fontIndex.emplace(hash, index);
+            block.fonts.push_back(font);
+            block.fontIndex.Insert(hash, index);
         }
         block.lastFont = index;
     }
@@ -318,7 +360,7 @@ bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16
         const QVFontBlock& run = block.fontBlocks[i];
         if (run.start > first) break;
         if (run.start == first && run.length != 0 && run.font >= 1 && run.font <= block.fonts.size() &&
-            block.fonts[run.font - 1]->charSet == 178)
+            block.fonts[run.font - 1].charSet == 178)
             return true;
     }
     return false;

@@ -23,14 +23,43 @@
 
 namespace Vexlor {
 
-struct HashedString {
-    std::uint64_t hash = 0;  // h = h x 31 + unit, wrapping
-    std::u16string text;
-};
-
 [[nodiscard]] std::uint64_t HashText(std::u16string_view text);
 // A hash of a record's bytes, eight at a time.
 [[nodiscard]] std::uint64_t HashBytes(const void* data, std::size_t size);
+
+// The 1-based indexes of a list's entries by a hash of each, open-addressed
+// (the entries themselves are compared in full). It doubles past half
+// full, so a probe always ends; emptied, it keeps its room for the next
+// list.
+class EntryIndex {
+public:
+    // The index of the entry with the hash that equal accepts; 0 none.
+    template <class Equal>
+    [[nodiscard]] std::uint16_t Find(std::uint64_t hash, Equal equal) const {
+        if (slots_.empty()) return 0;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
+            const Slot& slot = slots_[k];
+            if (slot.index == 0) return 0;
+            if (slot.hash == hash && equal(slot.index)) return slot.index;
+        }
+    }
+    void Insert(std::uint64_t hash, std::uint16_t index);
+    void Clear();
+    [[nodiscard]] std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint16_t index = 0;  // 0: empty
+    };
+    // Hashes of neighbouring records differ in their high bits as well.
+    [[nodiscard]] static std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
+        return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    std::vector<Slot> slots_;  // none or a power of two
+    std::size_t count_ = 0;
+};
 
 }  // namespace Vexlor
 
@@ -113,6 +142,13 @@ struct BlockCounts {
     BlockCounts& operator+=(const BlockCounts& other);
 };
 
+// A string of a block's table: its units in the block's string text.
+struct BlockString {
+    std::uint64_t hash = 0;  // HashText of the units
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
 class TextBlock {
 public:
     // Adds the sheet's default face as string 1.
@@ -126,21 +162,31 @@ public:
     std::size_t textLength = 0;           // the text's length as built
     std::vector<QVFontBlock> fontBlocks;  // starts 1-based in the block text
     OutputDocument* document;             // its font list is the runs' index space
-    std::vector<std::shared_ptr<QVLogFont>> fonts;
+    std::vector<QVLogFont> fonts;
     std::vector<PgBlock> paragraphBlocks;
     std::vector<BigPar> paragraphFormats;
-    std::vector<HashedString> strings;
+    std::vector<BlockString> strings;
+    std::u16string stringText;  // the strings' units, one after the other
     std::vector<QVFieldData> fields;
+    std::vector<CellInfo> cellFormats;  // the cell-format table, made as the block is written
 
-    // Empties the text and the record lists once the block is written.
+    [[nodiscard]] std::u16string_view StringText(const BlockString& string) const {
+        return std::u16string_view(stringText).substr(string.offset, string.size);
+    }
+
+    // Empties the text and the lists once the block is written (the rows
+    // and records go; the other lists keep their room for ReuseLists).
     void Clear();
+    // Takes over the emptied lists of a block written before this one is
+    // built, so that the blocks of a document reuse one set of lists.
+    void ReuseLists(TextBlock& written);
 
     // Lookups behind the deduplication: a hash of the record bytes or of
-    // the text to the 1-based indexes of the entries that have it (the
-    // entries themselves are compared in full).
-    std::unordered_multimap<std::uint64_t, std::uint16_t> fontIndex;
-    std::unordered_multimap<std::uint64_t, std::uint16_t> paragraphIndex;
-    std::unordered_multimap<std::uint64_t, std::uint16_t> stringIndex;
+    // the text to the 1-based indexes of the entries.
+    EntryIndex fontIndex;
+    EntryIndex paragraphIndex;
+    EntryIndex stringIndex;
+    EntryIndex cellFormatIndex;
     std::uint16_t lastFont = 0;  // the entries found last, tried first
     std::uint16_t lastParagraphFormat = 0;
     // The block font of each document font (by its 1-based index; 0 not
