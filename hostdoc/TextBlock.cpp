@@ -203,10 +203,12 @@ void LayOutCellRecords(TextBlock& block) {
     std::size_t cells = 0;
     for (const auto& row : block.rows) cells += row->cells.size();
     if (block.records.size() == cells) return;
-    block.records.assign(cells, CellRecord{});
+    block.records.clear();
+    block.records.reserve(cells);
     std::vector<CellPlacement> placements;
-    std::size_t k = 0;
-    const Row* placed = nullptr;  // the row placements were made for
+    // The records of the row placed last, as every row like it starts.
+    std::vector<CellRecord> prepared;
+    const Row* placed = nullptr;
     // Where a row's cells sit follows from the column widths and their merge
     // flags: a row with the flags of the row before sits as that one does.
     auto samePlacement = [](const Row& a, const Row& b) {
@@ -218,14 +220,15 @@ void LayOutCellRecords(TextBlock& block) {
         if (placed == nullptr || !samePlacement(*placed, *row)) {
             placements.resize(row->cells.size());
             PlaceRow(*block.document, *row, placements.data());
+            prepared.assign(row->cells.size(), CellRecord{});
+            for (std::size_t c = 0; c < row->cells.size(); ++c) {
+                prepared[c].x = placements[c].x;
+                prepared[c].width = placements[c].width;
+                prepared[c].mergeFlags = row->cells[c].mergeFlags;
+            }
             placed = row.get();
         }
-        for (std::size_t c = 0; c < row->cells.size(); ++c, ++k) {
-            CellRecord& record = block.records[k];
-            record.x = placements[c].x;
-            record.width = placements[c].width;
-            record.mergeFlags = row->cells[c].mergeFlags;
-        }
+        block.records.insert(block.records.end(), prepared.begin(), prepared.end());
     }
 }
 
