@@ -63,7 +63,6 @@ CellInfo MakeEntry(const EntryKey& key, std::uint16_t defaultRowHeight) {
 struct NeighbourSlot {
     const CellInfo* info = nullptr;  // none without a format
     std::uint16_t mergeFlags = 0;
-    bool operator==(const NeighbourSlot&) const = default;
 };
 
 // The first slot stays empty as made.
@@ -122,8 +121,28 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
         std::uint16_t entry = 0;  // 0 none yet
     };
     std::vector<ColumnEntry> byColumn(width);
-    std::vector<NeighbourSlot> above(width + 2), here(width + 2), below(width + 2);
-    if (!rows.empty()) FillSlots(rows.front().get(), here);
+    // The slots of the rows around the one whose keys are made, row r in
+    // buffer r % 3; rows beyond the block's edges have only empty slots.
+    std::vector<NeighbourSlot> buffers[3] = {std::vector<NeighbourSlot>(width + 2),
+                                             std::vector<NeighbourSlot>(width + 2),
+                                             std::vector<NeighbourSlot>(width + 2)};
+    const std::vector<NeighbourSlot> none(width + 2);
+    std::size_t filled[3] = {0, 0, 0};  // the row each buffer holds, plus one; 0 none
+    auto slotsOf = [&](std::size_t r) -> const std::vector<NeighbourSlot>& {
+        if (r >= rows.size()) return none;  // before the first row too: r wrapped
+        if (filled[r % 3] != r + 1) {
+            FillSlots(rows[r].get(), buffers[r % 3]);
+            filled[r % 3] = r + 1;
+        }
+        return buffers[r % 3];
+    };
+    // Rows whose slots are equal: the same formats and merge flags.
+    auto sameSlots = [](const Row& a, const Row& b) {
+        return a.cells.size() == b.cells.size() &&
+               std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), [](const Cell& x, const Cell& y) {
+                   return x.format == y.format && x.mergeFlags == y.mergeFlags;
+               });
+    };
     // A row like the row before, between rows like them both, with the
     // same height, has every key of the row before: it repeats its entries.
     bool likeAbove = false, aboveLikeItsAbove = false;
@@ -133,19 +152,21 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
         const Row* next = i + 1 < rows.size() ? rows[i + 1].get() : nullptr;
-        FillSlots(next, below);
         const std::uint32_t customHeight = row.customHeight ? row.height : 0;
         const std::size_t cells = row.cells.size();
-        const bool likeBelow = next != nullptr && next->cells.size() == cells && here == below;
+        const bool likeBelow = next != nullptr && sameSlots(row, *next);
         const bool repeats = aboveLikeItsAbove && likeAbove && likeBelow && customHeight == aboveCustomHeight;
         aboveLikeItsAbove = likeAbove;
         likeAbove = likeBelow;  // for the next row
         aboveCustomHeight = customHeight;
+        if (repeats) {
+            for (std::size_t j = 0; j < cells; ++j, ++record) record->formatIndex = (record - cells)->formatIndex;
+            continue;
+        }
+        const std::vector<NeighbourSlot>& above = slotsOf(i - 1);
+        const std::vector<NeighbourSlot>& here = slotsOf(i);
+        const std::vector<NeighbourSlot>& below = slotsOf(i + 1);
         for (std::size_t j = 0; j < cells; ++j, ++record) {
-            if (repeats) {
-                record->formatIndex = (record - cells)->formatIndex;
-                continue;
-            }
             EntryKey key;
             key.own = here[j + 1].info;
             key.above = above[j + 1].info;
@@ -159,8 +180,6 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
             if (column.entry == 0 || !(column.key == key)) column = {key, entries.Find(key)};
             record->formatIndex = column.entry;
         }
-        std::swap(above, here);
-        std::swap(here, below);
     }
 }
 

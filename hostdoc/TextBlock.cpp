@@ -204,7 +204,8 @@ void LayOutCellRecords(TextBlock& block) {
     for (const auto& row : block.rows) cells += row->cells.size();
     if (block.records.size() == cells) return;
     block.records.clear();
-    block.records.reserve(cells);
+    block.records.resize(cells);
+    std::size_t k = 0;
     std::vector<CellPlacement> placements;
     // The records of the row placed last, as every row like it starts.
     std::vector<CellRecord> prepared;
@@ -228,7 +229,8 @@ void LayOutCellRecords(TextBlock& block) {
             }
             placed = row.get();
         }
-        block.records.insert(block.records.end(), prepared.begin(), prepared.end());
+        if (!prepared.empty()) std::memcpy(&block.records[k], prepared.data(), prepared.size() * sizeof(CellRecord));
+        k += prepared.size();
     }
 }
 
