@@ -38,10 +38,36 @@ public:
             for (char16_t c : text) U16(c);
         }
     }
+    // Text, most often a few units: up to 16 of them in two overlapping
+    // moves of the same width, without a call.
+    void ShortText(std::u16string_view text) {
+        const std::size_t n = 2 * text.size();
+        if (std::endian::native != std::endian::little || n > 32) return Text(text);
+        const auto* from = reinterpret_cast<const std::uint8_t*>(text.data());
+        if (n >= 16) {
+            Move<16>(at_, from);
+            Move<16>(at_ + n - 16, from + n - 16);
+        } else if (n >= 8) {
+            Move<8>(at_, from);
+            Move<8>(at_ + n - 8, from + n - 8);
+        } else if (n >= 4) {
+            Move<4>(at_, from);
+            Move<4>(at_ + n - 4, from + n - 4);
+        } else if (n == 2) {
+            Move<2>(at_, from);
+        }
+        at_ += n;
+    }
     // Zero bytes: the output is zero-filled already.
     void Skip(std::size_t n) { at_ += n; }
 
 private:
+    template <std::size_t N>
+    static void Move(std::uint8_t* to, const std::uint8_t* from) {
+        std::uint8_t bytes[N];
+        std::memcpy(bytes, from, N);
+        std::memcpy(to, bytes, N);
+    }
     template <class Unsigned>
     void Little(Unsigned v) {
         if constexpr (std::endian::native == std::endian::little) {
@@ -269,7 +295,7 @@ void WriteBlockText(SpanWriter& span, const TextBlock& block) {
             // The cells make the length: a grid changed since would not fit.
             if (cell.text.size() + 1 > left) ThrowResult(ResultFailure);
             left -= cell.text.size() + 1;
-            out.Text(cell.text.view());
+            out.ShortText(cell.text.view());
             out.U16(u'\n');
         }
     if (left != 0) ThrowResult(ResultFailure);

@@ -204,8 +204,7 @@ void LayOutCellRecords(TextBlock& block) {
     for (const auto& row : block.rows) cells += row->cells.size();
     if (block.records.size() == cells) return;
     block.records.clear();
-    block.records.resize(cells);
-    std::size_t k = 0;
+    block.records.reserve(cells);
     std::vector<CellPlacement> placements;
     // The records of the row placed last, as every row like it starts.
     std::vector<CellRecord> prepared;
@@ -229,8 +228,7 @@ void LayOutCellRecords(TextBlock& block) {
             }
             placed = row.get();
         }
-        if (!prepared.empty()) std::memcpy(&block.records[k], prepared.data(), prepared.size() * sizeof(CellRecord));
-        k += prepared.size();
+        block.records.insert(block.records.end(), prepared.begin(), prepared.end());
     }
 }
 
@@ -268,23 +266,22 @@ namespace {
 }  // namespace
 
 std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document) {
-    std::vector<std::shared_ptr<TextBlock>> blocks;
-    std::vector<std::shared_ptr<Row>> pending;
+    // Where the blocks end and what each adds up to, found first: cutting
+    // can fail, and the rows move only once nothing else can.
+    struct Cut {
+        std::size_t end = 0;  // one past the block's last row
+        BlockCounts counts;
+    };
+    std::vector<Cut> cuts;
+    std::size_t pendingFirst = 0;  // the first row of the block being cut
     BlockCounts running;
-    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
-    auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
-    auto close = [&] {
-        if (!pending.empty()) {
-            blocks.push_back(std::make_shared<TextBlock>(std::move(pending), document));
-            blocks.back()->hostFormats = hostFormats;
-            blocks.back()->impliedRuns = impliedRuns;
-            blocks.back()->counts = running;
-        }
-        pending.clear();
+    auto close = [&](std::size_t end) {
+        if (end > pendingFirst) cuts.push_back(Cut{end, running});
+        pendingFirst = end;
         running = {};
     };
     // The groups of GroupMergedRows, found in place: rows [first, end).
-    const auto& rows = document.rows;
+    auto& rows = document.rows;
     auto continues = [](const Row& row) {
         return std::any_of(row.cells.begin(), row.cells.end(),
                            [](const Cell& c) { return (c.mergeFlags & kMergeBelowFirst) != 0; });
@@ -294,15 +291,33 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
             for (const auto& cell : rows[end]->cells) CountCell(group, document, cell);
         if (running.textUnits + group.textUnits > kMaxBlockText) {
-            close();
+            close(first);
             if (group.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
         }
-        pending.insert(pending.end(), rows.begin() + std::ptrdiff_t(first),
-                       rows.begin() + std::ptrdiff_t(end));
         running += group;
-        if (running.textUnits >= kBlockTextTarget) close();
+        if (running.textUnits >= kBlockTextTarget) close(end);
     }
-    close();
+    close(rows.size());
+
+    std::vector<std::shared_ptr<TextBlock>> blocks;
+    blocks.reserve(cuts.size());
+    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
+    auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
+    std::size_t first = 0;
+    for (const Cut& cut : cuts) {
+        blocks.push_back(std::make_shared<TextBlock>(std::vector<std::shared_ptr<Row>>(), document));
+        TextBlock& block = *blocks.back();
+        block.rows.reserve(cut.end - first);
+        block.hostFormats = hostFormats;
+        block.impliedRuns = impliedRuns;
+        block.counts = cut.counts;
+        first = cut.end;
+    }
+    // The rows move into the room made for them.
+    first = 0;
+    for (std::size_t b = 0; b < cuts.size(); first = cuts[b++].end)
+        for (std::size_t r = first; r < cuts[b].end; ++r) blocks[b]->rows.push_back(std::move(rows[r]));
+    rows.clear();
     return blocks;
 }
 
@@ -493,7 +508,8 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
     // gets here, so cells like a recent one reuse its format.
     const QVParagraph* base =
         cell.format != nullptr && cell.format->paragraph ? cell.format->paragraph.get() : nullptr;
-    std::uint16_t flags = base != nullptr ? base->flags : ParagraphTemplate().paragraph.flags;
+    constexpr std::uint16_t kTemplateFlags = QVParagraph{}.flags;
+    std::uint16_t flags = base != nullptr ? base->flags : kTemplateFlags;
     flags = static_cast<std::uint16_t>((flags & ~kAlignMask) | AlignmentBits(cell));
     const std::uint16_t first = NextParagraphStart(block);
     if (!(flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first)) flags |= kRightToLeft;

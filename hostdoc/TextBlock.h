@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -75,22 +76,24 @@ inline constexpr std::size_t kBlockTextTarget = 2000;
 #pragma pack(push, 1)
 // The host's cell record, written by the writer as cell records A (bytes
 // 0..17) and B (bytes 18..37).
+// Trivial, so that rows of records copy as bytes: CellRecord{} is all zero.
 struct CellRecord {
-    std::uint16_t firstChar = 0;    // 1-based position in the block text
-    std::uint16_t lastChar = 0;     // the cell's closing line feed
-    std::uint32_t x = 0;            // twips
-    std::uint32_t width = 0;        // twips
-    std::uint16_t formatIndex = 0;  // 1-based in the block's cell-format table
-    std::uint16_t mergeFlags = 0;
-    std::uint16_t reserved0 = 0;
-    std::uint16_t formulaString = 0;       // 1-based string index, 0 none
-    std::uint16_t numberFormatString = 0;  // 1-based string index, 0 none
-    std::uint8_t numeric = 0;
-    std::uint8_t reserved1[15] = {};
+    std::uint16_t firstChar;    // 1-based position in the block text
+    std::uint16_t lastChar;     // the cell's closing line feed
+    std::uint32_t x;            // twips
+    std::uint32_t width;        // twips
+    std::uint16_t formatIndex;  // 1-based in the block's cell-format table
+    std::uint16_t mergeFlags;
+    std::uint16_t reserved0;
+    std::uint16_t formulaString;       // 1-based string index, 0 none
+    std::uint16_t numberFormatString;  // 1-based string index, 0 none
+    std::uint8_t numeric;
+    std::uint8_t reserved1[15];
 };
 
 #pragma pack(pop)
 static_assert(sizeof(CellRecord) == 38);
+static_assert(std::is_trivial_v<CellRecord>);
 
 struct PgBlock {
     std::uint16_t format = 0;  // 1-based in the block's paragraph formats
@@ -259,7 +262,9 @@ void LayOutCellRecords(TextBlock& block);
 // Rows in groups: a row with a cell below the first row of a merged range
 // joins the group before it.
 [[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document);
-// Throws 9 when one row group alone needs more than a block's text.
+// The document's rows move into the blocks (it keeps none, and keeps them
+// all when this fails). Throws 9 when one row group alone needs more than a
+// block's text.
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
 // Fills the block text and lists, sets every cell record's text positions,
