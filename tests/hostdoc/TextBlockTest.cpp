@@ -308,5 +308,84 @@ TEST(TextBlock, AMergedRowAmongPlainRowsSpansItsRange) {
     }
 }
 
+
+// A block written after a busier one starts its fonts, strings, formats
+// and fields afresh: it reads as the same rows written alone do.
+TEST(TextBlock, ALaterBlockReadsAsItsRowsAlone) {
+    CellFormat coded;
+    coded.numberFormat = NumberFormatEntry{164, u"0.00"};
+    CellFormat bordered;
+    bordered.cellInfo.borderWidth[1] = 30;
+    QVLogFont red = *GetSheetDefaults().defaultFont;
+    red.color = 0x0000FF;
+    auto putLater = [&](GridBuilder& grid, std::int32_t row) {
+        grid.Put(0, row, u"1.50", CellTypeNumber).format = &coded;
+        grid.Put(1, row, u"x").format = &bordered;
+        grid.Put(2, row, u"z");
+    };
+    GridBuilder busy;
+    busy.Put(0, 0, std::u16string(2500, u'a'), CellTypeShared, &red);  // closes the first block
+    AppendCellText(busy.doc, u"b", nullptr);
+    Cell& linked = busy.Put(1, 0, u"site");
+    CellExtra& link = CellExtraOf(busy.doc, linked);
+    link.hyperlinkColumn = 1;
+    link.hyperlinkRow = 0;
+    link.hyperlinkTarget = u"https://example.com/";
+    SetCellFormula(busy.doc, linked, u"R1C1");
+    CellFormat other;
+    other.numberFormat = NumberFormatEntry{165, u"0.000"};
+    other.horizontal = HorizontalAlignment::Center;
+    busy.Put(2, 0, u"2.000", CellTypeNumber).format = &other;
+    putLater(busy, 1);
+    busy.Finish();
+    GridBuilder alone;
+    putLater(alone, 0);
+    alone.Finish();
+
+    auto written = WriteAndDecode(busy.doc);
+    auto single = WriteAndDecode(alone.doc);
+    ASSERT_EQ(written.document.blocks.size(), 2u);
+    ASSERT_EQ(single.document.blocks.size(), 1u);
+    const auto& later = written.document.blocks[1];
+    const auto& first = single.document.blocks[0];
+    EXPECT_EQ(later.text, first.text);
+    EXPECT_EQ(later.strings, first.strings);
+    EXPECT_EQ(later.fonts.size(), first.fonts.size());
+    EXPECT_TRUE(later.fields.empty());
+    ASSERT_EQ(later.paragraphFormats.size(), first.paragraphFormats.size());
+    for (std::size_t i = 0; i < later.paragraphFormats.size(); ++i)
+        EXPECT_EQ(later.paragraphFormats[i].flags, first.paragraphFormats[i].flags) << i;
+    ASSERT_EQ(later.cellFormats.size(), first.cellFormats.size());
+    for (std::size_t i = 0; i < later.cellFormats.size(); ++i)
+        EXPECT_EQ(later.cellFormats[i].borders, first.cellFormats[i].borders) << i;
+    ASSERT_EQ(later.runs.size(), first.runs.size());
+    for (std::size_t i = 0; i < later.runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(later.runs[i].font, first.runs[i].font);
+        EXPECT_EQ(later.runs[i].color, first.runs[i].color);
+        EXPECT_EQ(later.runs[i].fieldId, 0);
+    }
+    ASSERT_EQ(later.cells.size(), first.cells.size());
+    for (std::size_t i = 0; i < later.cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(later.cells[i].format, first.cells[i].format);
+        EXPECT_EQ(later.cells[i].numberFormat, first.cells[i].numberFormat);
+        EXPECT_EQ(later.cells[i].formula, 0);
+    }
+}
+
+// Cutting that fails leaves the grid its rows, every one of them.
+TEST(TextBlock, AFailedCutKeepsTheRows) {
+    GridBuilder grid;
+    for (std::int32_t r = 0; r < 4; ++r) grid.Put(0, r, std::u16string(900, u'x'));
+    grid.Put(0, 4, std::u16string(65534, u'z'));  // more than a block can take
+    grid.Finish();
+    std::vector<const Row*> before;
+    for (const auto& row : grid.doc.rows) before.push_back(row.get());
+    EXPECT_EQ(ThrownResult([&] { (void)BuildTextBlocks(grid.doc); }), 9);
+    ASSERT_EQ(grid.doc.rows.size(), before.size());
+    for (std::size_t r = 0; r < before.size(); ++r) EXPECT_EQ(grid.doc.rows[r].get(), before[r]) << r;
+}
+
 }  // namespace
 }  // namespace hostdoctest
