@@ -160,7 +160,8 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
         likeAbove = likeBelow;  // for the next row
         aboveCustomHeight = customHeight;
         if (repeats) {
-            for (std::size_t j = 0; j < cells; ++j, ++record) record->formatIndex = (record - cells)->formatIndex;
+            for (std::size_t j = 0; j < cells; ++j, ++record)
+                record->formatIndex = (record - cells)->formatIndex;
             continue;
         }
         const std::vector<NeighbourSlot>& above = slotsOf(i - 1);

@@ -316,11 +316,12 @@ void WriteBlockCounts(SpanWriter& out, const BlockLayout& layout) {
 }
 
 // A run's fields up to its background lie in memory as record A has them.
-constexpr bool kRunIsRecordA = std::endian::native == std::endian::little && offsetof(QVFontBlock, start) == 2 &&
-                               offsetof(QVFontBlock, length) == 4 && offsetof(QVFontBlock, reserved0) == 6 &&
-                               offsetof(QVFontBlock, textColor) == 8 && offsetof(QVFontBlock, fieldId) == 12 &&
-                               offsetof(QVFontBlock, fieldFlags) == 14 && offsetof(QVFontBlock, inField) == 15 &&
-                               offsetof(QVFontBlock, background) == 16 && sizeof(QVFontBlock::background) == 4;
+constexpr bool kRunIsRecordA =
+    std::endian::native == std::endian::little && offsetof(QVFontBlock, start) == 2 &&
+    offsetof(QVFontBlock, length) == 4 && offsetof(QVFontBlock, reserved0) == 6 &&
+    offsetof(QVFontBlock, textColor) == 8 && offsetof(QVFontBlock, fieldId) == 12 &&
+    offsetof(QVFontBlock, fieldFlags) == 14 && offsetof(QVFontBlock, inField) == 15 &&
+    offsetof(QVFontBlock, background) == 16 && sizeof(QVFontBlock::background) == 4;
 
 void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
     std::uint8_t* at = span.Take(kFontBlockRecordSizeA * runs.size());

@@ -354,7 +354,8 @@ void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& fon
     std::uint16_t index = block.lastFont;
     if (index == 0 || !SameBytes(block.fonts[index - 1], font)) {
         const std::uint64_t hash = HashBytes(&font, sizeof font);
-        index = block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
+        index =
+            block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
         if (index == 0) {
             index = NextIndex(block.fonts.size());
             block.fonts.push_back(font);

@@ -308,7 +308,6 @@ TEST(TextBlock, AMergedRowAmongPlainRowsSpansItsRange) {
     }
 }
 
-
 // A block written after a busier one starts its fonts, strings, formats
 // and fields afresh: it reads as the same rows written alone do.
 TEST(TextBlock, ALaterBlockReadsAsItsRowsAlone) {
