@@ -108,57 +108,130 @@ double ScaledMantissa(std::uint64_t mantissa, std::int64_t scale) {
     return RoundToDouble(quotient, inexact, static_cast<int>(scale) - 64);
 }
 
+// The digits from p on, most significant first, appended to mantissa
+// (which may wrap: it is used only when there are at most 19 digits);
+// returns the end of the run. Units outside ASCII are no digits.
+template <typename Char>
+const Char* ScanDigits(const Char* /*text*/, const Char* p, const Char* end, std::uint64_t& mantissa) {
+    for (; p != end; ++p) {
+        const unsigned digit = DigitValue(*p);
+        if (digit > 9) break;
+        mantissa = mantissa * 10 + digit;
+    }
+    return p;
+}
+
+// 8-bit text takes eight units at a time. A word holds the units in
+// memory order, the first in its lowest byte.
+std::uint64_t LoadEight(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// A word with bits set in the high half of every byte that is no digit,
+// from the first such byte on (a carry past it may mark later bytes too).
+std::uint64_t NonDigitBytes(std::uint64_t word) {
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t kDigitHalves = 0x3030303030303030;
+    return ((word & kHighHalves) ^ kDigitHalves) |
+           (((word + 0x0606060606060606) & kHighHalves) ^ kDigitHalves);
+}
+
+// The value of the first `count` (1 to 8) bytes of a word, all digits:
+// shifted up, the bytes past them leave and zeros come in front, then
+// pairs, fours and the eight are joined by multiplying.
+std::uint64_t ValueOfDigits(std::uint64_t word, unsigned count) {
+    word = (word - 0x3030303030303030) << (8 * (8 - count));
+    word = word * 10 + (word >> 8);
+    word = ((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+            ((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+           32;
+    return static_cast<std::uint32_t>(word);
+}
+
+constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+template <>
+[[gnu::always_inline]] inline const char* ScanDigits(const char* text, const char* p, const char* end,
+                                                     std::uint64_t& mantissa) {
+    for (;;) {
+        const std::ptrdiff_t left = end - p;
+        std::uint64_t word;
+        if (left >= 8) {
+            word = LoadEight(p);
+        } else if (left == 0) {
+            return p;
+        } else if (end - text >= 8) {
+            // The text's last eight units, those before p shifted out; the
+            // zeros shifted in are no digits.
+            word = LoadEight(end - 8) >> (8 * (8 - left));
+        } else {
+            for (; p != end; ++p) {
+                const unsigned digit = DigitValue(*p);
+                if (digit > 9) break;
+                mantissa = mantissa * 10 + digit;
+            }
+            return p;
+        }
+        const std::uint64_t nonDigits = NonDigitBytes(word);
+        const unsigned count = nonDigits == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8;
+        if (count == 0) return p;
+        mantissa = mantissa * kSmallPowersOfTen[count] + ValueOfDigits(word, count);
+        p += count;
+        if (count < 8) return p;
+    }
+}
+
 template <typename Char>
 bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDecimal* decimal) {
-    if (value) *value = 0.0;
-    if (decimal) *decimal = ExactDecimal{};
     // Check the classic notation first, then read the checked text. The
     // digits are gathered on the way: a mantissa of at most 2^53 times or
     // over an exact power of ten is one correctly rounded operation, the
     // same double as the full reading gives; one of up to 19 digits is
     // rounded once from its exact 128-bit product or quotient.
-    std::size_t i = 0;
-    const std::size_t n = text.size();
+    const Char* const first = text.data();
+    const Char* const end = first + text.size();
+    const auto refuse = [&] {
+        if (value) *value = 0.0;
+        if (decimal) *decimal = ExactDecimal{};
+        return false;
+    };
+    const Char* p = first;
     bool negative = false;
-    if (i < n && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
+    if (p != end && (*p == Char('+') || *p == Char('-'))) negative = *p++ == Char('-');
     // Every digit goes into the mantissa, which is used only when there are
     // at most 19 of them (leading zeros included), so that it never wrapped.
     std::uint64_t mantissa = 0;
     std::int64_t scale = 0;
-    const std::size_t integerStart = i;
-    for (; i < n; ++i) {
-        const unsigned digit = DigitValue(text[i]);
-        if (digit > 9) break;
-        mantissa = mantissa * 10 + digit;
+    const Char* digitsEnd = ScanDigits(first, p, end, mantissa);
+    std::size_t digits = static_cast<std::size_t>(digitsEnd - p);
+    p = digitsEnd;
+    if (p != end && *p == Char('.')) {
+        ++p;
+        digitsEnd = ScanDigits(first, p, end, mantissa);
+        digits += static_cast<std::size_t>(digitsEnd - p);
+        scale = -static_cast<std::int64_t>(digitsEnd - p);
+        p = digitsEnd;
     }
-    std::size_t digits = i - integerStart;
-    if (i < n && text[i] == Char('.')) {
-        const std::size_t fractionStart = ++i;
-        for (; i < n; ++i) {
-            const unsigned digit = DigitValue(text[i]);
-            if (digit > 9) break;
-            mantissa = mantissa * 10 + digit;
-        }
-        digits += i - fractionStart;
-        scale = -static_cast<std::int64_t>(i - fractionStart);
-    }
-    if (digits == 0) return false;
-    if (i < n && (text[i] == Char('e') || text[i] == Char('E'))) {
-        ++i;
+    if (digits == 0) return refuse();
+    if (p != end) {
+        if (*p != Char('e') && *p != Char('E')) return refuse();
+        ++p;
         bool negativeExponent = false;
-        if (i < n && (text[i] == Char('+') || text[i] == Char('-')))
-            negativeExponent = text[i++] == Char('-');
-        std::size_t exponentDigits = 0;
+        if (p != end && (*p == Char('+') || *p == Char('-'))) negativeExponent = *p++ == Char('-');
+        const Char* const exponentStart = p;
         std::int64_t exponent = 0;
-        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits)
-            exponent = std::min(exponent * 10 + (text[i] - Char('0')), kExponentCap);
-        if (exponentDigits == 0) return false;
+        for (; p != end && IsDigit(*p); ++p)
+            exponent = std::min(exponent * 10 + (*p - Char('0')), kExponentCap);
+        if (p == exponentStart || p != end) return refuse();
         scale += negativeExponent ? -exponent : exponent;
     }
-    if (i != n) return false;
     // Given with a number that is read, whichever way it is read.
     const auto giveWritten = [&] {
-        if (!decimal || digits > kMaxMantissaDigits || scale < -ExactDecimal::kWrittenExponentLimit ||
+        if (!decimal) return;
+        *decimal = ExactDecimal{};
+        if (digits > kMaxMantissaDigits || scale < -ExactDecimal::kWrittenExponentLimit ||
             scale > ExactDecimal::kWrittenExponentLimit)
             return;
         decimal->hasWritten = true;
@@ -175,11 +248,12 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
             v *= kExactPowersOfTen[static_cast<std::size_t>(scale)];
         if (value) *value = negative ? -v : v;
         if (decimal) {
-            decimal->exact = true;
-            decimal->mantissa = mantissa;
-            decimal->exponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
+            // Zero may have any exponent; the written digits keep the limit.
+            const std::int32_t exponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
+            const bool written =
+                scale >= -ExactDecimal::kWrittenExponentLimit && scale <= ExactDecimal::kWrittenExponentLimit;
+            *decimal = ExactDecimal{true, mantissa, exponent, written, mantissa, exponent};
         }
-        giveWritten();
         return true;
     }
     if (digits <= kMaxMantissaDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
@@ -189,6 +263,7 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
         return true;
     }
 
+    const std::size_t n = text.size();
     char small[128];
     std::string large;
     char* narrow = small;
@@ -202,17 +277,17 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
     // no sign '+'; a result out of its range (an overflow, or an underflow it
     // does not round) is left to strtod, which rounds a tiny value to zero
     // or a subnormal and makes a huge one infinite.
-    const char* first = narrow[0] == '+' ? narrow + 1 : narrow;
+    const char* const start = narrow[0] == '+' ? narrow + 1 : narrow;
     double v = 0;
-    const std::from_chars_result read = std::from_chars(first, narrow + n, v);
+    const std::from_chars_result read = std::from_chars(start, narrow + n, v);
     if (read.ec == std::errc::result_out_of_range) {
-        char* end = nullptr;
-        v = strtod_l(narrow, &end, ClassicLocale());
-        if (end != narrow + n) return false;
+        char* stop = nullptr;
+        v = strtod_l(narrow, &stop, ClassicLocale());
+        if (stop != narrow + n) return refuse();
     } else if (read.ec != std::errc() || read.ptr != narrow + n) {
-        return false;
+        return refuse();
     }
-    if (std::isinf(v)) return false;
+    if (std::isinf(v)) return refuse();
     if (value) *value = v;
     giveWritten();
     return true;

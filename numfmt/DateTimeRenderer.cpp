@@ -1,7 +1,6 @@
 #include "numfmt/DateTimeRenderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "numfmt/NumberFormatParser.h"
@@ -97,6 +96,22 @@ private:
     if (both) *p++ = static_cast<char16_t>(u'0' + value / 10);
     *p = static_cast<char16_t>(u'0' + value % 10);
     out.Advance(both ? 2 : 1);
+}
+
+// A year as AppendNumber writes it; the calendar's have four digits.
+[[gnu::always_inline]] inline void AppendYear(TextBuffer& out, std::int32_t year) {
+    if (year < 1000 || year > 9999) {
+        AppendNumber(out, static_cast<std::uint64_t>(year));
+        return;
+    }
+    const auto high = static_cast<std::uint32_t>(year) / 100;
+    const auto low = static_cast<std::uint32_t>(year) - high * 100;
+    char16_t* p = out.Room(4);
+    p[0] = static_cast<char16_t>(u'0' + high / 10);
+    p[1] = static_cast<char16_t>(u'0' + high % 10);
+    p[2] = static_cast<char16_t>(u'0' + low / 10);
+    p[3] = static_cast<char16_t>(u'0' + low % 10);
+    out.Advance(4);
 }
 
 // The steps that write a section, as AppendSection writes it.
@@ -215,9 +230,14 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
     TextBuffer out(text);
     for (const DateTimeStep& step : steps) {
         switch (step.kind) {
-            case Kind::Text: out.Put(step.text); break;
+            case Kind::Text:
+                if (step.text.size() == 1)
+                    out.Put(step.text[0]);
+                else
+                    out.Put(step.text);
+                break;
             case Kind::Year2: AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2); break;
-            case Kind::Year4: AppendNumber(out, static_cast<std::uint64_t>(parts.year)); break;
+            case Kind::Year4: AppendYear(out, parts.year); break;
             case Kind::Month: AppendField(out, parts.month, step.count); break;
             case Kind::MonthShort: out.Put(names.shortMonthNames[parts.month - 1]); break;
             case Kind::MonthFull: out.Put(names.fullMonthNames[parts.month - 1]); break;
@@ -348,6 +368,37 @@ void AppendSection(std::u16string& text, const FormatSection& section, const Dat
     out.Flush();
 }
 
+// A day of the proleptic Gregorian calendar.
+struct CivilDate {
+    std::int32_t year;
+    std::uint32_t month;  // 1 to 12
+    std::uint32_t day;    // 1 to 31
+};
+
+// The date `days` after 1899-12-30, for the days of the calendar (below
+// 2^22). Counted from 0000-03-01, so that the leap day ends each year:
+// centuries of 146,097 / 4 days, years of 1,461 / 4 days within them, then
+// months of 153 / 5 days from March, each step a multiply and shift.
+CivilDate CivilDateOf(std::uint32_t days) {
+    const std::uint32_t fromMarch = days + 693'899;  // 0000-03-01 to 1899-12-30
+    const std::uint32_t quarters = 4 * fromMarch + 3;
+    const std::uint32_t century = quarters / 146'097;
+    const std::uint32_t dayOfCentury = quarters % 146'097 / 4;
+    // 2^32 * 4 / 1461 rounded up: the high half is the year of the century,
+    // the low half over it the quarter-days into the year.
+    const std::uint64_t yearProduct = std::uint64_t(2'939'745) * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<std::uint32_t>(yearProduct >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(yearProduct) / 2'939'745 / 4;
+    // 5 / 153 days a month as 2141 / 65536, offset to start at March.
+    const std::uint32_t monthProduct = 2'141 * dayOfYear + 197'913;
+    const std::uint32_t monthFromMarch = monthProduct >> 16;
+    const std::uint32_t day = (monthProduct & 0xFFFF) / 2'141 + 1;
+    // January and February end the year that began in March.
+    const bool nextYear = dayOfYear >= 306;
+    const auto year = static_cast<std::int32_t>(100 * century + yearOfCentury + (nextYear ? 1 : 0));
+    return CivilDate{year, nextYear ? monthFromMarch - 12 : monthFromMarch, day};
+}
+
 }  // namespace
 
 DateSystem CurrentDateSystem() noexcept { return DateSystemSetting(); }
@@ -361,8 +412,6 @@ DateSystemScope::~DateSystemScope() { DateSystemSetting() = previous_; }
 bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionDigits, DateSystem system) {
     if (fractionDigits < 1 || fractionDigits > 3) fractionDigits = 3;
     const std::int64_t perSecond = fractionDigits == 1 ? 10 : fractionDigits == 2 ? 100 : 1000;
-    const std::int64_t perMinute = 60 * perSecond;
-    const std::int64_t perHour = 60 * perMinute;
     const std::int64_t perDay = kSecondsPerDay * perSecond;
     const std::int64_t firstDay = system == DateSystem::Date1904 ? kDays1900To1904 : 0;
     const double end = kSerialDateEnd - static_cast<double>(firstDay);
@@ -375,23 +424,30 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
     if (units - static_cast<double>(total) >= 0.5) ++total;
     if (total < 0 || total >= static_cast<std::int64_t>(end) * perDay) return false;
 
-    std::int64_t days = total / perDay + firstDay;
-    std::int64_t ofDay = total % perDay;
-    using namespace std::chrono;
-    sys_days date = sys_days(year{1899} / December / 30) + std::chrono::days(days);
-    year_month_day ymd(date);
-    parts->year = static_cast<int>(ymd.year());
-    parts->month = static_cast<unsigned>(ymd.month());
-    parts->day = static_cast<unsigned>(ymd.day());
-    parts->weekday = weekday(date).c_encoding();
-    parts->hour = static_cast<std::uint32_t>(ofDay / perHour);
-    parts->minute = static_cast<std::uint32_t>(ofDay / perMinute % 60);
-    parts->second = static_cast<std::uint32_t>(ofDay / perSecond % 60);
-    parts->fraction = static_cast<std::uint32_t>(ofDay % perSecond);
+    // Whole seconds first (one division by a known unit), then the rest
+    // from them by constants; a day's seconds fit 32 bits.
+    const auto count = static_cast<std::uint64_t>(total);
+    const std::uint64_t seconds = fractionDigits == 1   ? count / 10
+                                  : fractionDigits == 2 ? count / 100
+                                                        : count / 1000;
+    const auto days =
+        static_cast<std::uint32_t>(seconds / kSecondsPerDay) + static_cast<std::uint32_t>(firstDay);
+    const auto ofDay = static_cast<std::uint32_t>(seconds - std::uint64_t(days - firstDay) * kSecondsPerDay);
+    const CivilDate date = CivilDateOf(days);
+    parts->year = date.year;
+    parts->month = date.month;
+    parts->day = date.day;
+    // Serial 0, 1899-12-30, was a Saturday.
+    parts->weekday = (days + 6) % 7;
+    parts->hour = ofDay / 3600;
+    const std::uint32_t minutesOfDay = ofDay / 60;
+    parts->minute = minutesOfDay - parts->hour * 60;
+    parts->second = ofDay - minutesOfDay * 60;
+    parts->fraction = static_cast<std::uint32_t>(count - seconds * static_cast<std::uint64_t>(perSecond));
     parts->fractionDigits = fractionDigits;
-    parts->totalHours = total / perHour;
-    parts->totalMinutes = total / perMinute;
-    parts->totalSeconds = total / perSecond;
+    parts->totalHours = static_cast<std::int64_t>(seconds / 3600);
+    parts->totalMinutes = static_cast<std::int64_t>(seconds / 60);
+    parts->totalSeconds = static_cast<std::int64_t>(seconds);
     return true;
 }
 

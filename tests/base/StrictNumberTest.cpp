@@ -114,6 +114,33 @@ TEST(StrictNumber, ReadsTheEdgesAsStrtodDoes) {
     ExpectSameAsStrtod("9007199254740992" + std::string(".") + std::string(500, '0') + "1");
 }
 
+// Runs of digits of every length up to 40 with the point, a sign, an
+// exponent or a stray unit at every place, so that runs start, end and
+// break anywhere among the 8-bit reader's groups of eight.
+TEST(StrictNumber, ReadsDigitRunsOfEveryLengthAndPlace) {
+    const std::string digits = "9071992547409930123456789876543210314159";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::string run = digits.substr(0, length);
+        for (std::size_t point = 0; point <= length; ++point) {
+            const std::string number = run.substr(0, point) + "." + run.substr(point);
+            ExpectSameAsStrtod(number);
+            ExpectSameAsStrtod("-" + number);
+            ExpectSameAsStrtod(number + "e-7");
+            ExpectSameAsStrtod("+" + number + "E12");
+        }
+        for (std::size_t place = 0; place < length; ++place) {
+            for (const char stray : {'/', ':', ' ', 'a', '\x80', '\0'}) {
+                std::string text = run;
+                text[place] = stray;
+                SCOPED_TRACE(text);
+                double value = 1;
+                EXPECT_FALSE(Vexlor::ParseStrictDouble(text, &value));
+                EXPECT_EQ(value, 0);
+            }
+        }
+    }
+}
+
 // Texts of up to 19 digits past 2^53, with up to 22 decimal places or
 // powers of ten: each rounds once from its exact product or quotient, ties
 // to even included.

@@ -4,10 +4,12 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "numfmt/NumberFormatParser.h"
@@ -106,6 +108,56 @@ TEST_F(DateTimeRendererTest, CalendarCoversSerialsFromZero) {
         {u"yyyy-mm-dd hh:mm", 0, u"1899-12-30 00:00"},
         {u"dddd", 0, u"Saturday"},
     });
+}
+
+// Every day of the calendar in both date systems, and times of day at
+// every fraction width, split as the standard calendar and plain division
+// of the rounded count split them.
+TEST_F(DateTimeRendererTest, SplitMatchesTheStandardCalendar) {
+    using namespace std::chrono;
+    const sys_days epoch = sys_days(year{1899} / December / 30);
+    for (const DateSystem system : {DateSystem::Date1900, DateSystem::Date1904}) {
+        const std::int64_t firstDay = system == DateSystem::Date1904 ? 1462 : 0;
+        int failures = 0;
+        for (std::int64_t serial = 0; serial + firstDay < 2958466 && failures < 5; ++serial) {
+            DateTimeParts parts;
+            ASSERT_TRUE(SplitSerialDate(static_cast<double>(serial), &parts, 3, system)) << serial;
+            const sys_days date = epoch + days(serial + firstDay);
+            const year_month_day ymd(date);
+            if (parts.year != static_cast<int>(ymd.year()) ||
+                parts.month != static_cast<unsigned>(ymd.month()) ||
+                parts.day != static_cast<unsigned>(ymd.day()) ||
+                parts.weekday != weekday(date).c_encoding()) {
+                ++failures;
+                ADD_FAILURE() << "serial " << serial << ": " << parts.year << "-" << parts.month << "-"
+                              << parts.day << " day " << parts.weekday;
+            }
+        }
+    }
+    std::mt19937_64 random(20261227);
+    std::uniform_real_distribution<double> serials(0, 2958465.99);
+    for (int i = 0; i < 300000; ++i) {
+        const double value =
+            i % 3 == 0 ? std::floor(serials(random)) + (i % 86400) / 86400.0 : serials(random);
+        const std::uint32_t digits = 1 + static_cast<std::uint32_t>(i % 3);
+        const std::int64_t perSecond = digits == 1 ? 10 : digits == 2 ? 100 : 1000;
+        const std::int64_t total = std::llround(value * static_cast<double>(86400 * perSecond));
+        DateTimeParts parts;
+        ASSERT_TRUE(SplitSerialDate(value, &parts, digits));
+        const std::int64_t ofDay = total % (86400 * perSecond);
+        SCOPED_TRACE(value);
+        ASSERT_EQ(parts.hour, ofDay / (3600 * perSecond));
+        ASSERT_EQ(parts.minute, ofDay / (60 * perSecond) % 60);
+        ASSERT_EQ(parts.second, ofDay / perSecond % 60);
+        ASSERT_EQ(parts.fraction, ofDay % perSecond);
+        ASSERT_EQ(parts.totalHours, total / (3600 * perSecond));
+        ASSERT_EQ(parts.totalMinutes, total / (60 * perSecond));
+        ASSERT_EQ(parts.totalSeconds, total / perSecond);
+        const year_month_day ymd(epoch + days(total / (86400 * perSecond)));
+        ASSERT_EQ(parts.year, static_cast<int>(ymd.year()));
+        ASSERT_EQ(parts.month, static_cast<unsigned>(ymd.month()));
+        ASSERT_EQ(parts.day, static_cast<unsigned>(ymd.day()));
+    }
 }
 
 TEST_F(DateTimeRendererTest, OutsideTheCalendarIsGeneral) {
