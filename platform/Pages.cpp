@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -74,6 +75,18 @@ void* ResizePages(void* pages, std::size_t oldBytes, std::size_t bytes) {
 
 void FreePages(void* pages, std::size_t bytes) {
     if (pages != nullptr) munmap(pages, RoundToPages(bytes));
+}
+
+void PreparePages(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t page = PageSize();
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+    if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 void KeepSparePages(void* pages, std::size_t bytes, std::size_t written) {

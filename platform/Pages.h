@@ -25,6 +25,10 @@ inline constexpr std::size_t kPagedBlockBytes = std::size_t(1) << 20;
 [[nodiscard]] void* ResizePages(void* pages, std::size_t oldBytes, std::size_t bytes);
 // Returns a run to the system.
 void FreePages(void* pages, std::size_t bytes);
+// Readies the whole pages of [data, data + bytes), about to be written from
+// the start, in one call rather than one fault at a time (nothing where the
+// system cannot).
+void PreparePages(void* data, std::size_t bytes);
 // Keeps a run, of which only the first written bytes may be other than
 // zero, as the spare for the next AllocatePages; a spare kept before is
 // returned to the system.
