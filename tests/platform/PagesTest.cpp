@@ -58,6 +58,19 @@ TEST_F(PagesTest, OneSpareAtATimeAndScopesDropIt) {
     EXPECT_EQ(hooks::SparePageBytes(), 0u);
 }
 
+// Readying pages changes no byte, whatever range it is given.
+TEST_F(PagesTest, PreparingPagesKeepsTheirBytes) {
+    auto* run = static_cast<unsigned char*>(AllocatePages(3 * kMiB, false));
+    ASSERT_NE(run, nullptr);
+    std::memset(run, 0x5A, kMiB);
+    PreparePages(run + 100, 2 * kMiB);  // starts and ends inside a page
+    PreparePages(run + 5, 10);          // no whole page
+    PreparePages(run, 0);
+    EXPECT_TRUE(AllBytesAre(run, kMiB, 0x5A));
+    EXPECT_TRUE(AllBytesAre(run + kMiB, 2 * kMiB, 0));
+    FreePages(run, 3 * kMiB);
+}
+
 // A large global block may be made of the spare: zero-initialised it shows
 // none of the bytes written there before, also after it grows and shrinks.
 TEST_F(PagesTest, LargeGlobalBlocksAreZeroFilledFromTheSpare) {
