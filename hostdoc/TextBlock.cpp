@@ -387,6 +387,21 @@ bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16
     return false;
 }
 
+// Appends to a list with room reserved: only a list without room takes the
+// call that grows it, so appending stays small enough to inline.
+template <class T>
+[[gnu::noinline]] void GrowAndAppend(std::vector<T>& list, const T& item) {
+    list.push_back(item);
+}
+template <class T>
+[[gnu::always_inline]] inline void Append(std::vector<T>& list, const T& item) {
+    if (list.size() == list.capacity()) [[unlikely]] {
+        GrowAndAppend(list, item);
+        return;
+    }
+    list.emplace_back(item);
+}
+
 // Inlined: every visible cell has its paragraph.
 [[gnu::always_inline]] inline void PushParagraphBlock(TextBlock& block, std::uint16_t format,
                                                       std::uint16_t first) {
@@ -395,7 +410,7 @@ bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16
     paragraph.first = first;
     paragraph.last = std::max(static_cast<std::uint16_t>(block.textLength), first);
     if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
-    block.paragraphBlocks.push_back(paragraph);
+    Append(block.paragraphBlocks, paragraph);
 }
 
 }  // namespace
@@ -562,27 +577,36 @@ bool IsNumericCellType(std::int8_t type) {
 
 }  // namespace
 
+namespace {
+
+// A cell without runs of its own or a field gets all but its formula from
+// its format and type: a cell like it earlier in the block found it already.
+[[gnu::always_inline]] inline void AddPlainCell(TextBlock& block, const Cell& cell, CellRecord& record,
+                                                std::uint16_t& position,
+                                                const TextBlock::PlainCellStyle& plain) {
+    record.numberFormatString = plain.numberFormatString;
+    QVFontBlock run = block.fontBlocks[plain.run];
+    run.start = position;
+    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
+    Append(block.fontBlocks, run);
+    AppendCellText(block, cell, record, position);
+    PushParagraphBlock(block, plain.paragraphFormat, NextParagraphStart(block));
+}
+
+}  // namespace
+
 void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
     const std::uint16_t fieldId = AddHyperlinkField(block, cell);
     record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
     if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
-
-    // A cell without runs of its own or a field gets all the rest from its
-    // format and type: a cell like it earlier in the block found it already.
     TextBlock::PlainCellStyle* plain =
         fieldId == 0 && cell.runs.empty() ? block.PlainCellStyleSlot(cell) : nullptr;
     if (plain == nullptr || plain->paragraphFormat == 0) {
         BuildCellInFull(block, cell, record, position, fieldId, plain);
         return;
     }
-    record.numberFormatString = plain->numberFormatString;
-    QVFontBlock run = block.fontBlocks[plain->run];
-    run.start = position;
-    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
-    block.fontBlocks.push_back(run);
-    AppendCellText(block, cell, record, position);
-    PushParagraphBlock(block, plain->paragraphFormat, NextParagraphStart(block));
+    AddPlainCell(block, cell, record, position, *plain);
 }
 
 void BuildParagraphs(TextBlock& block) {
@@ -602,6 +626,16 @@ void BuildParagraphs(TextBlock& block) {
                 record.firstChar = position;
                 record.lastChar = static_cast<std::uint16_t>(position - 1);
                 continue;
+            }
+            // Most cells are plain and like one before: no call for them.
+            if (cell.extra == 0 && !cell.hasFormula && cell.runs.empty()) {
+                if (const TextBlock::PlainCellStyle* plain = block.PlainCellStyleSlot(cell);
+                    plain != nullptr && plain->paragraphFormat != 0) {
+                    record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
+                    record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
+                    AddPlainCell(block, cell, record, position, *plain);
+                    continue;
+                }
             }
             BuildCellParagraph(block, cell, record, position);
         }
