@@ -301,7 +301,9 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
 
     std::vector<std::shared_ptr<TextBlock>> blocks;
     blocks.reserve(cuts.size());
-    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, std::u16string>>();
+    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, TextBlock::HostFormat>>();
+    auto madeParagraphs = std::make_shared<
+        std::unordered_map<TextBlock::ParagraphKey, TextBlock::MadeParagraph, TextBlock::ParagraphKeyHash>>();
     auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
     std::size_t first = 0;
     for (const Cut& cut : cuts) {
@@ -310,6 +312,7 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
         block.rows.reserve(cut.end - first);
         block.hostFormats = hostFormats;
         block.impliedRuns = impliedRuns;
+        block.madeParagraphs = madeParagraphs;
         block.counts = cut.counts;
         first = cut.end;
     }
@@ -321,8 +324,10 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     return blocks;
 }
 
-std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
-    const std::uint64_t hash = HashText(text);
+namespace {
+
+// text's index, with its hash known.
+std::uint16_t AddHashedString(TextBlock& block, std::u16string_view text, std::uint64_t hash) {
     if (std::uint16_t found = block.stringIndex.Find(
             hash, [&](std::uint16_t i) { return block.StringText(block.strings[i - 1]) == text; }))
         return found;
@@ -334,12 +339,8 @@ std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
     return index;
 }
 
-std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
-    // Neighbouring cells mostly share their format: try the last one first.
-    if (block.lastParagraphFormat != 0 &&
-        SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format))
-        return block.lastParagraphFormat;
-    const std::uint64_t hash = HashBytes(&format, sizeof format);
+// format's index, with its hash known.
+std::uint16_t AddHashedParagraphFormat(TextBlock& block, const BigPar& format, std::uint64_t hash) {
     if (std::uint16_t found = block.paragraphIndex.Find(
             hash, [&](std::uint16_t i) { return SameBytes(block.paragraphFormats[i - 1], format); }))
         return block.lastParagraphFormat = found;
@@ -347,6 +348,20 @@ std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
     block.paragraphFormats.push_back(format);
     block.paragraphIndex.Insert(hash, index);
     return block.lastParagraphFormat = index;
+}
+
+}  // namespace
+
+std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
+    return AddHashedString(block, text, HashText(text));
+}
+
+std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
+    // Neighbouring cells mostly share their format: try the last one first.
+    if (block.lastParagraphFormat != 0 &&
+        SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format))
+        return block.lastParagraphFormat;
+    return AddHashedParagraphFormat(block, format, HashBytes(&format, sizeof format));
 }
 
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
@@ -459,14 +474,17 @@ std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     // Neighbouring cells mostly share a few formats: their strings are known.
     for (const auto& recent : block.recentNumberFormats)
         if (recent.first == cell.format) return recent.second;
-    const std::u16string* host = nullptr;
+    std::uint16_t index = 0;
     if (block.hostFormats) {
         auto [it, added] = block.hostFormats->try_emplace(cell.format);
-        if (added) it->second = HostNumberFormat(cell.format->numberFormat->code);
-        host = &it->second;
+        if (added) {
+            it->second.text = HostNumberFormat(cell.format->numberFormat->code);
+            it->second.hash = HashText(it->second.text);
+        }
+        index = AddHashedString(block, it->second.text, it->second.hash);
+    } else {
+        index = AddUniqueString(block, HostNumberFormat(cell.format->numberFormat->code));
     }
-    const std::uint16_t index =
-        AddUniqueString(block, host ? *host : HostNumberFormat(cell.format->numberFormat->code));
     block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, index};
     block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
     return index;
@@ -535,11 +553,31 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
             PushParagraphBlock(block, recent.index, first);
             return;
         }
-    BigPar format = ParagraphTemplate();
-    if (base != nullptr) format.paragraph = *base;
-    format.paragraph.flags =
-        static_cast<std::uint16_t>((format.paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
-    AddParagraphBlock(block, format, firstRun);
+    // The flags hold the right-to-left bit as the paragraph gets it, so the
+    // format made for them holds for every cell that gets them.
+    auto make = [&] {
+        BigPar format = ParagraphTemplate();
+        if (base != nullptr) format.paragraph = *base;
+        format.paragraph.flags = flags;
+        FillTabStops(format.paragraph);
+        return format;
+    };
+    if (block.madeParagraphs) {
+        auto [it, added] = block.madeParagraphs->try_emplace(TextBlock::ParagraphKey{cell.format, flags});
+        if (added) {
+            it->second.format = make();
+            it->second.hash = HashBytes(&it->second.format, sizeof(BigPar));
+        }
+        const BigPar& format = it->second.format;
+        const std::uint16_t index =
+            block.lastParagraphFormat != 0 && SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format)
+                ? block.lastParagraphFormat
+                : AddHashedParagraphFormat(block, format, it->second.hash);
+        PushParagraphBlock(block, index, first);
+    } else {
+        BigPar format = make();
+        PushParagraphBlock(block, AddParagraphFormat(block, format), first);
+    }
     auto& slot = block.recentParagraphFormats[block.nextRecentParagraphFormat];
     block.nextRecentParagraphFormat =
         (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();

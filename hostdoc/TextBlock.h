@@ -239,8 +239,31 @@ public:
         }
     }
     // Host number-format strings by cell format, shared by the blocks of
-    // one document so each code is converted once.
-    std::shared_ptr<std::unordered_map<const CellFormat*, std::u16string>> hostFormats;
+    // one document so each code is converted (and hashed) once.
+    struct HostFormat {
+        std::u16string text;
+        std::uint64_t hash = 0;  // HashText of text
+    };
+    std::shared_ptr<std::unordered_map<const CellFormat*, HostFormat>> hostFormats;
+    // The paragraph formats of cells without runs of their own, by what
+    // decides them (the cell format and the flags it gets), worked out in
+    // full with the hash of their bytes; shared the same way.
+    struct ParagraphKey {
+        const CellFormat* cellFormat = nullptr;
+        std::uint16_t flags = 0;
+        bool operator==(const ParagraphKey&) const = default;
+    };
+    struct ParagraphKeyHash {
+        std::size_t operator()(const ParagraphKey& key) const {
+            return std::size_t((reinterpret_cast<std::uintptr_t>(key.cellFormat) ^ key.flags) *
+                               0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct MadeParagraph {
+        BigPar format;
+        std::uint64_t hash = 0;  // HashBytes of format
+    };
+    std::shared_ptr<std::unordered_map<ParagraphKey, MadeParagraph, ParagraphKeyHash>> madeParagraphs;
     // The implied runs by cell format, shared the same way.
     std::shared_ptr<std::unordered_map<const CellFormat*, QVFontBlock>> impliedRuns;
 };
