@@ -246,22 +246,44 @@ std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocum
 
 namespace {
 
-// Counts one cell, as its block is cut.
-[[gnu::always_inline]] inline void CountCell(BlockCounts& counts, const OutputDocument& document,
-                                             const Cell& cell) {
-    ++counts.cells;
-    if (IsCovered(cell)) return;
-    ++counts.visible;
-    counts.textUnits += 1 + cell.text.size();
-    counts.runs += std::max<std::size_t>(cell.runs.size(), 1);
-    // Most cells have no extras: no call to find them.
-    if (const CellExtra* more = cell.extra != 0 ? FindCellExtra(document, cell) : nullptr)
-        counts.extraUnits += more->hyperlinkTarget.size() + more->formula.size();
-    if (cell.format != nullptr && cell.format->numberFormat) {
-        ++counts.codedCells;
-        counts.codeUnits += cell.format->numberFormat->code.size();
+// Counts one row's cells, as its block is cut. A column's cells mostly
+// share one format: the code of the format seen last is at hand.
+struct RowCounter {
+    const OutputDocument& document;
+    const CellFormat* format = nullptr;
+    std::size_t codeUnits = 0;  // of format's code
+    bool coded = false;         // format has a number format
+
+    void Count(BlockCounts& counts, const Row& row) {
+        counts.cells += row.cells.size();
+        std::uint64_t visible = 0, textUnits = 0, runs = 0, codedCells = 0, units = 0;
+        for (const Cell& cell : row.cells) {
+            if (IsCovered(cell)) continue;
+            ++visible;
+            textUnits += 1 + cell.text.size();
+            runs += cell.runs.empty() ? 1 : cell.runs.size();
+            // Most cells have no extras: no call to find them.
+            if (cell.extra != 0)
+                if (const CellExtra* more = FindCellExtra(document, cell))
+                    counts.extraUnits += more->hyperlinkTarget.size() + more->formula.size();
+            if (cell.format == nullptr) continue;
+            if (cell.format != format) {
+                format = cell.format;
+                coded = bool(format->numberFormat);
+                codeUnits = coded ? format->numberFormat->code.size() : 0;
+            }
+            if (coded) {
+                ++codedCells;
+                units += codeUnits;
+            }
+        }
+        counts.visible += visible;
+        counts.textUnits += textUnits;
+        counts.runs += runs;
+        counts.codedCells += codedCells;
+        counts.codeUnits += units;
     }
-}
+};
 
 }  // namespace
 
@@ -282,6 +304,7 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     };
     // The groups of GroupMergedRows, found in place: rows [first, end).
     auto& rows = document.rows;
+    RowCounter counter{document};
     auto continues = [](const Row& row) {
         return std::any_of(row.cells.begin(), row.cells.end(),
                            [](const Cell& c) { return (c.mergeFlags & kMergeBelowFirst) != 0; });
@@ -289,7 +312,7 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
         BlockCounts group;
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
-            for (const auto& cell : rows[end]->cells) CountCell(group, document, cell);
+            counter.Count(group, *rows[end]);
         if (running.textUnits + group.textUnits > kMaxBlockText) {
             close(first);
             if (group.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
