@@ -354,8 +354,20 @@ void WriteFontRecordsA(SpanWriter& out, const std::vector<QVLogFont>& fonts) {
     }
 }
 
+// A paragraph's format and positions lie in memory as record A has them.
+constexpr bool kParagraphIsRecordA = std::endian::native == std::endian::little &&
+                                     offsetof(PgBlock, first) == 2 && offsetof(PgBlock, last) == 4;
+
 void WriteParagraphBlockRecordsA(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
-    RecordWriter out(span.Take(kParagraphBlockRecordSizeA * paragraphs.size()));
+    std::uint8_t* at = span.Take(kParagraphBlockRecordSizeA * paragraphs.size());
+    if constexpr (kParagraphIsRecordA) {
+        for (const PgBlock& paragraph : paragraphs) {
+            std::memcpy(at, &paragraph, kParagraphBlockRecordSizeA);
+            at += kParagraphBlockRecordSizeA;
+        }
+        return;
+    }
+    RecordWriter out(at);
     for (const PgBlock& paragraph : paragraphs) {
         out.U16(paragraph.format);
         out.U16(paragraph.first);

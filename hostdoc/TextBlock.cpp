@@ -135,6 +135,7 @@ BlockCounts& BlockCounts::operator+=(const BlockCounts& other) {
     extraUnits += other.extraUnits;
     codedCells += other.codedCells;
     codeUnits += other.codeUnits;
+    mergeFlags |= other.mergeFlags;
     return *this;
 }
 
@@ -211,10 +212,13 @@ void LayOutCellRecords(TextBlock& block) {
     const Row* placed = nullptr;
     // Where a row's cells sit follows from the column widths and their merge
     // flags: a row with the flags of the row before sits as that one does.
-    auto samePlacement = [](const Row& a, const Row& b) {
+    // Without merged cells (as counted when the block was cut) the lengths
+    // alone tell.
+    const bool merges = block.counts.cells != cells || block.counts.mergeFlags != 0;
+    auto samePlacement = [merges](const Row& a, const Row& b) {
         return a.cells.size() == b.cells.size() &&
-               std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
-                          [](const Cell& x, const Cell& y) { return x.mergeFlags == y.mergeFlags; });
+               (!merges || std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                                      [](const Cell& x, const Cell& y) { return x.mergeFlags == y.mergeFlags; }));
     };
     for (const auto& row : block.rows) {
         if (placed == nullptr || !samePlacement(*placed, *row)) {
@@ -257,7 +261,9 @@ struct RowCounter {
     void Count(BlockCounts& counts, const Row& row) {
         counts.cells += row.cells.size();
         std::uint64_t visible = 0, textUnits = 0, runs = 0, codedCells = 0, units = 0;
+        std::uint16_t merged = 0;
         for (const Cell& cell : row.cells) {
+            merged |= cell.mergeFlags;
             if (IsCovered(cell)) continue;
             ++visible;
             textUnits += 1 + cell.text.size();
@@ -282,6 +288,7 @@ struct RowCounter {
         counts.runs += runs;
         counts.codedCells += codedCells;
         counts.codeUnits += units;
+        counts.mergeFlags |= merged;
     }
 };
 
@@ -631,7 +638,8 @@ bool IsNumericCellType(std::int8_t type) {
         plain->type = cell.type;
         plain->numberFormatString = record.numberFormatString;
         plain->paragraphFormat = block.paragraphBlocks.back().format;
-        plain->run = static_cast<std::uint32_t>(block.fontBlocks.size() - 1);
+        plain->run = block.fontBlocks.back();
+        plain->numeric = record.numeric;
         ++block.plainCellStyleCount;
     }
 }
@@ -646,7 +654,7 @@ namespace {
                                                 std::uint16_t& position,
                                                 const TextBlock::PlainCellStyle& plain) {
     record.numberFormatString = plain.numberFormatString;
-    QVFontBlock run = block.fontBlocks[plain.run];
+    QVFontBlock run = plain.run;
     run.start = position;
     run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
     Append(block.fontBlocks, run);
@@ -693,7 +701,7 @@ void BuildParagraphs(TextBlock& block) {
                 if (const TextBlock::PlainCellStyle* plain = block.PlainCellStyleSlot(cell);
                     plain != nullptr && plain->paragraphFormat != 0) {
                     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
-                    record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
+                    record.numeric = plain->numeric;
                     AddPlainCell(block, cell, record, position, *plain);
                     continue;
                 }

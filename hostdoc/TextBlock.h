@@ -141,6 +141,7 @@ struct BlockCounts {
     std::uint64_t extraUnits = 0;  // the formulas and link targets of the visible cells
     std::uint64_t codedCells = 0;  // visible cells whose format has a number format
     std::uint64_t codeUnits = 0;   // the units of their codes
+    std::uint16_t mergeFlags = 0;  // of all its cells, or-ed
 
     BlockCounts& operator+=(const BlockCounts& other);
 };
@@ -215,8 +216,9 @@ public:
     // blocks of a document are all cut before the first is written.
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
-        std::uint32_t run = 0;  // in fontBlocks: a run like it, but for start and length
+        QVFontBlock run;  // a run like the cell's, but for start and length
         std::int8_t type = 0;
+        std::uint8_t numeric = 0;  // the record's numeric flag
         std::uint16_t numberFormatString = 0;
         std::uint16_t paragraphFormat = 0;  // 0: empty slot
     };
