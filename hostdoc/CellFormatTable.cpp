@@ -66,11 +66,11 @@ struct NeighbourSlot {
 };
 
 // The first slot stays empty as made.
-void FillSlots(const Row* row, std::vector<NeighbourSlot>& slots) {
+void FillSlots(const Row* row, NeighbourSlot* slots, std::size_t count) {
     const std::size_t cells = row != nullptr ? row->cells.size() : 0;
     for (std::size_t j = 0; j < cells; ++j)
         slots[j + 1] = {ReferenceInfo(&row->cells[j]), row->cells[j].mergeFlags};
-    std::fill(slots.begin() + std::ptrdiff_t(cells + 1), slots.end(), NeighbourSlot{});
+    std::fill(slots + cells + 1, slots + count, NeighbourSlot{});
 }
 
 // The table's entries, each kept once: found by the last one, else by hash.
@@ -123,18 +123,18 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     std::vector<ColumnEntry> byColumn(width);
     // The slots of the rows around the one whose keys are made, row r in
     // buffer r % 3; rows beyond the block's edges have only empty slots.
-    std::vector<NeighbourSlot> buffers[3] = {std::vector<NeighbourSlot>(width + 2),
-                                             std::vector<NeighbourSlot>(width + 2),
-                                             std::vector<NeighbourSlot>(width + 2)};
-    const std::vector<NeighbourSlot> none(width + 2);
+    // Four rows of slots in one list: three buffers, then the empty row.
+    const std::size_t stride = width + 2;
+    std::vector<NeighbourSlot> slots(4 * stride);
     std::size_t filled[3] = {0, 0, 0};  // the row each buffer holds, plus one; 0 none
-    auto slotsOf = [&](std::size_t r) -> const std::vector<NeighbourSlot>& {
-        if (r >= rows.size()) return none;  // before the first row too: r wrapped
+    auto slotsOf = [&](std::size_t r) -> const NeighbourSlot* {
+        if (r >= rows.size()) return slots.data() + 3 * stride;  // before the first row too: r wrapped
+        NeighbourSlot* buffer = slots.data() + (r % 3) * stride;
         if (filled[r % 3] != r + 1) {
-            FillSlots(rows[r].get(), buffers[r % 3]);
+            FillSlots(rows[r].get(), buffer, stride);
             filled[r % 3] = r + 1;
         }
-        return buffers[r % 3];
+        return buffer;
     };
     // Rows whose slots are equal: the same formats and merge flags.
     auto sameSlots = [](const Row& a, const Row& b) {
@@ -164,9 +164,9 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
                 record->formatIndex = (record - cells)->formatIndex;
             continue;
         }
-        const std::vector<NeighbourSlot>& above = slotsOf(i - 1);
-        const std::vector<NeighbourSlot>& here = slotsOf(i);
-        const std::vector<NeighbourSlot>& below = slotsOf(i + 1);
+        const NeighbourSlot* above = slotsOf(i - 1);
+        const NeighbourSlot* here = slotsOf(i);
+        const NeighbourSlot* below = slotsOf(i + 1);
         for (std::size_t j = 0; j < cells; ++j, ++record) {
             EntryKey key;
             key.own = here[j + 1].info;

@@ -167,6 +167,8 @@ void TextBlock::Clear() {
     nextRecentParagraphFormat = 0;
     recentNumberFormats = {};
     nextRecentNumberFormat = 0;
+    recentFormulas = {};
+    nextRecentFormula = 0;
     plainCellStyles.clear();
     plainCellStyleCount = 0;
 }
@@ -254,9 +256,9 @@ namespace {
 // share one format: the code of the format seen last is at hand.
 struct RowCounter {
     const OutputDocument& document;
-    const CellFormat* format = nullptr;
-    std::size_t codeUnits = 0;  // of format's code
-    bool coded = false;         // format has a number format
+    const CellFormat* format = nullptr;  // none: no number format either
+    std::size_t codeUnits = 0;           // of format's code
+    bool coded = false;                  // format has a number format
 
     void Count(BlockCounts& counts, const Row& row) {
         counts.cells += row.cells.size();
@@ -272,10 +274,9 @@ struct RowCounter {
             if (cell.extra != 0)
                 if (const CellExtra* more = FindCellExtra(document, cell))
                     counts.extraUnits += more->hyperlinkTarget.size() + more->formula.size();
-            if (cell.format == nullptr) continue;
             if (cell.format != format) {
                 format = cell.format;
-                coded = bool(format->numberFormat);
+                coded = format != nullptr && format->numberFormat;
                 codeUnits = coded ? format->numberFormat->code.size() : 0;
             }
             if (coded) {
@@ -664,11 +665,26 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The string of a cell's formula: one added lately, compared in full, or
+// found as any other.
+std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
+    for (const std::uint16_t recent : block.recentFormulas)
+        if (recent != 0 && block.StringText(block.strings[recent - 1]) == formula) return recent;
+    const std::uint16_t index = AddUniqueString(block, formula);
+    block.recentFormulas[block.nextRecentFormula] = index;
+    block.nextRecentFormula = (block.nextRecentFormula + 1) % block.recentFormulas.size();
+    return index;
+}
+
+}  // namespace
+
 void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
     const std::uint16_t fieldId = AddHyperlinkField(block, cell);
     record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
-    if (cell.hasFormula) record.formulaString = AddUniqueString(block, CellFormula(*block.document, cell));
+    if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
     TextBlock::PlainCellStyle* plain =
         fieldId == 0 && cell.runs.empty() ? block.PlainCellStyleSlot(cell) : nullptr;
     if (plain == nullptr || plain->paragraphFormat == 0) {

@@ -205,6 +205,9 @@ public:
     };
     std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
     std::size_t nextRecentParagraphFormat = 0;
+    // The formula strings added last: a column's formulas mostly read alike.
+    std::array<std::uint16_t, 4> recentFormulas{};
+    std::size_t nextRecentFormula = 0;
     // The number-format strings of the cell formats seen last.
     std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
     std::size_t nextRecentNumberFormat = 0;
