@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "base/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
@@ -227,10 +228,9 @@ void WriteHeader(SpanWriter& out, std::uint16_t blocks) {
 
 // The most one block can take: every font, paragraph and cell format
 // distinct (number-format strings are guessed at twice their code).
-std::uint64_t BlockSizeBound(const TextBlock& block) {
-    const BlockCounts& n = block.counts;
+std::uint64_t BlockSizeBound(const BlockCounts& n, const OutputDocument& document) {
     const std::uint64_t extra = 16 * n.visible + 2 * n.extraUnits + 2 * n.codedCells + 4 * n.codeUnits;
-    const std::uint64_t fonts = std::min<std::uint64_t>(n.runs, block.document->fonts.size() + n.visible);
+    const std::uint64_t fonts = std::min<std::uint64_t>(n.runs, document.fonts.size() + n.visible);
     // 200: the fixed records with room to spare.
     return 2 * n.textUnits + 200 + kFontBlockRecordSize * n.runs + kFontRecordSize * fonts +
            (kParagraphBlockRecordSize + kParagraphFormatRecordSize) * (n.visible + 1) +
@@ -598,19 +598,24 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
 }
 
 HGLOBAL WriteHostDocument(OutputDocument& document) {
-    std::vector<std::shared_ptr<TextBlock>> blocks = BuildTextBlocks(document);
-    const std::uint16_t count = CheckedU16(blocks.size());
-    // The blocks hold the rows now: each block's rows go as soon as it is
-    // written, so the grid shrinks while the output grows.
-    document.rows.clear();
-    document.rows.shrink_to_fit();
+    // The rows go on every path: each block's as soon as it is written, so
+    // the grid shrinks while the output grows; the rest when writing fails.
+    struct RowsGo {
+        OutputDocument& document;
+        ~RowsGo() {
+            document.rows.clear();
+            document.rows.shrink_to_fit();
+        }
+    } rowsGo{document};
+    const std::vector<BlockCut> cuts = CutTextBlocks(document);
+    const std::uint16_t count = CheckedU16(cuts.size());
     HostBuffer output;
     // Reserving the most the document can take up front lets every block
     // grow the output in place. The reservation is zero-filled by the
     // system as its pages are first written, so what is never written costs
     // no memory; a large one that cannot be had falls back to growing.
     std::uint64_t bound = kHostHeaderSize + kHostTrailerSize;
-    for (const auto& block : blocks) bound += BlockSizeBound(*block);
+    for (const BlockCut& cut : cuts) bound += BlockSizeBound(cut.counts, document);
     bound = std::min(bound, kMaxOutputSize);
     if (bound <= kSmallOutput) {
         output.Resize(bound);
@@ -626,12 +631,17 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
         WriteHeader(out, count);
     }
     std::uint64_t size = kHostHeaderSize;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        WriteTextBlock(*blocks[i], output, size);
-        if (i + 1 < blocks.size()) blocks[i + 1]->ReuseLists(*blocks[i]);
-        blocks[i].reset();  // each block's rows and records go once it is written
+    // One block written again and again: its lists keep their room.
+    TextBlock block({}, document);
+    block.ShareLookups();
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (i != 0) block.Restart();
+        block.rows.assign(std::make_move_iterator(document.rows.begin() + std::ptrdiff_t(cuts[i].first)),
+                          std::make_move_iterator(document.rows.begin() + std::ptrdiff_t(cuts[i].end)));
+        block.counts = cuts[i].counts;
+        WriteTextBlock(block, output, size);
+        block.rows.clear();  // the block's rows go once it is written
     }
-    blocks.clear();
     output.Resize(size + kHostTrailerSize);
     {
         LockedOutput locked(output.Handle(), ResultOutOfMemory);

@@ -173,31 +173,6 @@ void TextBlock::Clear() {
     plainCellStyleCount = 0;
 }
 
-void TextBlock::ReuseLists(TextBlock& written) {
-    // Only a block whose lists are still as made takes others.
-    if (!records.empty() || !fontBlocks.empty() || !paragraphBlocks.empty() || strings.size() > 1) return;
-    written.Clear();
-    fontBlocks.swap(written.fontBlocks);
-    fonts.swap(written.fonts);
-    paragraphBlocks.swap(written.paragraphBlocks);
-    paragraphFormats.swap(written.paragraphFormats);
-    fields.swap(written.fields);
-    cellFormats.swap(written.cellFormats);
-    std::swap(fontIndex, written.fontIndex);
-    std::swap(paragraphIndex, written.paragraphIndex);
-    std::swap(cellFormatIndex, written.cellFormatIndex);
-    blockFontOfDocumentFont.swap(written.blockFontOfDocumentFont);
-    plainCellStyles.swap(written.plainCellStyles);
-    // The default face goes in again as string 1.
-    strings.swap(written.strings);
-    stringText.swap(written.stringText);
-    std::swap(stringIndex, written.stringIndex);
-    written.strings.clear();
-    written.stringText.clear();
-    written.stringIndex.Clear();
-    (void)AddUniqueString(*this, GetSheetDefaults().defaultFace);
-}
-
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
 
 BigPar ParagraphTemplate() { return BigPar{}; }
@@ -219,8 +194,9 @@ void LayOutCellRecords(TextBlock& block) {
     const bool merges = block.counts.cells != cells || block.counts.mergeFlags != 0;
     auto samePlacement = [merges](const Row& a, const Row& b) {
         return a.cells.size() == b.cells.size() &&
-               (!merges || std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
-                                      [](const Cell& x, const Cell& y) { return x.mergeFlags == y.mergeFlags; }));
+               (!merges ||
+                std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                           [](const Cell& x, const Cell& y) { return x.mergeFlags == y.mergeFlags; }));
     };
     for (const auto& row : block.rows) {
         if (placed == nullptr || !samePlacement(*placed, *row)) {
@@ -295,23 +271,17 @@ struct RowCounter {
 
 }  // namespace
 
-std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document) {
-    // Where the blocks end and what each adds up to, found first: cutting
-    // can fail, and the rows move only once nothing else can.
-    struct Cut {
-        std::size_t end = 0;  // one past the block's last row
-        BlockCounts counts;
-    };
-    std::vector<Cut> cuts;
+std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
+    std::vector<BlockCut> cuts;
     std::size_t pendingFirst = 0;  // the first row of the block being cut
     BlockCounts running;
     auto close = [&](std::size_t end) {
-        if (end > pendingFirst) cuts.push_back(Cut{end, running});
+        if (end > pendingFirst) cuts.push_back(BlockCut{pendingFirst, end, running});
         pendingFirst = end;
         running = {};
     };
     // The groups of GroupMergedRows, found in place: rows [first, end).
-    auto& rows = document.rows;
+    const auto& rows = document.rows;
     RowCounter counter{document};
     auto continues = [](const Row& row) {
         return std::any_of(row.cells.begin(), row.cells.end(),
@@ -329,28 +299,44 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
         if (running.textUnits >= kBlockTextTarget) close(end);
     }
     close(rows.size());
+    return cuts;
+}
 
+void TextBlock::ShareLookups() {
+    hostFormats = std::make_shared<std::unordered_map<const CellFormat*, HostFormat>>();
+    madeParagraphs = std::make_shared<std::unordered_map<ParagraphKey, MadeParagraph, ParagraphKeyHash>>();
+    impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
+}
+
+void TextBlock::Restart() {
+    Clear();
+    rows.clear();
+    counts = {};
+    (void)AddUniqueString(*this, GetSheetDefaults().defaultFace);
+}
+
+std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document) {
+    // Cutting can fail: the rows move only once nothing else can.
+    const std::vector<BlockCut> cuts = CutTextBlocks(document);
     std::vector<std::shared_ptr<TextBlock>> blocks;
     blocks.reserve(cuts.size());
-    auto hostFormats = std::make_shared<std::unordered_map<const CellFormat*, TextBlock::HostFormat>>();
-    auto madeParagraphs = std::make_shared<
-        std::unordered_map<TextBlock::ParagraphKey, TextBlock::MadeParagraph, TextBlock::ParagraphKeyHash>>();
-    auto impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
-    std::size_t first = 0;
-    for (const Cut& cut : cuts) {
+    for (const BlockCut& cut : cuts) {
         blocks.push_back(std::make_shared<TextBlock>(std::vector<std::shared_ptr<Row>>(), document));
         TextBlock& block = *blocks.back();
-        block.rows.reserve(cut.end - first);
-        block.hostFormats = hostFormats;
-        block.impliedRuns = impliedRuns;
-        block.madeParagraphs = madeParagraphs;
+        if (blocks.size() == 1)
+            block.ShareLookups();
+        else
+            block.hostFormats = blocks.front()->hostFormats,
+            block.madeParagraphs = blocks.front()->madeParagraphs,
+            block.impliedRuns = blocks.front()->impliedRuns;
+        block.rows.reserve(cut.end - cut.first);
         block.counts = cut.counts;
-        first = cut.end;
     }
     // The rows move into the room made for them.
-    first = 0;
-    for (std::size_t b = 0; b < cuts.size(); first = cuts[b++].end)
-        for (std::size_t r = first; r < cuts[b].end; ++r) blocks[b]->rows.push_back(std::move(rows[r]));
+    auto& rows = document.rows;
+    for (std::size_t b = 0; b < cuts.size(); ++b)
+        for (std::size_t r = cuts[b].first; r < cuts[b].end; ++r)
+            blocks[b]->rows.push_back(std::move(rows[r]));
     rows.clear();
     return blocks;
 }
@@ -601,7 +587,8 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
         }
         const BigPar& format = it->second.format;
         const std::uint16_t index =
-            block.lastParagraphFormat != 0 && SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format)
+            block.lastParagraphFormat != 0 &&
+                    SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format)
                 ? block.lastParagraphFormat
                 : AddHashedParagraphFormat(block, format, it->second.hash);
         PushParagraphBlock(block, index, first);

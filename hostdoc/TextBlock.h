@@ -178,12 +178,16 @@ public:
         return std::u16string_view(stringText).substr(string.offset, string.size);
     }
 
-    // Empties the text and the lists once the block is written (the rows
-    // and records go; the other lists keep their room for ReuseLists).
+    // Empties the text and the lists once the block is written (the
+    // records go; the other lists keep their room for the next rows).
     void Clear();
-    // Takes over the emptied lists of a block written before this one is
-    // built, so that the blocks of a document reuse one set of lists.
-    void ReuseLists(TextBlock& written);
+    // Empties the block for the next rows of its document, as made (the
+    // default face string 1) but for the room of its lists and the
+    // lookups it shares.
+    void Restart();
+    // Makes the lookups the blocks of one document share (hostFormats and
+    // those after it).
+    void ShareLookups();
 
     // Lookups behind the deduplication: a hash of the record bytes or of
     // the text to the 1-based indexes of the entries.
@@ -290,9 +294,17 @@ void LayOutCellRecords(TextBlock& block);
 // Rows in groups: a row with a cell below the first row of a merged range
 // joins the group before it.
 [[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document);
-// The document's rows move into the blocks (it keeps none, and keeps them
-// all when this fails). Throws 9 when one row group alone needs more than a
-// block's text.
+// The blocks the document's rows are cut into: rows [first, end) and what
+// their cells add up to. Throws 9 when one row group alone needs more than
+// a block's text.
+struct BlockCut {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    BlockCounts counts;
+};
+[[nodiscard]] std::vector<BlockCut> CutTextBlocks(const OutputDocument& document);
+// The blocks of CutTextBlocks, sharing their lookups: the document's rows
+// move into them (it keeps none, and keeps them all when this fails).
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
 // Fills the block text and lists, sets every cell record's text positions,
