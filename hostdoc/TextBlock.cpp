@@ -323,12 +323,13 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     for (const BlockCut& cut : cuts) {
         blocks.push_back(std::make_shared<TextBlock>(std::vector<std::shared_ptr<Row>>(), document));
         TextBlock& block = *blocks.back();
-        if (blocks.size() == 1)
+        if (blocks.size() == 1) {
             block.ShareLookups();
-        else
-            block.hostFormats = blocks.front()->hostFormats,
-            block.madeParagraphs = blocks.front()->madeParagraphs,
+        } else {
+            block.hostFormats = blocks.front()->hostFormats;
+            block.madeParagraphs = blocks.front()->madeParagraphs;
             block.impliedRuns = blocks.front()->impliedRuns;
+        }
         block.rows.reserve(cut.end - cut.first);
         block.counts = cut.counts;
     }

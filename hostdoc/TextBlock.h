@@ -218,9 +218,8 @@ public:
     // What a cell without runs of its own or a field gets from its format
     // and type, which alone decide it: the pairs seen in this block with
     // their results, in a table open-addressed by a hash of the pair. Past
-    // half full it takes no more pairs, so a probe always ends. Made when
-    // the block's paragraphs are built and released with its lists: the
-    // blocks of a document are all cut before the first is written.
+    // half full it takes no more pairs, so a probe always ends. Filled as
+    // the block's paragraphs are built and emptied with its lists.
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
         QVFontBlock run;  // a run like the cell's, but for start and length

@@ -186,6 +186,25 @@ TEST(HostDocumentWriter, BlockTextLimit) {
     }
 }
 
+// The grid's rows go as their blocks are written, and on a failure too.
+TEST(HostDocumentWriter, TheDocumentKeepsNoRows) {
+    struct Case {
+        const char* name;
+        std::size_t lastUnits;  // of the last row's one cell
+        int result;
+    };
+    const Case cases[] = {{"written", 10, 0}, {"too long a row", 65534, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridBuilder grid;
+        for (std::int32_t r = 0; r < 5; ++r) grid.Put(0, r, std::u16string(900, u'x'));
+        grid.Put(0, 5, std::u16string(c.lastUnits, u'z'));
+        grid.Finish();
+        EXPECT_EQ(ThrownResult([&] { GlobalFree(WriteHostDocument(grid.doc)); }), c.result);
+        EXPECT_TRUE(grid.doc.rows.empty());
+    }
+}
+
 TEST(HostDocumentWriter, AllocationFailuresFreeTheOutput) {
     struct Case {
         const char* name;
