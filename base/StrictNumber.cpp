@@ -183,8 +183,42 @@ template <>
     }
 }
 
+// The full reading of a checked text whose digits make no double in one
+// step: false when it is out of range (or refused after all).
 template <typename Char>
-bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDecimal* decimal) {
+[[gnu::noinline]] bool ReadInFull(std::basic_string_view<Char> text, double* value) {
+    const std::size_t n = text.size();
+    char small[128];
+    std::string large;
+    char* narrow = small;
+    if (n >= sizeof small) {
+        large.resize(n + 1);
+        narrow = large.data();
+    }
+    for (std::size_t k = 0; k < n; ++k) narrow[k] = static_cast<char>(text[k]);
+    narrow[n] = '\0';
+    // from_chars rounds as strtod does (to nearest, ties to even) and takes
+    // no sign '+'; a result out of its range (an overflow, or an underflow it
+    // does not round) is left to strtod, which rounds a tiny value to zero
+    // or a subnormal and makes a huge one infinite.
+    const char* const start = narrow[0] == '+' ? narrow + 1 : narrow;
+    double v = 0;
+    const std::from_chars_result read = std::from_chars(start, narrow + n, v);
+    if (read.ec == std::errc::result_out_of_range) {
+        char* stop = nullptr;
+        v = strtod_l(narrow, &stop, ClassicLocale());
+        if (stop != narrow + n) return false;
+    } else if (read.ec != std::errc() || read.ptr != narrow + n) {
+        return false;
+    }
+    if (std::isinf(v)) return false;
+    *value = v;
+    return true;
+}
+
+template <typename Char>
+[[gnu::always_inline]] inline bool ReadStrictDouble(std::basic_string_view<Char> text, double* value,
+                                                    ExactDecimal* decimal) {
     // Check the classic notation first, then read the checked text. The
     // digits are gathered on the way: a mantissa of at most 2^53 times or
     // over an exact power of ten is one correctly rounded operation, the
@@ -263,31 +297,8 @@ bool ReadStrictDouble(std::basic_string_view<Char> text, double* value, ExactDec
         return true;
     }
 
-    const std::size_t n = text.size();
-    char small[128];
-    std::string large;
-    char* narrow = small;
-    if (n >= sizeof small) {
-        large.resize(n + 1);
-        narrow = large.data();
-    }
-    for (std::size_t k = 0; k < n; ++k) narrow[k] = static_cast<char>(text[k]);
-    narrow[n] = '\0';
-    // from_chars rounds as strtod does (to nearest, ties to even) and takes
-    // no sign '+'; a result out of its range (an overflow, or an underflow it
-    // does not round) is left to strtod, which rounds a tiny value to zero
-    // or a subnormal and makes a huge one infinite.
-    const char* const start = narrow[0] == '+' ? narrow + 1 : narrow;
     double v = 0;
-    const std::from_chars_result read = std::from_chars(start, narrow + n, v);
-    if (read.ec == std::errc::result_out_of_range) {
-        char* stop = nullptr;
-        v = strtod_l(narrow, &stop, ClassicLocale());
-        if (stop != narrow + n) return refuse();
-    } else if (read.ec != std::errc() || read.ptr != narrow + n) {
-        return refuse();
-    }
-    if (std::isinf(v)) return refuse();
+    if (!ReadInFull(text, &v)) return refuse();
     if (value) *value = v;
     giveWritten();
     return true;

@@ -409,7 +409,11 @@ DateSystemScope::DateSystemScope(DateSystem system) noexcept : previous_(DateSys
 
 DateSystemScope::~DateSystemScope() { DateSystemSetting() = previous_; }
 
-bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionDigits, DateSystem system) {
+namespace {
+
+// SplitSerialDate, inlined where a value is rendered.
+[[gnu::always_inline]] inline bool SplitSerial(double value, DateTimeParts* parts,
+                                               std::uint32_t fractionDigits, DateSystem system) {
     if (fractionDigits < 1 || fractionDigits > 3) fractionDigits = 3;
     const std::int64_t perSecond = fractionDigits == 1 ? 10 : fractionDigits == 2 ? 100 : 1000;
     const std::int64_t perDay = kSecondsPerDay * perSecond;
@@ -451,6 +455,12 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
     return true;
 }
 
+}  // namespace
+
+bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionDigits, DateSystem system) {
+    return SplitSerial(value, parts, fractionDigits, system);
+}
+
 std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
                                      const UserLocaleInfo& names) {
     std::u16string out;
@@ -472,8 +482,8 @@ void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, doubl
         // A duration below zero: "-" and the fields of its length.
         const bool negative = traits.elapsed && value < 0;
         DateTimeParts parts;
-        if (SplitSerialDate(negative ? -value : value, &parts,
-                            std::min<std::uint32_t>(traits.fractionDigits, 3), CurrentDateSystem())) {
+        if (SplitSerial(negative ? -value : value, &parts, std::min<std::uint32_t>(traits.fractionDigits, 3),
+                        CurrentDateSystem())) {
             const UserLocaleInfo& names = UserLocale();
             out.clear();
             if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');

@@ -66,6 +66,26 @@ char* WriteDigitsBackwards(std::uint64_t n, char* end) {
     return end;
 }
 
+// "00" to "99" in UTF-16, so that digits are written two at a time.
+constexpr std::array<char16_t, 200> kDigitPairs16 = [] {
+    std::array<char16_t, 200> pairs{};
+    for (std::size_t k = 0; k < 200; ++k) pairs[k] = static_cast<char16_t>(kDigitPairs[k]);
+    return pairs;
+}();
+
+// The last `count` digits of n (zeros in front where n has fewer) written
+// to the `count` units before end.
+[[gnu::always_inline]] inline void WriteDigitsBackwards(std::uint64_t n, std::int64_t count, char16_t* end) {
+    for (; count >= 2; count -= 2) {
+        const auto pair = static_cast<std::size_t>(n % 100) * 2;
+        n /= 100;
+        end -= 2;
+        end[0] = kDigitPairs16[pair];
+        end[1] = kDigitPairs16[pair + 1];
+    }
+    if (count > 0) end[-1] = static_cast<char16_t>(u'0' + n % 10);
+}
+
 // 10^0 to 10^19.
 constexpr std::uint64_t kPowersOfTen[] = {1ULL,
                                           10ULL,
@@ -220,8 +240,9 @@ DecimalForm DecimalFormOf(double magnitude) {
 // of the kept digits is that close: then, and for a value that is not a
 // normal double, false is returned and nothing is known. The digits come
 // as digits x 10^exponent, digits without trailing zeros (0 for zero).
-bool RoundedDigitsOfWritten(const ExactDecimal& decimal, double magnitude, int keep, std::uint64_t& digits,
-                            std::int64_t& exponent) {
+[[gnu::always_inline]] inline bool RoundedDigitsOfWritten(const ExactDecimal& decimal, double magnitude,
+                                                          int keep, std::uint64_t& digits,
+                                                          std::int64_t& exponent) {
     if (!decimal.hasWritten) return false;
     std::uint64_t mantissa = decimal.written;
     if (mantissa == 0) {
@@ -327,6 +348,55 @@ void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& f
     }
 }
 
+// WriteGeneralDigits for the digits (1 to 10 of them, the last not zero)
+// x 10^exponent, written from the integer two digits at a time.
+void WriteGeneralOfDigits(std::u16string& out, bool negative, std::uint64_t digits, std::int64_t exponent) {
+    const std::int64_t count = DigitCount(digits);
+    const std::int64_t point = count + exponent;
+    const std::int64_t shownExponent = point - 1;
+    const bool inPlace = shownExponent >= -4 && shownExponent < kGeneralDigits;
+    const auto exponentMagnitude =
+        static_cast<std::uint64_t>(shownExponent < 0 ? -shownExponent : shownExponent);
+    const std::int64_t exponentDigits = exponentMagnitude < 100 ? 2 : 3;  // doubles end at 10^308
+    std::int64_t length = negative ? 1 : 0;
+    if (!inPlace)
+        length += count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
+    else if (point <= 0)
+        length += 2 - point + count;
+    else
+        length += point >= count ? point : count + 1;
+    out.resize(static_cast<std::size_t>(length));
+    char16_t* p = out.data();
+    if (negative) *p++ = u'-';
+    if (!inPlace) {
+        const std::uint64_t rest = kPowersOfTen[count - 1];
+        *p++ = static_cast<char16_t>(u'0' + digits / rest);
+        if (count > 1) {
+            *p++ = u'.';
+            WriteDigitsBackwards(digits % rest, count - 1, p + count - 1);
+            p += count - 1;
+        }
+        *p++ = u'e';
+        *p++ = shownExponent < 0 ? u'-' : u'+';
+        if (exponentDigits == 3) *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 100);
+        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 10 % 10);
+        *p = static_cast<char16_t>(u'0' + exponentMagnitude % 10);
+    } else if (point <= 0) {
+        *p++ = u'0';
+        *p++ = u'.';
+        for (std::int64_t k = point; k < 0; ++k) *p++ = u'0';
+        WriteDigitsBackwards(digits, count, p + count);
+    } else if (point >= count) {
+        WriteDigitsBackwards(digits, count, p + count);
+        for (std::int64_t k = count; k < point; ++k) p[k] = u'0';
+    } else {
+        const std::uint64_t unit = kPowersOfTen[count - point];
+        WriteDigitsBackwards(digits / unit, point, p + point);
+        p[point] = u'.';
+        WriteDigitsBackwards(digits % unit, count - point, p + count + 1);
+    }
+}
+
 // The General form written into out. A normal double's 10-digit rounding
 // is that of its shortest text, doubles lying far closer together than
 // decimals of 10 digits, unless that text ends exactly halfway ("...5" as
@@ -358,9 +428,10 @@ bool WriteGeneralOfWritten(std::u16string& out, double value, const ExactDecimal
     if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude) ||
         (magnitude < kGeneralIntegerLimit && magnitude == std::trunc(magnitude)))
         return false;
-    DecimalForm form;
-    if (!RoundedFormOfWritten(decimal, magnitude, kGeneralDigits, form)) return false;
-    WriteGeneralDigits(out, value < 0, form);
+    std::uint64_t digits = 0;
+    std::int64_t exponent = 0;
+    if (!RoundedDigitsOfWritten(decimal, magnitude, kGeneralDigits, digits, exponent)) return false;
+    WriteGeneralOfDigits(out, value < 0, digits, exponent);
     return true;
 }
 
@@ -549,8 +620,9 @@ std::int64_t SeparatorCount(const SectionLayout& layout, std::int64_t width) {
 // digits wide and whose fraction has fractionLength places (the length is
 // known, so the text is written in place), and writes what comes before the
 // digits: the sign and the prefix, in their order. Returns where the digits go.
-char16_t* BeginNumberText(std::u16string& out, const SectionLayout& layout, const FixedTexts& fixed,
-                          bool minus, bool signFirst, std::int64_t width, std::int64_t fractionLength) {
+[[gnu::always_inline]] inline char16_t* BeginNumberText(std::u16string& out, const SectionLayout& layout,
+                                                        const FixedTexts& fixed, bool minus, bool signFirst,
+                                                        std::int64_t width, std::int64_t fractionLength) {
     const std::int64_t numberLength =
         width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
@@ -582,12 +654,34 @@ char16_t* WriteGroupedInteger(char16_t* p, const SectionLayout& layout, std::int
     return p;
 }
 
+// The integer part of a number, `width` digits (n's, zeros in front),
+// separated in threes from the right when grouping, written back from end.
+[[gnu::always_inline]] inline void WriteIntegerBackwards(std::uint64_t n, std::int64_t width, bool grouping,
+                                                         char16_t* end) {
+    if (!grouping) {
+        WriteDigitsBackwards(n, width, end);
+        return;
+    }
+    for (; width > 3; width -= 3) {
+        const std::uint64_t group = n % 1000;
+        n /= 1000;
+        end -= 4;
+        end[0] = kThousandsSeparator;
+        end[1] = static_cast<char16_t>(u'0' + group / 100);
+        const auto pair = static_cast<std::size_t>(group % 100) * 2;
+        end[2] = kDigitPairs16[pair];
+        end[3] = kDigitPairs16[pair + 1];
+    }
+    WriteDigitsBackwards(n, width, end);
+}
+
 // The number written under a section from its rounded digits (as
 // RoundedDigitsOfWritten gives them, the exponent moved by the section's
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
 // False, writing nothing, when the digits would not fit in 64 bits.
-bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singleSection, bool negative,
-                        std::uint64_t digits, std::int64_t exponent) {
+[[gnu::always_inline]] inline bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed,
+                                                      bool singleSection, bool negative, std::uint64_t digits,
+                                                      std::int64_t exponent) {
     const SectionLayout& layout = fixed.layout;
     constexpr std::int64_t kMaxUnitDigits = 18;
     const std::int64_t places = layout.fractionZeros + layout.fractionOptionals;
@@ -606,61 +700,37 @@ bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed, bool singl
             units = digits * kPowersOfTen[-dropped];
         }
     }
-    const std::uint64_t whole = units / kPowersOfTen[places];
-    const std::uint64_t fraction = units % kPowersOfTen[places];
+    const std::uint64_t unit = kPowersOfTen[places];
+    const std::uint64_t whole = units / unit;
+    std::uint64_t fraction = units - whole * unit;
     // A value that rounds to zero shows no sign.
     const bool minus = negative && units != 0;
     // Under a single section the sign leads the whole text ("-$12.30").
     const bool signFirst = minus && singleSection;
 
-    std::array<char, 20> wholeText;
-    const char* const wholeEnd = wholeText.data() + wholeText.size();
-    const char* const wholeFirst =
-        whole != 0 ? WriteDigitsBackwards(whole, wholeText.data() + wholeText.size()) : wholeEnd;
-    const std::int64_t integerLength = wholeEnd - wholeFirst;
+    const std::int64_t integerLength = whole != 0 ? DigitCount(whole) : 0;
+    // The fraction's places up to its last digit that is not zero; those
+    // digits are what is left of it.
     std::int64_t fractionShown = 0;
     if (fraction != 0) {
-        std::uint64_t rest = fraction;
         fractionShown = places;
-        while (rest % 10 == 0) {
-            rest /= 10;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
             --fractionShown;
         }
     }
     const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
     const std::int64_t width = IntegerWidth(layout, integerLength);
     char16_t* p = BeginNumberText(out, layout, fixed, minus, signFirst, width, fractionLength);
-    const std::int64_t padding = width - integerLength;
-    if (padding == 0) {
-        // The digits as they are, the leftmost group holding what remains
-        // after the groups of three.
-        const char* d = wholeFirst;
-        const std::int64_t leading = layout.grouping && integerLength % 3 != 0 ? integerLength % 3
-                                     : layout.grouping && integerLength > 0    ? 3
-                                                                               : integerLength;
-        for (std::int64_t k = 0; k < leading; ++k) *p++ = static_cast<char16_t>(*d++);
-        while (d != wholeEnd) {
-            p[0] = kThousandsSeparator;
-            p[1] = static_cast<char16_t>(d[0]);
-            p[2] = static_cast<char16_t>(d[1]);
-            p[3] = static_cast<char16_t>(d[2]);
-            p += 4;
-            d += 3;
-        }
-    } else {
-        // Zeros first: the lone "0", or the "0" placeholders past the digits.
-        p = WriteGroupedInteger(p, layout, width, padding,
-                                [&](std::int64_t k) { return static_cast<char16_t>(wholeFirst[k]); });
-    }
+    // The integer part from its last digit back: the digits, then the
+    // zeros of the "0" placeholders past them, in groups of three.
+    p += width + SeparatorCount(layout, width);
+    WriteIntegerBackwards(whole, width, layout.grouping, p);
     if (fractionLength > 0) {
         *p++ = kDecimalPoint;
-        // The fraction's digits, zero-padded to all the places; what
-        // follows the shown ones is zeros.
-        std::array<char, 20> fractionText;
-        char* const fractionEnd = fractionText.data() + places;
-        char* fractionFirst = fraction != 0 ? WriteDigitsBackwards(fraction, fractionEnd) : fractionEnd;
-        while (fractionFirst != fractionText.data()) *--fractionFirst = '0';
-        for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = static_cast<char16_t>(fractionText[k]);
+        WriteDigitsBackwards(fraction, fractionShown, p + fractionShown);
+        for (std::int64_t k = fractionShown; k < fractionLength; ++k) p[k] = u'0';
+        p += fractionLength;
     }
     fixed.Suffix(p);
     return true;
@@ -881,8 +951,9 @@ CellNumberFormat::CellNumberFormat(std::u16string_view code) {
 namespace {
 
 // FormatValue under a prepared format (null: General).
-void FormatPrepared(std::u16string& out, double value, const ExactDecimal& decimal,
-                    const CellNumberFormat::Prepared* prepared) {
+[[gnu::always_inline]] inline void FormatPrepared(std::u16string& out, double value,
+                                                  const ExactDecimal& decimal,
+                                                  const CellNumberFormat::Prepared* prepared) {
     if (prepared) {
         const ParsedNumberFormat& parsed = *prepared->parsed;
         if (parsed.kind == FormatKind::DateTime) {
