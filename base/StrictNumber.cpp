@@ -112,13 +112,19 @@ double ScaledMantissa(std::uint64_t mantissa, std::int64_t scale) {
 // (which may wrap: it is used only when there are at most 19 digits);
 // returns the end of the run. Units outside ASCII are no digits.
 template <typename Char>
-const Char* ScanDigits(const Char* /*text*/, const Char* p, const Char* end, std::uint64_t& mantissa) {
+const Char* ScanDigitsOneByOne(const Char* p, const Char* end, std::uint64_t& mantissa) {
     for (; p != end; ++p) {
         const unsigned digit = DigitValue(*p);
         if (digit > 9) break;
         mantissa = mantissa * 10 + digit;
     }
     return p;
+}
+
+// The same for a run that is often long, as fractions are.
+template <typename Char>
+const Char* ScanDigits(const Char* p, const Char* end, std::uint64_t& mantissa) {
+    return ScanDigitsOneByOne(p, end, mantissa);
 }
 
 // 8-bit text takes eight units at a time. A word holds the units in
@@ -129,8 +135,8 @@ std::uint64_t LoadEight(const char* p) {
     return word;
 }
 
-// A word with bits set in the high half of every byte that is no digit,
-// from the first such byte on (a carry past it may mark later bytes too).
+// Zero when all eight bytes of the word are digits: each byte's high half
+// must be 3, and stay 3 when 6 is added.
 std::uint64_t NonDigitBytes(std::uint64_t word) {
     constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
     constexpr std::uint64_t kDigitHalves = 0x3030303030303030;
@@ -138,11 +144,10 @@ std::uint64_t NonDigitBytes(std::uint64_t word) {
            (((word + 0x0606060606060606) & kHighHalves) ^ kDigitHalves);
 }
 
-// The value of the first `count` (1 to 8) bytes of a word, all digits:
-// shifted up, the bytes past them leave and zeros come in front, then
-// pairs, fours and the eight are joined by multiplying.
-std::uint64_t ValueOfDigits(std::uint64_t word, unsigned count) {
-    word = (word - 0x3030303030303030) << (8 * (8 - count));
+// The value of a word's eight digits: pairs, fours and the eight joined
+// by multiplying.
+std::uint64_t ValueOfEightDigits(std::uint64_t word) {
+    word -= 0x3030303030303030;
     word = word * 10 + (word >> 8);
     word = ((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
             ((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
@@ -150,37 +155,18 @@ std::uint64_t ValueOfDigits(std::uint64_t word, unsigned count) {
     return static_cast<std::uint32_t>(word);
 }
 
-constexpr std::uint64_t kSmallPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 template <>
-[[gnu::always_inline]] inline const char* ScanDigits(const char* text, const char* p, const char* end,
+[[gnu::always_inline]] inline const char* ScanDigits(const char* p, const char* end,
                                                      std::uint64_t& mantissa) {
-    for (;;) {
-        const std::ptrdiff_t left = end - p;
-        std::uint64_t word;
-        if (left >= 8) {
-            word = LoadEight(p);
-        } else if (left == 0) {
-            return p;
-        } else if (end - text >= 8) {
-            // The text's last eight units, those before p shifted out; the
-            // zeros shifted in are no digits.
-            word = LoadEight(end - 8) >> (8 * (8 - left));
-        } else {
-            for (; p != end; ++p) {
-                const unsigned digit = DigitValue(*p);
-                if (digit > 9) break;
-                mantissa = mantissa * 10 + digit;
-            }
-            return p;
-        }
-        const std::uint64_t nonDigits = NonDigitBytes(word);
-        const unsigned count = nonDigits == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8;
-        if (count == 0) return p;
-        mantissa = mantissa * kSmallPowersOfTen[count] + ValueOfDigits(word, count);
-        p += count;
-        if (count < 8) return p;
+    // Whole groups of eight digits at once; what is left is shorter than
+    // a group, and cheaper one by one.
+    while (end - p >= 8) {
+        const std::uint64_t word = LoadEight(p);
+        if (NonDigitBytes(word) != 0) break;
+        mantissa = mantissa * 100000000 + ValueOfEightDigits(word);
+        p += 8;
     }
+    return ScanDigitsOneByOne(p, end, mantissa);
 }
 
 // The full reading of a checked text whose digits make no double in one
@@ -238,12 +224,13 @@ template <typename Char>
     // at most 19 of them (leading zeros included), so that it never wrapped.
     std::uint64_t mantissa = 0;
     std::int64_t scale = 0;
-    const Char* digitsEnd = ScanDigits(first, p, end, mantissa);
+    // Integer parts are mostly short, fractions long.
+    const Char* digitsEnd = ScanDigitsOneByOne(p, end, mantissa);
     std::size_t digits = static_cast<std::size_t>(digitsEnd - p);
     p = digitsEnd;
     if (p != end && *p == Char('.')) {
         ++p;
-        digitsEnd = ScanDigits(first, p, end, mantissa);
+        digitsEnd = ScanDigits(p, end, mantissa);
         digits += static_cast<std::size_t>(digitsEnd - p);
         scale = -static_cast<std::int64_t>(digitsEnd - p);
         p = digitsEnd;

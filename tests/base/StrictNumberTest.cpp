@@ -130,12 +130,15 @@ TEST(StrictNumber, ReadsDigitRunsOfEveryLengthAndPlace) {
         }
         for (std::size_t place = 0; place < length; ++place) {
             for (const char stray : {'/', ':', ' ', 'a', '\x80', '\0'}) {
-                std::string text = run;
-                text[place] = stray;
-                SCOPED_TRACE(text);
-                double value = 1;
-                EXPECT_FALSE(Vexlor::ParseStrictDouble(text, &value));
-                EXPECT_EQ(value, 0);
+                std::string digits = run;
+                digits[place] = stray;
+                // As an integer part and as a fraction.
+                for (const std::string& text : {digits, "0." + digits}) {
+                    SCOPED_TRACE(text);
+                    double value = 1;
+                    EXPECT_FALSE(Vexlor::ParseStrictDouble(text, &value));
+                    EXPECT_EQ(value, 0);
+                }
             }
         }
     }
