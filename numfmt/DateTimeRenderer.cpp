@@ -114,6 +114,46 @@ private:
     out.Advance(4);
 }
 
+// The parts of a serial that a section's steps show, so that only those
+// are worked out.
+enum PartBits : std::uint8_t {
+    kCalendarDay = 1,  // year, month and day
+    kWeekday = 2,
+    kTimeOfDay = 4,  // hour, minute, second (the fraction always)
+    kTotals = 8,     // the elapsed totals
+};
+
+// The part bits of the steps; elapsed sections also show their sign from
+// the totals.
+std::uint8_t PartsShownBy(const std::vector<DateTimeStep>& steps, bool elapsed) {
+    using Kind = DateTimeStep::Kind;
+    std::uint8_t parts = elapsed ? kTotals | kTimeOfDay : 0;
+    for (const DateTimeStep& step : steps) {
+        switch (step.kind) {
+            case Kind::Year2:
+            case Kind::Year4:
+            case Kind::Month:
+            case Kind::MonthShort:
+            case Kind::MonthFull:
+            case Kind::MonthLetter:
+            case Kind::Day: parts |= kCalendarDay; break;
+            case Kind::DayShort:
+            case Kind::DayFull: parts |= kWeekday; break;
+            case Kind::Hour:
+            case Kind::Minute:
+            case Kind::Second:
+            case Kind::AmPm: parts |= kTimeOfDay; break;
+            case Kind::TotalHours:
+            case Kind::TotalMinutes:
+            case Kind::TotalSeconds: parts |= kTotals; break;
+            case Kind::Text:
+            case Kind::Fraction:
+            case Kind::LocaleDecimalPoint: break;
+        }
+    }
+    return parts;
+}
+
 // The steps that write a section, as AppendSection writes it.
 std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
     using Kind = DateTimeStep::Kind;
@@ -219,7 +259,10 @@ DateTimeSectionTraits TraitsOf(const FormatSection& section, bool withSteps = fa
             default: break;
         }
     }
-    if (withSteps) traits.steps = StepsOf(section);
+    if (withSteps) {
+        traits.steps = StepsOf(section);
+        traits.partsShown = PartsShownBy(traits.steps, traits.elapsed);
+    }
     return traits;
 }
 
@@ -413,7 +456,8 @@ namespace {
 
 // SplitSerialDate, inlined where a value is rendered.
 [[gnu::always_inline]] inline bool SplitSerial(double value, DateTimeParts* parts,
-                                               std::uint32_t fractionDigits, DateSystem system) {
+                                               std::uint32_t fractionDigits, DateSystem system,
+                                               std::uint8_t shown = 0xFF) {
     if (fractionDigits < 1 || fractionDigits > 3) fractionDigits = 3;
     const std::int64_t perSecond = fractionDigits == 1 ? 10 : fractionDigits == 2 ? 100 : 1000;
     const std::int64_t perDay = kSecondsPerDay * perSecond;
@@ -437,21 +481,27 @@ namespace {
     const auto days =
         static_cast<std::uint32_t>(seconds / kSecondsPerDay) + static_cast<std::uint32_t>(firstDay);
     const auto ofDay = static_cast<std::uint32_t>(seconds - std::uint64_t(days - firstDay) * kSecondsPerDay);
-    const CivilDate date = CivilDateOf(days);
-    parts->year = date.year;
-    parts->month = date.month;
-    parts->day = date.day;
+    if (shown & kCalendarDay) {
+        const CivilDate date = CivilDateOf(days);
+        parts->year = date.year;
+        parts->month = date.month;
+        parts->day = date.day;
+    }
     // Serial 0, 1899-12-30, was a Saturday.
-    parts->weekday = (days + 6) % 7;
-    parts->hour = ofDay / 3600;
-    const std::uint32_t minutesOfDay = ofDay / 60;
-    parts->minute = minutesOfDay - parts->hour * 60;
-    parts->second = ofDay - minutesOfDay * 60;
+    if (shown & kWeekday) parts->weekday = (days + 6) % 7;
+    if (shown & kTimeOfDay) {
+        parts->hour = ofDay / 3600;
+        const std::uint32_t minutesOfDay = ofDay / 60;
+        parts->minute = minutesOfDay - parts->hour * 60;
+        parts->second = ofDay - minutesOfDay * 60;
+    }
     parts->fraction = static_cast<std::uint32_t>(count - seconds * static_cast<std::uint64_t>(perSecond));
     parts->fractionDigits = fractionDigits;
-    parts->totalHours = static_cast<std::int64_t>(seconds / 3600);
-    parts->totalMinutes = static_cast<std::int64_t>(seconds / 60);
-    parts->totalSeconds = static_cast<std::int64_t>(seconds);
+    if (shown & kTotals) {
+        parts->totalHours = static_cast<std::int64_t>(seconds / 3600);
+        parts->totalMinutes = static_cast<std::int64_t>(seconds / 60);
+        parts->totalSeconds = static_cast<std::int64_t>(seconds);
+    }
     return true;
 }
 
@@ -483,7 +533,7 @@ void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, doubl
         const bool negative = traits.elapsed && value < 0;
         DateTimeParts parts;
         if (SplitSerial(negative ? -value : value, &parts, std::min<std::uint32_t>(traits.fractionDigits, 3),
-                        CurrentDateSystem())) {
+                        CurrentDateSystem(), traits.partsShown)) {
             const UserLocaleInfo& names = UserLocale();
             out.clear();
             if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');

@@ -268,6 +268,9 @@ struct DateTimeSectionTraits {
     bool amPm = false;
     std::uint32_t fractionDigits = 0;  // the longest run of "0"
     std::vector<DateTimeStep> steps;   // the section's pieces, in order
+    // The parts the steps show, as DateTimeRenderer's part bits; all
+    // until the steps are known.
+    std::uint8_t partsShown = 0xFF;
 };
 
 struct ParsedNumberFormat {
