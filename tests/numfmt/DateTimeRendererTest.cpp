@@ -70,6 +70,8 @@ TEST_F(DateTimeRendererTest, TimesAndAmPm) {
         {u"mmss.0", kNewYear2024 + 0.5 * kSecond, u"0000.5"},
         {u"ss.00", kNewYear2024 + 12.5 * kSecond, u"12.50"},
         {u"ss.0000", kNewYear2024 + 12.5 * kSecond, u"12.5000"},
+        {u"AM/PM", kNewYear2024 + 0.75, u"PM"},  // the hour decides, though none is shown
+        {u"dddd", kNewYear2024 + 0.75, u"Monday"},
     });
 }
 
