@@ -654,6 +654,15 @@ char16_t* WriteGroupedInteger(char16_t* p, const SectionLayout& layout, std::int
     return p;
 }
 
+// "," and the three digits of 0 to 999, each written as one piece.
+constexpr auto kSeparatedGroups = [] {
+    std::array<std::array<char16_t, 4>, 1000> groups{};
+    for (std::size_t k = 0; k < 1000; ++k)
+        groups[k] = {kThousandsSeparator, static_cast<char16_t>(u'0' + k / 100),
+                     static_cast<char16_t>(u'0' + k / 10 % 10), static_cast<char16_t>(u'0' + k % 10)};
+    return groups;
+}();
+
 // The integer part of a number, `width` digits (n's, zeros in front),
 // separated in threes from the right when grouping, written back from end.
 [[gnu::always_inline]] inline void WriteIntegerBackwards(std::uint64_t n, std::int64_t width, bool grouping,
@@ -663,14 +672,10 @@ char16_t* WriteGroupedInteger(char16_t* p, const SectionLayout& layout, std::int
         return;
     }
     for (; width > 3; width -= 3) {
-        const std::uint64_t group = n % 1000;
+        const auto group = static_cast<std::size_t>(n % 1000);
         n /= 1000;
         end -= 4;
-        end[0] = kThousandsSeparator;
-        end[1] = static_cast<char16_t>(u'0' + group / 100);
-        const auto pair = static_cast<std::size_t>(group % 100) * 2;
-        end[2] = kDigitPairs16[pair];
-        end[3] = kDigitPairs16[pair + 1];
+        std::memcpy(end, kSeparatedGroups[group].data(), 4 * sizeof(char16_t));
     }
     WriteDigitsBackwards(n, width, end);
 }
