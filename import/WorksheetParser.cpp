@@ -152,8 +152,6 @@ std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string
     return out;
 }
 
-std::int32_t WorksheetParser::ElementNamespace(std::string_view uri) { return names_.Namespace(uri); }
-
 std::int32_t WorksheetParser::AttributeNamespace(std::string_view uri, std::int32_t elementNamespace) {
     if (uri.empty()) return elementNamespace;
     const std::int32_t ns = names_.Namespace(uri);
@@ -190,19 +188,11 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
 
 void WorksheetParser::StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
                                    const SaxAttributes& attributes) {
-    switch (state_) {
-        case WorksheetParserState::SheetData:
-            if (names_.ElementName(localName) == El::row) {
-                const std::int32_t ns = ElementNamespace(uri);
-                if (IsSpreadsheetNamespace(ns)) {
-                    FlushText();
-                    StartRow(attributes, ns);
-                    return;
-                }
-            }
-            break;
-        case WorksheetParserState::Row: RowElementStart(uri, localName, prefix, attributes); return;
-        default: break;
+    // Inside a row only a cell's `f` and `is` come here (TakeStartElement
+    // takes the rest): one level of the row each, read as DOM fragments.
+    if (state_ == WorksheetParserState::Row) {
+        fragmentBudget_.Count();
+        ++rowDepth_;
     }
     XmlNodeReceiver::StartElement(uri, localName, prefix, attributes);
 }
@@ -250,8 +240,18 @@ std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std
 }
 
 bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {
+    if (state_ == WorksheetParserState::SheetData) {
+        // A row; anything else between rows goes on to the DOM.
+        std::int32_t ns = kNotInTable;
+        if (SpreadsheetLocalName(tag, ns) != "row") return false;
+        FlushText();
+        StartRow(tag.Attributes(), ns);
+        return true;
+    }
     if (state_ != WorksheetParserState::Row) return false;
-    // The same reading as RowElementStart's, by name rather than by id.
+    // As in a DOM fragment, every element is one level of the row, foreign
+    // and unknown ones too, and counts against the fragment budget; only a
+    // cell (at the row's level) and its value (one below) are read.
     const std::int32_t depth = rowDepth_ + 1;
     std::int32_t ns = kNotInTable;
     const std::string_view local =
@@ -272,32 +272,6 @@ void WorksheetParser::EndTakenElement() {
     // Only tags inside a row are taken, and a row's cells end before it.
     if (state_ != WorksheetParserState::Row) ThrowResult(ResultFailure);
     RowElementEnd();
-}
-
-void WorksheetParser::RowElementStart(std::string_view uri, std::string_view localName,
-                                      std::string_view prefix, const SaxAttributes& attributes) {
-    // As in a DOM fragment, every element is one level of the row, foreign
-    // and unknown ones too, and counts against the fragment budget.
-    fragmentBudget_.Count();
-    const std::int32_t depth = ++rowDepth_;
-    if (depth > 2 || (depth == 2 && !inCell_)) return;
-    const std::int32_t nameId = names_.ElementName(localName);
-    if (nameId == kNotInTable) return;
-    const std::int32_t ns = ElementNamespace(uri);
-    if (!IsSpreadsheetNamespace(ns)) return;
-    if (depth == 1) {
-        if (nameId == El::c) StartCell(attributes, ns);
-        return;
-    }
-    switch (nameId) {
-        case El::v:
-            inValue_ = true;
-            valueText_.clear();
-            break;
-        case El::f:
-        case El::is: XmlNodeReceiver::StartElement(uri, localName, prefix, attributes); break;
-        default: break;
-    }
 }
 
 void WorksheetParser::RowElementEnd() {

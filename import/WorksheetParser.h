@@ -72,8 +72,8 @@ public:
                       const SaxAttributes& attributes) override;
     void EndElement(std::string_view uri, std::string_view localName) override;
     void AppendCharacters(std::string_view utf8) override;
-    // Inside a row, every tag but a cell's `f` and `is` is taken before its
-    // name is split.
+    // A row, and inside it every tag but a cell's `f` and `is`, is taken
+    // before its name is split.
     bool TakeStartElement(const SaxRawTag& tag) override;
     void EndTakenElement() override;
 
@@ -93,11 +93,10 @@ private:
     void ReadSheetFormat(const DOM::Element& element);
     void ReadPageMargins(const DOM::Element& element);
     void ReadColumns(const DOM::Element& cols);
-    // The namespace of an element, or of an attribute of an element in
-    // elementNamespace (an unknown URI leaves the element's).
-    [[nodiscard]] std::int32_t ElementNamespace(std::string_view uri);
     // UTF-8 as UTF-16 in out (invalid sequences as in AppendUtf8).
     static std::u16string_view Widen(std::string_view utf8, std::u16string& out);
+    // The namespace of an attribute of an element in elementNamespace (an
+    // unknown URI leaves the element's).
     [[nodiscard]] std::int32_t AttributeNamespace(std::string_view uri, std::int32_t elementNamespace);
     // An attribute value as UTF-16, in one of the reader's buffers.
     std::u16string_view WideValue(std::string_view utf8);
@@ -109,9 +108,7 @@ private:
     // The local name of a tag in a spreadsheet namespace, and that
     // namespace; a view with no data for a tag in any other.
     std::string_view SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns);
-    // A start or end tag inside a row.
-    void RowElementStart(std::string_view uri, std::string_view localName, std::string_view prefix,
-                         const SaxAttributes& attributes);
+    // An end tag inside a row.
     void RowElementEnd();
     // <row>: places the row; its cells follow.
     void StartRow(const SaxAttributes& attributes, std::int32_t ns);

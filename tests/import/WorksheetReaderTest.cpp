@@ -388,8 +388,8 @@ TEST_F(WorksheetReaderTest, StrictSheetsReadTheSame) {
     EXPECT_EQ(run.CellAt(1, 1)->mergeFlags, 0);  // the last column loses bit 2 in the trim
 }
 
-// Row content is read by namespace URI, whatever its prefix; a sheet may
-// mix the strict and transitional spreadsheet namespaces.
+// Rows and their content are read by namespace URI, whatever the prefix; a
+// sheet may mix the strict and transitional spreadsheet namespaces.
 TEST_F(WorksheetReaderTest, RowContentIsKnownByItsNamespace) {
     const std::string other = "xmlns:o=\"urn:other\"";
     const struct {
@@ -414,10 +414,13 @@ TEST_F(WorksheetReaderTest, RowContentIsKnownByItsNamespace) {
         {"formula and value", "<c r=\"J1\"><f>1+1</f><v>2</v></c>", u"2"},
         {"last", "<c r=\"K1\"><v>7</v></c>", u"7"},
     };
-    std::string row = "<sheetData><row r=\"1\">";
+    // A row in another namespace is no row: its cells are not read.
+    std::string row = "<sheetData><o:row " + other + " r=\"1\"><c><v>9</v></c></o:row>";
+    row += std::string("<x:row xmlns:x=\"") + xftest::kMainNs + "\" r=\"1\">";
     for (const auto& c : cases) row += c.cell;
-    row += "</row></sheetData>";
+    row += "</x:row></sheetData>";
     Import(row);
+    EXPECT_EQ(run.Output().rows.size(), 1u);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(run.TextAt(i, 0), cases[i].text);
