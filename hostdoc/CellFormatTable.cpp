@@ -136,12 +136,19 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
         }
         return buffer;
     };
-    // Rows whose slots are equal: the same formats and merge flags.
-    auto sameSlots = [](const Row& a, const Row& b) {
-        return a.cells.size() == b.cells.size() &&
-               std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), [](const Cell& x, const Cell& y) {
-                   return x.format == y.format && x.mergeFlags == y.mergeFlags;
-               });
+    // Rows whose slots are equal: the same formats and merge flags (the
+    // formats alone without merged cells, as counted when the block was cut).
+    std::size_t cellCount = 0;
+    for (const auto& row : rows) cellCount += row->cells.size();
+    const bool merges = block.counts.cells != cellCount || block.counts.mergeFlags != 0;
+    auto sameSlots = [merges](const Row& a, const Row& b) {
+        if (a.cells.size() != b.cells.size()) return false;
+        if (!merges)
+            return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                              [](const Cell& x, const Cell& y) { return x.format == y.format; });
+        return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), [](const Cell& x, const Cell& y) {
+            return x.format == y.format && x.mergeFlags == y.mergeFlags;
+        });
     };
     // A row like the row before, between rows like them both, with the
     // same height, has every key of the row before: it repeats its entries.

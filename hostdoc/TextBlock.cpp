@@ -643,10 +643,10 @@ namespace {
                                                 std::uint16_t& position,
                                                 const TextBlock::PlainCellStyle& plain) {
     record.numberFormatString = plain.numberFormatString;
-    QVFontBlock run = plain.run;
+    Append(block.fontBlocks, plain.run);
+    QVFontBlock& run = block.fontBlocks.back();
     run.start = position;
     run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
-    Append(block.fontBlocks, run);
     AppendCellText(block, cell, record, position);
     PushParagraphBlock(block, plain.paragraphFormat, NextParagraphStart(block));
 }
