@@ -108,6 +108,47 @@ double ScaledMantissa(std::uint64_t mantissa, std::int64_t scale) {
     return RoundToDouble(quotient, inexact, static_cast<int>(scale) - 64);
 }
 
+// ScaledMantissa for a scale below zero by one division of doubles, which
+// lands within an ulp of the exact quotient: it is kept when the exact
+// comparison in 128 bits shows it lies within half an ulp, false (for
+// ScaledMantissa) at a tie, at a power of two (whose ulp below is
+// smaller) or outside. v = significand x 2^e and the text's value is
+// mantissa / (5^k x 2^k), so with t = -(e + k) both sides are integers.
+bool CheckedQuotient(std::uint64_t mantissa, std::int64_t scale, double* value) {
+    const auto k = static_cast<std::size_t>(-scale);
+    const double v = static_cast<double>(mantissa) / kExactPowersOfTen[k];
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr std::uint64_t kHiddenBit = std::uint64_t(1) << 52;
+    const std::uint64_t significand = (bits & (kHiddenBit - 1)) | kHiddenBit;
+    if (significand == kHiddenBit) return false;
+    const int t = 1075 - static_cast<int>(bits >> 52) - static_cast<int>(k);
+    const Wide product = Wide(significand) * kPowersOfFive[k];
+    Wide exact, rounded, unit;
+    if (t >= 0) {
+        exact = Wide(mantissa) << t;
+        rounded = product;
+        unit = kPowersOfFive[k];
+    } else {
+        exact = mantissa;
+        rounded = product << -t;
+        unit = Wide(kPowersOfFive[k]) << -t;
+    }
+    const bool above = exact > rounded;
+    const Wide distance = above ? exact - rounded : rounded - exact;
+    if (2 * distance < unit) {
+        *value = v;
+        return true;
+    }
+    // The first rounding of the mantissa may have put it one ulp off: then
+    // the neighbour towards the exact value is the one, when that lies
+    // within half an ulp of this binade's (the neighbour's on that side).
+    if (distance >= unit || 2 * (unit - distance) >= unit) return false;
+    bits = above ? bits + 1 : bits - 1;
+    std::memcpy(value, &bits, sizeof bits);
+    return true;
+}
+
 // The digits from p on, most significant first, appended to mantissa
 // (which may wrap: it is used only when there are at most 19 digits);
 // returns the end of the run. Units outside ASCII are no digits.
@@ -278,7 +319,8 @@ template <typename Char>
         return true;
     }
     if (digits <= kMaxMantissaDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
-        const double v = ScaledMantissa(mantissa, scale);
+        double v;
+        if (scale >= 0 || !CheckedQuotient(mantissa, scale, &v)) v = ScaledMantissa(mantissa, scale);
         if (value) *value = negative ? -v : v;
         giveWritten();
         return true;

@@ -162,6 +162,9 @@ TEST(StrictNumber, ReadsLongMantissasAsStrtodDoes) {
         "1234567890123456789e-22",
         "9.999999999999999999e-4",
         "-12345678901234567.8e3",
+        "0.124999999999999992",  // nearer 2^-3 - 2^-56 than the 2^-3 one division gives
+        "0.125000000000000006",  // nearer 2^-3 than 2^-3 + 2^-55
+        "0.12500000000000000",
     };
     for (const char* text : cases) ExpectSameAsStrtod(text);
     std::mt19937_64 random(20261227);
