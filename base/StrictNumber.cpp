@@ -335,6 +335,20 @@ template <typename Char>
 
 }  // namespace
 
+bool NearestDouble(std::uint64_t mantissa, std::int32_t exponent, double* value) {
+    *value = 0;
+    if (mantissa >= 10000000000000000000ULL || exponent < -kMaxExactPower || exponent > kMaxExactPower)
+        return false;
+    if (mantissa <= kMaxExactMantissa) {
+        const double v = static_cast<double>(mantissa);
+        *value = exponent < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                              : v * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+    } else if (exponent >= 0 || !CheckedQuotient(mantissa, exponent, value)) {
+        *value = ScaledMantissa(mantissa, exponent);
+    }
+    return true;
+}
+
 bool ParseStrictDouble(std::u16string_view text, double* value) {
     return ReadStrictDouble(text, value, nullptr);
 }

@@ -38,6 +38,11 @@ struct ExactDecimal {
     std::int32_t writtenExponent = 0;
 };
 
+// The double nearest to mantissa x 10^exponent (ties to even), as
+// ParseStrictDouble reads the text of those digits, for a mantissa below
+// 10^19 and an exponent from -22 to 22; false (and 0) for other numbers.
+bool NearestDouble(std::uint64_t mantissa, std::int32_t exponent, double* value);
+
 // ParseStrictDouble that also gives the text's exact decimal (if not null).
 bool ParseStrictDouble(std::u16string_view text, double* value, ExactDecimal* decimal);
 bool ParseStrictDouble(std::string_view text, double* value, ExactDecimal* decimal);

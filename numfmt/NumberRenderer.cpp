@@ -269,7 +269,17 @@ DecimalForm DecimalFormOf(double magnitude) {
         const std::uint64_t significand = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
         const std::uint64_t ulp = mantissa / significand + 2;
         const std::uint64_t fromHalf = rest > half ? rest - half : half - rest;
-        if (half <= ulp || fromHalf <= ulp) return false;
+        if (half <= ulp) return false;
+        // Near the halfway point of the kept digits the shortest text may
+        // lie on its other side, but only if that point reads as the value
+        // too: both texts lie where the value's reading does.
+        if (fromHalf <= ulp) {
+            double atHalf = 0;
+            if (!NearestDouble(mantissa / unit * 10 + 5, static_cast<std::int32_t>(scale + dropped - 1),
+                               &atHalf) ||
+                atHalf == magnitude)
+                return false;
+        }
         mantissa = mantissa / unit + (rest > half ? 1 : 0);
         scale += dropped;
         while (mantissa % 10 == 0) {

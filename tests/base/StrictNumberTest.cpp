@@ -180,6 +180,44 @@ TEST(StrictNumber, ReadsLongMantissasAsStrtodDoes) {
     }
 }
 
+// Digits and a power of ten read as the text of them reads, ties and
+// mantissas past 2^53 included; outside the range, no value.
+TEST(StrictNumber, NearestDoubleOfDigits) {
+    std::mt19937_64 random(20261228);
+    for (int i = 0; i < 200000; ++i) {
+        const int count = 1 + int(random() % 19);
+        std::uint64_t mantissa = 0;
+        for (int k = 0; k < count; ++k) mantissa = mantissa * 10 + random() % 10;
+        if (i % 4 == 0) mantissa = mantissa / 10 * 10 + 5;  // a halfway digit last
+        const int exponent = int(random() % 45) - 22;
+        const std::string text = std::to_string(mantissa) + "e" + std::to_string(exponent);
+        double value = -1;
+        ASSERT_TRUE(Vexlor::NearestDouble(mantissa, exponent, &value)) << text;
+        ASSERT_EQ(BitsOf(value), BitsOf(std::strtod(text.c_str(), nullptr))) << text;
+    }
+    struct Case {
+        std::uint64_t mantissa;
+        std::int32_t exponent;
+        bool read;
+    };
+    const Case cases[] = {
+        {9007199254740993, 0, true},  // a tie, to the even 2^53
+        {9999999999999999999ULL, -22, true},
+        {9999999999999999999ULL, 22, true},
+        {10000000000000000000ULL, 0, false},  // 20 digits
+        {1, 23, false},
+        {1, -23, false},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mantissa);
+        double value = -1;
+        EXPECT_EQ(Vexlor::NearestDouble(c.mantissa, c.exponent, &value), c.read);
+        const std::string text = std::to_string(c.mantissa) + "e" + std::to_string(c.exponent);
+        EXPECT_EQ(BitsOf(value), c.read ? BitsOf(std::strtod(text.c_str(), nullptr)) : BitsOf(0.0));
+    }
+}
+
 // Texts outside ASCII are no numbers in either width; the 8-bit reader
 // sees bytes, so a UTF-8 digit look-alike is refused as its UTF-16 form is.
 TEST(StrictNumber, RefusesTheSameTextsInBothWidths) {
