@@ -250,7 +250,8 @@ template <typename Char>
     // digits are gathered on the way: a mantissa of at most 2^53 times or
     // over an exact power of ten is one correctly rounded operation, the
     // same double as the full reading gives; one of up to 19 digits is
-    // rounded once from its exact 128-bit product or quotient.
+    // rounded once from its exact 128-bit product or quotient, or, over a
+    // power of ten, divided as a double and checked against that.
     const Char* const first = text.data();
     const Char* const end = first + text.size();
     const auto refuse = [&] {
