@@ -235,6 +235,19 @@ std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
         }
         previous = current;
     }
+    // A one-unit literal after a field (the "/", ":" or " " between
+    // fields) goes with the field, one step fewer to take per value.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const DateTimeStep& step = steps[k];
+        if (kept > 0 && step.kind == Kind::Text && step.text.size() == 1 && step.text[0] != 0 &&
+            steps[kept - 1].kind != Kind::Text && steps[kept - 1].then == 0) {
+            steps[kept - 1].then = step.text[0];
+            continue;
+        }
+        steps[kept++] = step;
+    }
+    steps.resize(kept);
     return steps;
 }
 
@@ -313,6 +326,7 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
             case Kind::LocaleDecimalPoint: out.Put(names.decimalPoint); break;
             case Kind::AmPm: out.Put(parts.hour >= 12 ? step.other : step.text); break;
         }
+        if (step.then != 0) out.Put(step.then);
     }
     out.Flush();
 }

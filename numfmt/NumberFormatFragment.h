@@ -258,6 +258,8 @@ struct DateTimeStep {
     // Text: the literal; AmPm: the markers before and from noon. Views of
     // the section's own fragments.
     std::u16string_view text, other;
+    // A one-unit literal that follows the step (0: none), written with it.
+    char16_t then = 0;
 };
 
 // What rendering a date or time needs of the first section for every
