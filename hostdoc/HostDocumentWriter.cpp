@@ -9,6 +9,7 @@
 #include "base/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
 #include "import/CellFormat.h"
+#include "platform/Pages.h"
 
 namespace Vexlor::Import {
 
@@ -515,7 +516,16 @@ HGLOBAL HostBuffer::Release() {
     HGLOBAL handle = handle_;
     handle_ = nullptr;
     size_ = 0;
+    prepared_ = 0;
     return handle;
+}
+
+void HostBuffer::PrepareThrough(std::uint8_t* data, std::uint64_t end) {
+    constexpr std::uint64_t kStretch = std::uint64_t(512) << 10;  // stays in the cache until written
+    if (end <= prepared_ || prepared_ >= size_) return;
+    const std::uint64_t through = std::min(size_, std::max(end, prepared_ + kStretch));
+    Platform::PreparePages(data + prepared_, std::size_t(through - prepared_));
+    prepared_ = through;
 }
 
 std::uint32_t CellRecordA(const CellRecord& record, std::uint8_t* destination) {
@@ -574,6 +584,7 @@ void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
     if (size + layout.blockBytes > output.Size()) output.Resize(size + layout.blockBytes);
     {
         LockedOutput locked(output.Handle(), ResultFailure);
+        output.PrepareThrough(locked.Data(), size + layout.blockBytes);
         SpanWriter out(locked.Data() + size, layout.blockBytes);
         WriteBlockText(out, block);
         WriteBlockCounts(out, layout);

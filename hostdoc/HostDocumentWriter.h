@@ -38,10 +38,15 @@ public:
     [[nodiscard]] HGLOBAL Handle() const { return handle_; }
     [[nodiscard]] std::uint64_t Size() const { return size_; }
     [[nodiscard]] HGLOBAL Release();
+    // Readies the block's pages up to end (data: the block, locked), a
+    // stretch ahead at a time, so that writing does not fault them in one
+    // by one; content is unchanged.
+    void PrepareThrough(std::uint8_t* data, std::uint64_t end);
 
 private:
     HGLOBAL handle_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t prepared_ = 0;  // bytes readied from the start
 };
 
 // The whole document; the caller owns the returned handle. The grid's rows

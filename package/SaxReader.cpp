@@ -319,7 +319,6 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     if (size != 0) {
         documentBuffer = static_cast<const unsigned char*>(buffer);
         documentBytes = size;
-        if (IsPaged(size)) Vexlor::Platform::PreparePages(buffer, size);
     }
     if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
         documentBuffer = nullptr;

@@ -1,7 +1,10 @@
 #include "package/XMLParser.h"
 
+#include <algorithm>
+
 #include "base/FilterResult.h"
 #include "package/PartName.h"
+#include "platform/Pages.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -29,13 +32,20 @@ public:
     PartSource(PartStream& stream, std::size_t size) : stream_(stream), size_(size) {}
     [[nodiscard]] std::size_t Size() const noexcept override { return size_; }
     bool Fill(std::uint8_t* out) noexcept override {
-        (void)stream_.Read(out, size_);
+        // A stretch at a time: its pages are readied in one call and it is
+        // still in the cache when its checksum is taken.
+        for (std::size_t at = 0; at < size_; at += kStretch) {
+            const std::size_t count = std::min(kStretch, size_ - at);
+            Platform::PreparePages(out + at, count);
+            if (stream_.Read(out + at, count) == 0) break;  // Finish tells why
+        }
         status_ = stream_.Finish();
         return status_ == PartDataOk;
     }
     [[nodiscard]] PartDataStatus Status() const { return status_; }
 
 private:
+    static constexpr std::size_t kStretch = std::size_t(512) << 10;
     PartStream& stream_;
     std::size_t size_;
     PartDataStatus status_ = PartDataOk;

@@ -84,6 +84,26 @@ TEST(ParsePart, DamagedPartsAreReadErrorsBeforeTheirXml) {
     EXPECT_EQ(c.starts, 0);
 }
 
+TEST(ParsePart, LargePartsAreCheckedWhole) {
+    // Parts of several megabytes are inflated a stretch at a time; damage
+    // past the first stretch still fails the part before its XML is read.
+    const std::string xml = "<a>" + std::string(3 << 20, ' ') + "<b/></a>";
+    const std::string deflated = xftest::Deflate(xml);
+    xftest::ZipWriter writer;
+    writer.Add("xl/large.xml", xml);
+    writer.Add("xl/large-bad-crc.xml", xml).crc = 1;
+    writer.Add("xl/large-cut-short.xml", xml).payload = deflated.substr(0, deflated.size() * 3 / 4);
+    Package p(writer);
+    Counter c;
+    for (const char16_t* name : {u"/xl/large-bad-crc.xml", u"/xl/large-cut-short.xml"}) {
+        SCOPED_TRACE(xftest::Narrow(name));
+        EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, name, c, true, false); }), 4);
+    }
+    EXPECT_EQ(c.starts, 0);
+    EXPECT_TRUE(ParsePart(p.zip, u"/xl/large.xml", c, true, false));
+    EXPECT_EQ(c.starts, 2);
+}
+
 TEST(ParsePart, HugeDeclaredSizeIsAReadError) {
     // About 200 bytes that declare 4 GiB: result 4 at once, nothing allocated.
     xftest::ZipWriter writer;
