@@ -316,6 +316,16 @@ void WriteBlockCounts(SpanWriter& out, const BlockLayout& layout) {
     out.U16(layout.strings != 0 ? kBlockFlags | kHasStringTable : kBlockFlags);
 }
 
+// Items that lie in memory as their records do go in as they are, the
+// first recordSize bytes of each.
+template <typename T>
+void CopyRecords(std::uint8_t* at, const std::vector<T>& items, std::size_t recordSize) {
+    for (const T& item : items) {
+        std::memcpy(at, &item, recordSize);
+        at += recordSize;
+    }
+}
+
 // A run's fields up to its background lie in memory as record A has them.
 constexpr bool kRunIsRecordA =
     std::endian::native == std::endian::little && offsetof(QVFontBlock, start) == 2 &&
@@ -327,10 +337,7 @@ constexpr bool kRunIsRecordA =
 void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
     std::uint8_t* at = span.Take(kFontBlockRecordSizeA * runs.size());
     if constexpr (kRunIsRecordA) {
-        for (const QVFontBlock& run : runs) {
-            std::memcpy(at, &run, kFontBlockRecordSizeA);
-            at += kFontBlockRecordSizeA;
-        }
+        CopyRecords(at, runs, kFontBlockRecordSizeA);
         return;
     }
     RecordWriter out(at);
@@ -362,10 +369,7 @@ constexpr bool kParagraphIsRecordA = std::endian::native == std::endian::little 
 void WriteParagraphBlockRecordsA(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
     std::uint8_t* at = span.Take(kParagraphBlockRecordSizeA * paragraphs.size());
     if constexpr (kParagraphIsRecordA) {
-        for (const PgBlock& paragraph : paragraphs) {
-            std::memcpy(at, &paragraph, kParagraphBlockRecordSizeA);
-            at += kParagraphBlockRecordSizeA;
-        }
+        CopyRecords(at, paragraphs, kParagraphBlockRecordSizeA);
         return;
     }
     RecordWriter out(at);

@@ -308,40 +308,62 @@ bool RoundedFormOfWritten(const ExactDecimal& decimal, double magnitude, int kee
 // The General form shows at most this many significant digits.
 constexpr int kGeneralDigits = 10;
 
-// Digits of the General form (at most 10) laid out as %.10g lays them out:
-// in place when the exponent is from -4 to 9, else as d.ddde+XX. Written
-// straight into out, whose length is known first.
+// How the General form lays out count digits whose point follows the
+// first `point` of them, as %.10g lays them out: in place when the exponent
+// is from -4 to 9, else as d.ddde+XX; and the length of its text.
+struct GeneralLayout {
+    bool inPlace = true;
+    std::int64_t exponent = 0;
+    std::uint64_t exponentMagnitude = 0;
+    std::int64_t exponentDigits = 2;
+    std::int64_t length = 0;
+};
+
+GeneralLayout LayOutGeneral(bool negative, std::int64_t count, std::int64_t point) {
+    GeneralLayout layout;
+    layout.exponent = point - 1;
+    layout.inPlace = layout.exponent >= -4 && layout.exponent < kGeneralDigits;
+    layout.exponentMagnitude =
+        static_cast<std::uint64_t>(layout.exponent < 0 ? -layout.exponent : layout.exponent);
+    layout.exponentDigits = layout.exponentMagnitude < 100 ? 2 : 3;  // doubles end at 10^308
+    layout.length = negative ? 1 : 0;
+    if (!layout.inPlace)
+        layout.length += count + (count > 1 ? 1 : 0) + 2 + layout.exponentDigits;
+    else if (point <= 0)
+        layout.length += 2 - point + count;
+    else
+        layout.length += point >= count ? point : count + 1;
+    return layout;
+}
+
+// The exponent's part of a General text, "e+XX" or "e-XXX"; p moves past it.
+void WriteGeneralExponent(char16_t*& p, const GeneralLayout& layout) {
+    *p++ = u'e';
+    *p++ = layout.exponent < 0 ? u'-' : u'+';
+    if (layout.exponentDigits == 3) *p++ = static_cast<char16_t>(u'0' + layout.exponentMagnitude / 100);
+    *p++ = static_cast<char16_t>(u'0' + layout.exponentMagnitude / 10 % 10);
+    *p++ = static_cast<char16_t>(u'0' + layout.exponentMagnitude % 10);
+}
+
+// Digits of the General form (at most 10), laid out by LayOutGeneral and
+// written straight into out, whose length is known first.
 void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& form) {
     const std::int64_t count = form.count;
     const std::int64_t point = form.point;
-    const std::int64_t exponent = point - 1;
-    const bool inPlace = exponent >= -4 && exponent < kGeneralDigits;
-    const std::uint64_t exponentMagnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
-    const std::int64_t exponentDigits = exponentMagnitude < 100 ? 2 : 3;  // doubles end at 10^308
-    std::int64_t length = negative ? 1 : 0;
-    if (!inPlace)
-        length += count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
-    else if (point <= 0)
-        length += 2 - point + count;
-    else
-        length += point >= count ? point : count + 1;
-    out.resize(static_cast<std::size_t>(length));
+    const GeneralLayout layout = LayOutGeneral(negative, count, point);
+    out.resize(static_cast<std::size_t>(layout.length));
     char16_t* p = out.data();
     const auto digit = [&form](std::int64_t k) {
         return static_cast<char16_t>(form.digits[static_cast<std::size_t>(k)]);
     };
     if (negative) *p++ = u'-';
-    if (!inPlace) {
+    if (!layout.inPlace) {
         *p++ = digit(0);
         if (count > 1) {
             *p++ = u'.';
             for (std::int64_t k = 1; k < count; ++k) *p++ = digit(k);
         }
-        *p++ = u'e';
-        *p++ = exponent < 0 ? u'-' : u'+';
-        if (exponentDigits == 3) *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 100);
-        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 10 % 10);
-        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude % 10);
+        WriteGeneralExponent(p, layout);
     } else if (point <= 0) {
         *p++ = u'0';
         *p++ = u'.';
@@ -363,22 +385,11 @@ void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& f
 void WriteGeneralOfDigits(std::u16string& out, bool negative, std::uint64_t digits, std::int64_t exponent) {
     const std::int64_t count = DigitCount(digits);
     const std::int64_t point = count + exponent;
-    const std::int64_t shownExponent = point - 1;
-    const bool inPlace = shownExponent >= -4 && shownExponent < kGeneralDigits;
-    const auto exponentMagnitude =
-        static_cast<std::uint64_t>(shownExponent < 0 ? -shownExponent : shownExponent);
-    const std::int64_t exponentDigits = exponentMagnitude < 100 ? 2 : 3;  // doubles end at 10^308
-    std::int64_t length = negative ? 1 : 0;
-    if (!inPlace)
-        length += count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
-    else if (point <= 0)
-        length += 2 - point + count;
-    else
-        length += point >= count ? point : count + 1;
-    out.resize(static_cast<std::size_t>(length));
+    const GeneralLayout layout = LayOutGeneral(negative, count, point);
+    out.resize(static_cast<std::size_t>(layout.length));
     char16_t* p = out.data();
     if (negative) *p++ = u'-';
-    if (!inPlace) {
+    if (!layout.inPlace) {
         const std::uint64_t rest = kPowersOfTen[count - 1];
         *p++ = static_cast<char16_t>(u'0' + digits / rest);
         if (count > 1) {
@@ -386,11 +397,7 @@ void WriteGeneralOfDigits(std::u16string& out, bool negative, std::uint64_t digi
             WriteDigitsBackwards(digits % rest, count - 1, p + count - 1);
             p += count - 1;
         }
-        *p++ = u'e';
-        *p++ = shownExponent < 0 ? u'-' : u'+';
-        if (exponentDigits == 3) *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 100);
-        *p++ = static_cast<char16_t>(u'0' + exponentMagnitude / 10 % 10);
-        *p = static_cast<char16_t>(u'0' + exponentMagnitude % 10);
+        WriteGeneralExponent(p, layout);
     } else if (point <= 0) {
         *p++ = u'0';
         *p++ = u'.';
