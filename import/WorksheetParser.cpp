@@ -224,19 +224,16 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
 
 std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns) {
     // A sheet keeps to one of the two, so the other is rarely tried.
-    if (const std::string_view local = tag.LocalNameIn(rowUri_); local.data()) {
-        ns = rowNamespace_;
-        return local;
-    }
     const std::int32_t other = rowNamespace_ == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict
                                                                            : NamespaceID::SpreadsheetML;
-    const std::string_view otherUri = NamespaceTable[std::size_t(other)].uri;
-    const std::string_view local = tag.LocalNameIn(otherUri);
-    if (local.data()) {
-        rowNamespace_ = ns = other;
-        rowUri_ = otherUri;
+    for (const std::int32_t candidate : {rowNamespace_, other}) {
+        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
+        if (local.data()) {
+            rowNamespace_ = ns = candidate;
+            return local;
+        }
     }
-    return local;
+    return {};
 }
 
 bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {

@@ -168,7 +168,6 @@ private:
     NameLookups names_;
     // The spreadsheet namespace a row's tags were in last.
     std::int32_t rowNamespace_ = NamespaceID::SpreadsheetML;
-    std::string_view rowUri_ = NamespaceTable[NamespaceID::SpreadsheetML].uri;
     std::int32_t rowDepth_ = 0;
     bool inCell_ = false;
     bool inValue_ = false;

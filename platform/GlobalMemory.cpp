@@ -130,7 +130,9 @@ XF_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     if (!data) return nullptr;
     if (!resized && block->data) std::memcpy(data, block->data, block->size < bytes ? block->size : bytes);
     if (zero && bytes > block->size) {
-        const std::size_t end = resized ? std::min(bytes, block->capacity) : bytes;
+        // Past its capacity a zero-filled block's own pages were never
+        // written; any other block's may hold what a spare run held.
+        const std::size_t end = resized && block->zeroInit ? std::min(bytes, block->capacity) : bytes;
         if (end > block->size) std::memset(data + block->size, 0, end - block->size);
     }
     void* handle = mem;

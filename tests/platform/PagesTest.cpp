@@ -108,4 +108,24 @@ TEST_F(PagesTest, LargeGlobalBlocksAreZeroFilledFromTheSpare) {
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
+// A block made of the spare without zero-filling, grown zero-filled past
+// its run, shows none of the spare's bytes in what it gains.
+TEST_F(PagesTest, BlocksGrownZeroFilledShowNoSpareBytes) {
+    auto* part = static_cast<unsigned char*>(AllocatePages(4 * kMiB, false));
+    ASSERT_NE(part, nullptr);
+    std::memset(part, 0xCD, 4 * kMiB);
+    KeepSparePages(part, 4 * kMiB, 4 * kMiB);
+
+    const std::size_t first = 3 * kMiB + 100;  // ends inside a page
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, first);
+    ASSERT_NE(block, nullptr);
+    block = GlobalReAlloc(block, 5 * kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    ASSERT_NE(block, nullptr);
+    auto* data = static_cast<unsigned char*>(GlobalLock(block));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(AllBytesAre(data + first, 5 * kMiB - first, 0));
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
 }  // namespace
