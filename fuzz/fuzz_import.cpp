@@ -8,7 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t length = std::uint32_t(size);
     std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
     HGLOBAL out = nullptr;
-    QV_Import(nullptr, nullptr, data, &out, &params);
-    if (out) GlobalFree(out);
+    xffuzz::CheckAndFreeDocument(QV_Import(nullptr, nullptr, data, &out, &params), out);
     return 0;
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t length = std::uint32_t(bytes.size());
     std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
     HGLOBAL out = nullptr;
-    QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
-    if (out) GlobalFree(out);
+    xffuzz::CheckAndFreeDocument(
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params), out);
 
     HGLOBAL names =
         GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), length);

@@ -31,7 +31,6 @@ bool failNextCreation = false;
 bool allocationFailed = false;
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 const unsigned char* documentBuffer = nullptr;  // of the parse running
-std::size_t documentBytes = 0;
 
 bool IsPaged(std::size_t size) { return size >= Vexlor::Platform::kPagedBlockBytes - kHeader; }
 
@@ -60,8 +59,7 @@ void XmlFree(void* p) {
     const auto at = reinterpret_cast<std::uintptr_t>(documentBuffer);
     const auto data = reinterpret_cast<std::uintptr_t>(p);
     if (documentBuffer != nullptr && at >= data && at < data + size) {
-        Vexlor::Platform::KeepSparePages(block, size + kHeader,
-                                         std::size_t(documentBuffer - block) + documentBytes);
+        Vexlor::Platform::KeepSparePages(block, size + kHeader);
         documentBuffer = nullptr;
         return;
     }
@@ -318,7 +316,6 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     }
     if (size != 0) {
         documentBuffer = static_cast<const unsigned char*>(buffer);
-        documentBytes = size;
     }
     if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
         documentBuffer = nullptr;

@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -16,7 +18,6 @@ namespace {
 struct Run {
     void* pages = nullptr;
     std::size_t bytes = 0;
-    std::size_t written = 0;  // the first bytes that may be other than zero
 };
 
 struct Spare {
@@ -26,6 +27,20 @@ struct Spare {
 
 // Made at load time, so that releasing it never allocates.
 constinit Spare theSpare;
+
+enum class Reuse : int { Unknown, On, Off };
+constinit std::atomic<Reuse> reuse{Reuse::Unknown};
+
+bool ReusesPages() {
+    Reuse now = reuse.load(std::memory_order_relaxed);
+    if (now == Reuse::Unknown) {
+        const char* setting = std::getenv("XF_PAGE_REUSE");
+        now = setting != nullptr && std::strcmp(setting, "0") == 0 ? Reuse::Off : Reuse::On;
+        Reuse unknown = Reuse::Unknown;
+        if (!reuse.compare_exchange_strong(unknown, now)) now = unknown;  // a test set it first
+    }
+    return now == Reuse::On;
+}
 
 // Takes the spare run out (none: a run of no pages), leaving run, if any,
 // in its place.
@@ -55,7 +70,9 @@ void* AllocatePages(std::size_t bytes, bool zero) {
         void* run =
             spare.bytes == size ? spare.pages : mremap(spare.pages, spare.bytes, size, MREMAP_MAYMOVE);
         if (run != MAP_FAILED) {
-            if (zero) std::memset(run, 0, spare.written < size ? spare.written : size);
+            // Pages past the spare's run are fresh; all of the run may
+            // hold bytes of any owner it had.
+            if (zero) std::memset(run, 0, spare.bytes < size ? spare.bytes : size);
             return run;
         }
         munmap(spare.pages, spare.bytes);
@@ -89,9 +106,15 @@ void PreparePages(void* data, std::size_t bytes) {
 #endif
 }
 
-void KeepSparePages(void* pages, std::size_t bytes, std::size_t written) {
+void KeepSparePages(void* pages, std::size_t bytes) {
     if (pages == nullptr) return;
-    const Run older = SwapSpare({pages, RoundToPages(bytes), written < bytes ? written : bytes});
+    if (!ReusesPages()) {
+        FreePages(pages, bytes);
+        return;
+    }
+    const std::size_t size = RoundToPages(bytes);
+    if constexpr (kPoisonsKeptPages) std::memset(pages, kKeptPagesPattern, size);
+    const Run older = SwapSpare({pages, size});
     if (older.pages != nullptr) munmap(older.pages, older.bytes);
 }
 
@@ -105,6 +128,13 @@ namespace TestHooks {
 std::size_t SparePageBytes() {
     std::lock_guard lock(theSpare.mutex);
     return theSpare.run.bytes;
+}
+
+bool SetPageReuse(bool on) {
+    const bool was = ReusesPages();
+    reuse.store(on ? Reuse::On : Reuse::Off);
+    if (!on) ReleaseSparePages();
+    return was;
 }
 
 }  // namespace TestHooks

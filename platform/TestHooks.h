@@ -24,5 +24,8 @@ void ResetGlobalFailures();
 
 // The size of the spare run of pages (0: none).
 [[nodiscard]] std::size_t SparePageBytes();
+// Turns the reuse of spare pages on or off, as XF_PAGE_REUSE does; returns
+// whether it was on.
+bool SetPageReuse(bool on);
 
 }  // namespace Vexlor::Platform::TestHooks

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/HostDocumentDecoder.h"
 #include "xlsxfilter.h"
 
 namespace xffuzz {
@@ -56,6 +59,23 @@ inline std::u16string NoNul(std::u16string s) {
     for (auto& c : s)
         if (c == 0) c = u' ';
     return s;
+}
+
+// Frees an import's document; a success must be a document that decodes,
+// else the run stops as a finding.
+inline void CheckAndFreeDocument(std::uint16_t result, HGLOBAL document) {
+    if (document == nullptr) return;
+    if (result == 0) {
+        const auto* data = static_cast<const std::uint8_t*>(GlobalLock(document));
+        const xfdecode::Result decoded = xfdecode::Decode(data, data != nullptr ? GlobalSize(document) : 0);
+        GlobalUnlock(document);
+        if (!decoded.ok) {
+            std::fprintf(stderr, "result 0 with an invalid document at byte %llu: %s\n",
+                         static_cast<unsigned long long>(decoded.offset), decoded.error.c_str());
+            std::abort();
+        }
+    }
+    GlobalFree(document);
 }
 
 }  // namespace xffuzz

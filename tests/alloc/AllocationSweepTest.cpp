@@ -5,7 +5,8 @@
 // for the formula group, no block for the exports that return one) or
 // succeed with the bytes of a clean run, and leave no global memory handle
 // behind; a failure that escaped as an exception or ended in terminate
-// would end the test. XF_ALLOC_STRIDE sets the stride (default 7, which
+// would end the test. The clean run's document, which every other run is
+// compared with, must decode. XF_ALLOC_STRIDE sets the stride (default 7, which
 // fits CI's time); scripts/alloc-sweep runs every point and prints the
 // counts. XF_ALLOC_ONLY=N runs point N alone.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FailingAllocator.h"
@@ -25,6 +27,7 @@
 #include "support/SampleWorkbook.h"
 #include "support/TestPaths.h"
 #include "support/ZipWriter.h"
+#include "tools/HostDocumentDecoder.h"
 #include "xlsxfilter.h"
 
 namespace {
@@ -32,9 +35,20 @@ namespace {
 using Vexlor::Platform::TestHooks::LiveGlobalHandleCount;
 
 struct Outcome {
+    Outcome(int code, std::string bytes, std::string document = {})
+        : code(code), bytes(std::move(bytes)), document(std::move(document)) {}
     int code = 0;
-    std::string bytes;  // the call's output
+    std::string bytes;     // the call's output
+    std::string document;  // a host document among them, if any
 };
+
+// Why a host document does not decode; empty when it does, or when there is none.
+std::string DocumentFault(const Outcome& outcome) {
+    if (outcome.code != 0 || outcome.document.empty()) return {};
+    const xfdecode::Result decoded = xfdecode::Decode(
+        reinterpret_cast<const std::uint8_t*>(outcome.document.data()), outcome.document.size());
+    return decoded.ok ? std::string() : "byte " + std::to_string(decoded.offset) + ": " + decoded.error;
+}
 
 // One export call; failAt is armed around the call only.
 using Operation = std::function<Outcome(long failAt)>;
@@ -62,6 +76,8 @@ long Stride() {
 void Sweep(const std::string& what, const Operation& operation, int memoryCode) {
     SCOPED_TRACE(what);
     const Outcome clean = operation(xftest::alloc::kNever);
+    const std::string cleanFault = DocumentFault(clean);
+    ASSERT_TRUE(cleanFault.empty()) << "the clean run's document: " << cleanFault;
     Counts counts;
     const long stride = Stride();
     long faults = 0;  // only the first few are shown
@@ -157,6 +173,7 @@ Operation ImportOperation(const std::string& bytes, HDC context) {
         const std::uint16_t code = QV_Import(input, nullptr, nullptr, &out, &params);
         xftest::alloc::Disarm();
         Outcome outcome{code, BlockBytes(out)};
+        outcome.document = outcome.bytes;
         outcome.bytes.append(reinterpret_cast<const char*>(params.bytes), sizeof params.bytes);
         return outcome;
     };

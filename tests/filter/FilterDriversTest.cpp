@@ -139,7 +139,7 @@ TEST(RunImport, KeepsNoSparePagesPastTheCall) {
         ScriptedFilter filter;
         filter.onImport = [throws](ScriptedFilter&) -> std::uint16_t {
             const std::size_t bytes = Vexlor::Platform::kPagedBlockBytes;
-            Vexlor::Platform::KeepSparePages(Vexlor::Platform::AllocatePages(bytes, false), bytes, 0);
+            Vexlor::Platform::KeepSparePages(Vexlor::Platform::AllocatePages(bytes, false), bytes);
             if (throws) throw 3;
             return 0;
         };
