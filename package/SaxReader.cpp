@@ -21,22 +21,21 @@ bool failNextCreation = false;
 
 // expat allocates through operator new, like the rest of the library, and
 // notes a failure: expat reports some failed allocations under other error
-// codes (an unbound prefix among them), so the note decides. Each block
-// carries its size for realloc. One parse runs at a time.
+// codes (an unbound prefix among them), so the note decides. A block past
+// kMaxParserBlockBytes fails the same way. Each block carries its size for
+// realloc. One parse runs at a time.
 //
-// A large block (the document buffer above all) has pages of its own. The
-// document buffer's pages are kept as the spare when the parser frees it,
-// for the next large block: the next part's buffer, or the output an import
-// writes.
+// A large block (expat's buffer above all) has pages of its own, kept as
+// the spare when expat frees it, for the next large block: the next part's
+// buffer, or the output an import writes.
 bool allocationFailed = false;
 constexpr std::size_t kHeader = alignof(std::max_align_t);
-const unsigned char* documentBuffer = nullptr;  // of the parse running
 
 bool IsPaged(std::size_t size) { return size >= Vexlor::Platform::kPagedBlockBytes - kHeader; }
 
 void* XmlMalloc(std::size_t size) {
     auto* block =
-        static_cast<unsigned char*>(size > SIZE_MAX - kHeader ? nullptr
+        static_cast<unsigned char*>(size > SaxReader::kMaxParserBlockBytes ? nullptr
                                     : IsPaged(size) ? Vexlor::Platform::AllocatePages(size + kHeader, false)
                                                     : ::operator new(size + kHeader, std::nothrow));
     if (!block) {
@@ -52,18 +51,10 @@ void XmlFree(void* p) {
     auto* block = static_cast<unsigned char*>(p) - kHeader;
     std::size_t size = 0;
     std::memcpy(&size, block, sizeof size);
-    if (!IsPaged(size)) {
-        ::operator delete(block);
-        return;
-    }
-    const auto at = reinterpret_cast<std::uintptr_t>(documentBuffer);
-    const auto data = reinterpret_cast<std::uintptr_t>(p);
-    if (documentBuffer != nullptr && at >= data && at < data + size) {
+    if (IsPaged(size))
         Vexlor::Platform::KeepSparePages(block, size + kHeader);
-        documentBuffer = nullptr;
-        return;
-    }
-    Vexlor::Platform::FreePages(block, size + kHeader);
+    else
+        ::operator delete(block);
 }
 
 void* XmlRealloc(void* p, std::size_t size) {
@@ -269,15 +260,18 @@ namespace {
 class MemorySource final : public SaxSource {
 public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    [[nodiscard]] std::size_t Size() const noexcept override { return size_; }
-    bool Fill(std::uint8_t* out) noexcept override {
-        if (size_) std::memcpy(out, data_, size_);
-        return true;
+    std::size_t Read(std::uint8_t* out, std::size_t capacity) noexcept override {
+        const std::size_t count = std::min(capacity, size_ - at_);
+        if (count != 0) std::memcpy(out, data_ + at_, count);
+        at_ += count;
+        return count;
     }
+    bool Finish() noexcept override { return true; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -303,30 +297,23 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // expat's buffer takes an int size; an empty document has no buffer,
-    // but its source is asked all the same (it may have its own checks).
-    const std::size_t size = source.Size();
-    std::uint8_t none = 0;
-    void* buffer = size == 0         ? &none
-                   : size <= INT_MAX ? XML_GetBuffer(state.parser, static_cast<int>(size))
-                                     : nullptr;
-    if (!buffer) {
-        XML_ParserFree(state.parser);
-        return SaxResult::OutOfMemory;
+    // A stretch at a time, the last one final: an empty document is one
+    // final stretch of no bytes.
+    constexpr int kStretch = static_cast<int>(SaxReader::kStretchBytes);
+    XML_Status status = XML_STATUS_OK;
+    for (bool last = false; !last && status == XML_STATUS_OK;) {
+        void* buffer = XML_GetBuffer(state.parser, kStretch);
+        if (!buffer) {
+            status = XML_STATUS_ERROR;
+            break;
+        }
+        const std::size_t count = source.Read(static_cast<std::uint8_t*>(buffer), SaxReader::kStretchBytes);
+        last = count < SaxReader::kStretchBytes;
+        status = XML_ParseBuffer(state.parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE);
     }
-    if (size != 0) {
-        documentBuffer = static_cast<const unsigned char*>(buffer);
-    }
-    if (!source.Fill(static_cast<std::uint8_t*>(buffer))) {
-        documentBuffer = nullptr;
-        XML_ParserFree(state.parser);
-        return SaxResult::SourceFailed;
-    }
-    const XML_Status status = size == 0 ? XML_Parse(state.parser, "", 0, XML_TRUE)
-                                        : XML_ParseBuffer(state.parser, static_cast<int>(size), XML_TRUE);
     const XML_Error code = XML_GetErrorCode(state.parser);
     XML_ParserFree(state.parser);
-    documentBuffer = nullptr;
+    if (!source.Finish()) return SaxResult::SourceFailed;
 
     if (state.error) std::rethrow_exception(state.error);
     if (state.refused) return SaxResult::NotWellFormed;

@@ -9,10 +9,13 @@
 // Parse() after expat has returned (it never crosses expat's C frames).
 // expat allocates through operator new; a parse during which one of its
 // allocations failed is OutOfMemory whatever error expat reports for it.
-// The document is handed to expat whole, in one final piece written into
-// expat's own buffer, so it is held once; expat then keeps no running line
-// count, which costs it a tenth of its time on a document given in pieces.
-// A document of more than INT_MAX bytes does not fit that buffer: OutOfMemory.
+// The document is read a stretch at a time into expat's own buffer and
+// parsed as it comes, so that a part is never held whole: expat keeps only
+// what it has not parsed yet, and no block of expat's may be larger than
+// kMaxParserBlockBytes, so a start tag (name and attributes) of about that
+// size or more is OutOfMemory. When the parse stops early the source reads
+// the rest without parsing, and a source that fails makes SourceFailed
+// whatever the parse said.
 // Tested by tests/package/XmlParserTest.cpp.
 #pragma once
 
@@ -100,21 +103,24 @@ public:
     virtual void endTakenElement() {}
 };
 
-// A document written straight into the parser's own buffer.
+// A document read into the parser's own buffer a stretch at a time.
 class SaxSource {
 public:
     virtual ~SaxSource() = default;
-    [[nodiscard]] virtual std::size_t Size() const noexcept = 0;
-    // Writes the document's Size() bytes to out; false when they cannot be
-    // had.
-    virtual bool Fill(std::uint8_t* out) noexcept = 0;
+    // Writes the next bytes of the document to out, at most capacity of
+    // them, and returns how many: fewer only at its end (or once it has
+    // failed).
+    [[nodiscard]] virtual std::size_t Read(std::uint8_t* out, std::size_t capacity) noexcept = 0;
+    // Reads what is left, unparsed, and tells whether the document's bytes
+    // were all sound. Called once, when the parse is over.
+    [[nodiscard]] virtual bool Finish() noexcept = 0;
 };
 
 enum class SaxResult {
     Ok,
     OutOfMemory,    // the parser could not be created or ran out of memory
     NotWellFormed,  // any XML error, a document type declaration, nesting too deep
-    SourceFailed,   // the source could not give its bytes; nothing was parsed
+    SourceFailed,   // the source could not give its bytes whole
 };
 
 class SaxReader {
@@ -122,9 +128,14 @@ public:
     // Nesting deeper than this is refused; real spreadsheet and drawing
     // parts stay far below it.
     static constexpr unsigned kMaxDepth = 1000;
+    // The bytes read and parsed at a time.
+    static constexpr std::size_t kStretchBytes = std::size_t(512) << 10;
+    // No block expat allocates may be larger: its buffer holds the tag it
+    // is parsing with the next stretch, doubling as it must.
+    static constexpr std::size_t kMaxParserBlockBytes = std::size_t(16) << 20;
 
     // Parses a whole document (encoding from its declaration or byte-order
-    // mark, UTF-8 otherwise), copied into the parser's buffer.
+    // mark, UTF-8 otherwise), copied into the parser's buffer as it goes.
     SaxResult Parse(const std::uint8_t* data, std::size_t size, SaxContentHandler& handler);
     // The same over a document that the source writes into that buffer.
     SaxResult Parse(SaxSource& source, SaxContentHandler& handler);

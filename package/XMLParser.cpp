@@ -1,10 +1,7 @@
 #include "package/XMLParser.h"
 
-#include <algorithm>
-
 #include "base/FilterResult.h"
 #include "package/PartName.h"
-#include "platform/Pages.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -25,29 +22,22 @@ void ThrowIfFailed(PartDataStatus status) {
     if (status != PartDataOk) ThrowResult(ResultReadError);
 }
 
-// A part inflated straight into the XML parser's buffer, so that it is held
-// once, and checked whole before the parse.
+// A part inflated straight into the XML parser's buffer as it is parsed;
+// its checks are known when the stream is finished.
 class PartSource final : public SaxSource {
 public:
-    PartSource(PartStream& stream, std::size_t size) : stream_(stream), size_(size) {}
-    [[nodiscard]] std::size_t Size() const noexcept override { return size_; }
-    bool Fill(std::uint8_t* out) noexcept override {
-        // A stretch at a time: its pages are readied in one call and it is
-        // still in the cache when its checksum is taken.
-        for (std::size_t at = 0; at < size_; at += kStretch) {
-            const std::size_t count = std::min(kStretch, size_ - at);
-            Platform::PreparePages(out + at, count);
-            if (stream_.Read(out + at, count) == 0) break;  // Finish tells why
-        }
+    explicit PartSource(PartStream& stream) : stream_(stream) {}
+    std::size_t Read(std::uint8_t* out, std::size_t capacity) noexcept override {
+        return stream_.Read(out, capacity);
+    }
+    bool Finish() noexcept override {
         status_ = stream_.Finish();
         return status_ == PartDataOk;
     }
     [[nodiscard]] PartDataStatus Status() const { return status_; }
 
 private:
-    static constexpr std::size_t kStretch = std::size_t(512) << 10;
     PartStream& stream_;
-    std::size_t size_;
     PartDataStatus status_ = PartDataOk;
 };
 
@@ -71,7 +61,7 @@ bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceive
     }
     PartStream stream;
     ThrowIfFailed(package.OpenStream(part, stream));
-    PartSource source(stream, part.UncompressedSize());
+    PartSource source(stream);
     XMLParser parser(receiver);
     const SaxResult result = SaxReader().Parse(source, parser);
     ThrowIfFailed(source.Status());

@@ -1,15 +1,20 @@
-// Reading one part: ParsePart finds it with the tolerant lookup, extracts
-// it straight into the SAX reader's buffer (PartStream), checks it, runs the
-// reader over it and forwards the events to a part reader (XmlNodeReceiver)
-// through XMLParser.
+// Reading one part: ParsePart finds it with the tolerant lookup, inflates
+// it a stretch at a time straight into the SAX reader's buffer
+// (PartStream), runs the reader over each stretch as it comes and forwards
+// the events to a part reader (XmlNodeReceiver) through XMLParser.
 //
 // Results: a missing part gives true with missingOk, throws 9 when required,
-// and gives false otherwise; an extraction failure throws 3 (no buffer, or
-// the package's inflate budget spent: ZipPackage::OpenStream) or 4, before
-// the reader sees any of it; XML that is not well formed (including a
-// document type declaration or nesting deeper than SaxReader::kMaxDepth)
-// throws 9; a parser that cannot be made throws 3. An exception thrown by the
-// receiver reaches the caller unchanged. Tested by tests/package/XmlParserTest.cpp.
+// and gives false otherwise. A part that cannot be opened throws 3 (the
+// package's inflate budget spent: ZipPackage::OpenStream) or 4 before the
+// reader sees any of it. Otherwise the reader may see events before the
+// part's sizes and checksum are known: a part that turns out damaged throws
+// 4 whatever happened in its parse (the rest is inflated unparsed when the
+// parse stopped early). Of a sound part, XML that is not well formed
+// (including a document type declaration or nesting deeper than
+// SaxReader::kMaxDepth) throws 9; a parser that cannot be made, or a block
+// past SaxReader::kMaxParserBlockBytes, throws 3; an exception thrown by the
+// receiver reaches the caller unchanged. Tested by
+// tests/package/XmlParserTest.cpp.
 #pragma once
 
 #include <cstddef>

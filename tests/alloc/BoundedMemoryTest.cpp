@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <zlib.h>
@@ -43,10 +44,11 @@ std::pair<int, long> ImportInChild(const std::string& bytes) {
     return {WEXITSTATUS(status), usage.ru_maxrss * 1024L};
 }
 
-// A raw deflate stream of head, `blanks` spaces and tail, made piece by
-// piece so that the blanks never exist in memory; crc gets their CRC-32.
+// A raw deflate stream of head, `blanks` copies of fill and tail, made
+// piece by piece so that the run never exists in memory; crc gets their
+// CRC-32.
 std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const std::string& tail,
-                          std::uint32_t& crc) {
+                          std::uint32_t& crc, char fill = ' ') {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
     std::string out;
@@ -64,7 +66,7 @@ std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const s
         } while (stream.avail_out == 0);
     };
     feed(head, Z_NO_FLUSH);
-    const std::string spaces(std::size_t(1) << 24, ' ');
+    const std::string spaces(std::size_t(1) << 24, fill);
     for (std::uint64_t left = blanks; left > 0;) {
         const std::uint64_t n = left < spaces.size() ? left : spaces.size();
         feed(n == spaces.size() ? spaces : spaces.substr(0, n), Z_NO_FLUSH);
@@ -161,5 +163,72 @@ TEST(BoundedMemory, ReferencesToOnePartReadItOnce) {
     EXPECT_GT(one, 100000);  // the part's elements dominate
     EXPECT_LT(many, one + one / 2);
 }
+
+// Parts are parsed as they inflate: a flood of blanks, of text or of one
+// tag in a small file costs what the readers keep, not the part. Blanks
+// are dropped as they come (0); a text past the pending-text limit and a
+// tag past the parser's block limit answer 3 as soon as they are met.
+struct Flood {
+    const char* name;
+    const char* part;
+    const char* after;  // the flood is written right after this text of the part
+    const char* head;
+    char fill;
+    std::uint64_t count;
+    const char* tail;
+    int result;
+};
+
+void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
+
+class FloodTest : public ::testing::TestWithParam<Flood> {};
+
+TEST_P(FloodTest, CostsWhatTheReadersKeep) {
+    const Flood& flood = GetParam();
+    xftest::ZipWriter zip;
+    bool found = false;
+    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
+        xftest::ZipEntry& entry = zip.Add(name, name == flood.part ? "" : body);
+        if (name != flood.part) continue;
+        const std::size_t at = body.find(flood.after);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t split = at + std::strlen(flood.after);
+        const std::string head = body.substr(0, split) + flood.head;
+        const std::string tail = flood.tail + body.substr(split);
+        std::uint32_t crc = 0;
+        entry.payload = DeflateBlanks(head, flood.count, tail, crc, flood.fill);
+        entry.crc = crc;
+        entry.uncompressedSize = static_cast<std::uint32_t>(head.size() + flood.count + tail.size());
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    const std::string bytes = zip.Finish();
+    EXPECT_LT(bytes.size(), 2u << 20);
+    const auto [result, peak] = ImportInChild(bytes);
+    EXPECT_EQ(result, flood.result);
+#if !defined(XF_SANITIZE)
+    EXPECT_LT(peak, 150L << 20);
+#else
+    (void)peak;
+#endif
+}
+
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+const Flood kFloods[] = {
+    {"BlanksInTheSheet", "xl/worksheets/sheet1.xml", "<sheetData>", "", ' ', 1000 * kMiB, "", 0},
+    {"BlanksInTheSharedStrings", "xl/sharedStrings.xml", "uniqueCount=\"3\">", "", ' ', 1000 * kMiB, "", 0},
+    {"BlanksInTheStyles", "xl/styles.xml", "</numFmts>", "", ' ', 1000 * kMiB, "", 0},
+    {"OneLongText", "xl/sharedStrings.xml", "uniqueCount=\"3\">", "<si><t>", 'a', 1000 * kMiB, "</t></si>",
+     3},
+    {"LongNumberFormatCode", "xl/styles.xml", "<numFmts count=\"2\">",
+     "<numFmt numFmtId=\"170\" formatCode=\"", '0', 100 * kMiB, "\"/>", 3},
+    {"LongSheetName", "xl/workbook.xml", "<sheets>", "<sheet name=\"", 'S', 100 * kMiB,
+     "\" sheetId=\"2\" r:id=\"rId9\"/>", 3},
+    {"LongUnknownCellAttribute", "xl/worksheets/sheet1.xml", "<c r=\"A1\"", " foo=\"", 'z', 100 * kMiB, "\"",
+     3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, ::testing::ValuesIn(kFloods),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -84,24 +84,58 @@ TEST(ParsePart, DamagedPartsAreReadErrorsBeforeTheirXml) {
     EXPECT_EQ(c.starts, 0);
 }
 
-TEST(ParsePart, LargePartsAreCheckedWhole) {
-    // Parts of several megabytes are inflated a stretch at a time; damage
-    // past the first stretch still fails the part before its XML is read.
-    const std::string xml = "<a>" + std::string(3 << 20, ' ') + "<b/></a>";
-    const std::string deflated = xftest::Deflate(xml);
-    xftest::ZipWriter writer;
-    writer.Add("xl/large.xml", xml);
-    writer.Add("xl/large-bad-crc.xml", xml).crc = 1;
-    writer.Add("xl/large-cut-short.xml", xml).payload = deflated.substr(0, deflated.size() * 3 / 4);
-    Package p(writer);
-    Counter c;
-    for (const char16_t* name : {u"/xl/large-bad-crc.xml", u"/xl/large-cut-short.xml"}) {
-        SCOPED_TRACE(xftest::Narrow(name));
-        EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, name, c, true, false); }), 4);
+// Parts are parsed as they inflate, so the XML may fail, or stop at a
+// limit, before the part's sizes and checksum are known: the rest is then
+// inflated unparsed, and a damaged part is a read error (4) whatever its
+// XML; a sound one answers for its XML (9, or 3 for a tag past the
+// parser's block limit).
+TEST(ParsePart, DamagedPartsAnswerAsDamagedWhereverTheParseStops) {
+    const std::string blanks(3 << 20, ' ');
+    const std::string sound = "<a>" + blanks + "<b/></a>";
+    const std::string earlyError = "<a><b></a>" + blanks;
+    const std::string lateError = "<a>" + blanks + "<b></a>";
+    const std::string hugeTag = "<a><b c=\"" + std::string(SaxReader::kMaxParserBlockBytes, 'x') + "\"/></a>";
+    struct Case {
+        const char* name;
+        const std::string& xml;
+        enum { None, BadCrc, CutShort, LongerDeclared } damage;
+        int code;  // -1: parsed
+    };
+    const Case cases[] = {
+        {"sound", sound, Case::None, -1},
+        {"bad checksum", sound, Case::BadCrc, 4},
+        {"cut short", sound, Case::CutShort, 4},
+        {"declared longer than it inflates", sound, Case::LongerDeclared, 4},
+        {"XML error in the first stretch", earlyError, Case::None, 9},
+        {"XML error in the first stretch, bad checksum", earlyError, Case::BadCrc, 4},
+        {"XML error in the last stretch", lateError, Case::None, 9},
+        {"XML error in the last stretch, cut short", lateError, Case::CutShort, 4},
+        {"tag past the block limit", hugeTag, Case::None, 3},
+        {"tag past the block limit, bad checksum", hugeTag, Case::BadCrc, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xftest::ZipWriter writer;
+        xftest::ZipEntry& entry = writer.Add("xl/part.xml", c.xml);
+        switch (c.damage) {
+            case Case::None: break;
+            case Case::BadCrc: entry.crc = xftest::Crc32(c.xml) ^ 1; break;
+            case Case::CutShort: {
+                const std::string deflated = xftest::Deflate(c.xml);
+                entry.payload = deflated.substr(0, deflated.size() * 3 / 4);
+                break;
+            }
+            case Case::LongerDeclared:
+                entry.uncompressedSize = static_cast<std::uint32_t>(c.xml.size() + 100);
+                break;
+        }
+        Package p(writer);
+        Counter counter;
+        EXPECT_EQ(ThrownCode([&] { (void)ParsePart(p.zip, u"/xl/part.xml", counter, true, false); }), c.code);
+        if (c.code == -1) {
+            EXPECT_EQ(counter.starts, 2);
+        }
     }
-    EXPECT_EQ(c.starts, 0);
-    EXPECT_TRUE(ParsePart(p.zip, u"/xl/large.xml", c, true, false));
-    EXPECT_EQ(c.starts, 2);
 }
 
 TEST(ParsePart, HugeDeclaredSizeIsAReadError) {
