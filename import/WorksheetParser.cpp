@@ -502,6 +502,10 @@ void WorksheetParser::ReadCellValue(std::string_view utf8) {
             break;
         }
         case CellTypeString:
+            // A formula's text result escapes units as shared strings do.
+            DecodeEscapedUnits(valueUnits_);
+            AppendCellText(document_, valueUnits_, nullptr);
+            break;
         // Error values and ISO 8601 dates show as written.
         case CellTypeError:
         case CellTypeDate: AppendCellText(document_, text, nullptr); break;

@@ -52,6 +52,7 @@ TEST_F(WorksheetReaderTest, DisplayTextFollowsTheCellType) {
         {"error", "t=\"e\"><v>#DIV/0!</v>", u"#DIV/0!", 2},
         {"iso date", "t=\"d\"><v>2026-01-05T10:00:00</v>", u"2026-01-05T10:00:00", 1},
         {"formula string", "t=\"str\"><v>a &amp; b</v>", u"a & b", 6},
+        {"formula string with escaped units", "t=\"str\"><v>p_x0041_q _x005F_x0042_</v>", u"pAq _x0042_", 6},
         {"shared string", "t=\"s\"><v>0</v>", u"shared", 5},
         {"rich shared string", "t=\"s\"><v>1</v>", u"rich text", 5},
         {"shared index past the end", "t=\"s\"><v>2</v>", u"", 5},
