@@ -1,14 +1,17 @@
 #include "import/WorksheetParser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 
 #include "base/A1Reference.h"
 #include "base/FilterResult.h"
+#include "base/IsoDateTime.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
+#include "numfmt/DateTimeRenderer.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 
@@ -506,9 +509,9 @@ void WorksheetParser::ReadCellValue(std::string_view utf8) {
             DecodeEscapedUnits(valueUnits_);
             AppendCellText(document_, valueUnits_, nullptr);
             break;
-        // Error values and ISO 8601 dates show as written.
-        case CellTypeError:
-        case CellTypeDate: AppendCellText(document_, text, nullptr); break;
+        case CellTypeDate: ReadDateValue(utf8, text); break;
+        // Error values show as written.
+        case CellTypeError: AppendCellText(document_, text, nullptr); break;
         case CellTypeInlineString:
         default: break;
     }
@@ -542,6 +545,27 @@ void WorksheetParser::ReadNumericValue(std::string_view text) {
     const bool coded = cellFormat_ != nullptr && cellFormat_->numberFormat;
     FormatCellText(display_, text, coded ? NumberFormatOfStyle(cellStyle_) : general);
     AppendCellText(document_, display_, nullptr);
+}
+
+void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view text) {
+    // Under a date/time code an ISO 8601 date shows as the serial it names
+    // does; anything else (and a date the calendar does not hold) as written.
+    if (cellFormat_ != nullptr && cellFormat_->numberFormat && IsDateTimeStyle(cellStyle_)) {
+        if (const std::optional<IsoDateTime> date = ParseIsoDateTime(utf8)) {
+            const DateSystem system = CurrentDateSystem();
+            double serial = date->serial;
+            if (date->hasDate && system == DateSystem::Date1904)
+                serial -= static_cast<double>(DaysSince18991230(1904, 1, 1));
+            DateTimeParts parts;
+            if (SplitSerialDate(serial, &parts, 3, system)) {
+                std::array<char, 32> digits;
+                const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), serial);
+                ReadNumericValue(std::string_view(digits.data(), written.ptr));
+                return;
+            }
+        }
+    }
+    AppendCellText(document_, text, nullptr);
 }
 
 const CellNumberFormat& WorksheetParser::NumberFormatOfStyle(std::size_t style) {

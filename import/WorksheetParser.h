@@ -117,6 +117,8 @@ private:
     void EndCell();
     void ReadCellValue(std::string_view utf8);
     void ReadNumericValue(std::string_view utf8);
+    // <v> of a date cell: utf8 as XML gives it, text the same widened.
+    void ReadDateValue(std::string_view utf8, std::u16string_view text);
     void ReadInlineString(const DOM::Element& is);
     // <v> of a shared string cell: the string at index (none: nothing shown).
     void ReadSharedString(std::optional<std::int32_t> index);

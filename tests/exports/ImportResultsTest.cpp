@@ -223,6 +223,57 @@ TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
     EXPECT_EQ(imported.Formula(3, 0), u"'[4]S'!R[0]C[-3]+'[5]S'!R[0]C[-3]");
 }
 
+// A date cell holds ISO 8601 text. Under a date or time code it shows the
+// date it names, in either date system; under any other code, or when it
+// names no day the calendar holds, it shows as written.
+TEST(ImportResults, DateCellsShowTheirDateUnderDateCodes) {
+    struct Case {
+        const char* code;
+        const char* value;
+        const char16_t* shown;
+        const char16_t* shown1904;  // when it differs
+    };
+    const Case cases[] = {
+        {"dd/mm/yyyy", "2024-01-15", u"15/01/2024", nullptr},
+        {"yyyy-mm-dd hh:mm", "2024-01-15T10:30:00", u"2024-01-15 10:30", nullptr},
+        {"yyyy-mm-dd hh:mm:ss.000", "2024-02-29T23:59:59.1234567891Z", u"2024-02-29 23:59:59.123", nullptr},
+        {"yyyy-mm-dd hh:mm", "1904-01-01T06:00", u"1904-01-01 06:00", nullptr},
+        {"h:mm:ss", "00:00:01", u"0:00:01", nullptr},
+        {"[h]:mm", "1899-12-31T12:00", u"36:00", u"1899-12-31T12:00"},
+        {"d-mmm-yy", "9999-12-31", u"31-Dec-99", nullptr},
+        {"General", "2024-01-15", u"2024-01-15", nullptr},
+        {"0.00", "2024-01-15", u"2024-01-15", nullptr},
+        {"dd/mm/yyyy", "1899-12-29", u"1899-12-29", nullptr},
+        {"dd/mm/yyyy", "2023-02-29", u"2023-02-29", nullptr},
+        {"dd/mm/yyyy", "2024-01-15T24:00:00", u"2024-01-15T24:00:00", nullptr},
+        {"dd/mm/yyyy", "2024-1-15", u"2024-1-15", nullptr},
+        {"dd/mm/yyyy", "2024-01-15 ", u"2024-01-15 ", nullptr},
+        {"dd/mm/yyyy", "2024-01-15Z", u"2024-01-15Z", nullptr},
+        {"dd/mm/yyyy", "2024-01-15T10:30+01:00", u"2024-01-15T10:30+01:00", nullptr},
+        {"h:mm", "10:30:", u"10:30:", nullptr},
+    };
+    std::string formats, xfs = "<xf/>", row;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string id = std::to_string(164 + i);
+        formats += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + cases[i].code + "\"/>";
+        xfs += "<xf numFmtId=\"" + id + "\" applyNumberFormat=\"1\"/>";
+        row += "<c s=\"" + std::to_string(i + 1) + "\" t=\"d\"><v>" + cases[i].value + "</v></c>";
+    }
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904 ? "1904" : "1900");
+        xftest::WorkbookFixture book = OneSheet("<sheetData><row r=\"1\">" + row + "</row></sheetData>");
+        book.styles = "<numFmts>" + formats + "</numFmts><cellXfs>" + xfs + "</cellXfs>";
+        if (date1904) book.workbookExtra = "<workbookPr date1904=\"1\"/>";
+        const Imported imported = Import(book.Build());
+        ASSERT_EQ(imported.result, 0);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].code) + " of " + cases[i].value);
+            const char16_t* shown = date1904 && cases[i].shown1904 ? cases[i].shown1904 : cases[i].shown;
+            EXPECT_EQ(imported.Text(i, 0), shown);
+        }
+    }
+}
+
 // A broken entry of another sheet neither stops the import nor the names query.
 TEST(ImportResults, ABrokenSheetEntryBlocksOnlyItself) {
     xftest::WorkbookFixture book =

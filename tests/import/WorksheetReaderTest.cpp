@@ -48,7 +48,7 @@ TEST_F(WorksheetReaderTest, DisplayTextFollowsTheCellType) {
         {"boolean true", "t=\"b\"><v>1</v>", u"TRUE", 0},
         {"boolean false", "t=\"b\"><v>false</v>", u"FALSE", 0},
         {"boolean that is none", "t=\"b\"><v>yes</v>", u"", 0},
-        // Error values and ISO 8601 dates show their text as written.
+        // Error values, and ISO 8601 dates without a date code, show their text as written.
         {"error", "t=\"e\"><v>#DIV/0!</v>", u"#DIV/0!", 2},
         {"iso date", "t=\"d\"><v>2026-01-05T10:00:00</v>", u"2026-01-05T10:00:00", 1},
         {"formula string", "t=\"str\"><v>a &amp; b</v>", u"a & b", 6},
