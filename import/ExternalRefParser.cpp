@@ -4,8 +4,9 @@
 #include <string>
 
 #include "base/Utf.h"
+#include "formula/CellReferenceNodes.h"
+#include "formula/ParseTree.h"
 #include "import/ReaderSupport.h"
-#include "import/WorkbookParser.h"
 
 namespace Vexlor::Import::Parsers {
 
@@ -115,13 +116,30 @@ ExternalRefParser::ExternalRefParser(const std::vector<Packaging::Relationship>&
 void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId) || element->nameId != El::externalBook) return;
     for (const auto& attribute : element->attributes) {
-        if (!IsRelationshipId(*attribute)) continue;
-        const std::u16string target = FindRelationshipTarget(Text(*attribute), relationships_);
-        if (!named_ && !target.empty()) {
-            PercentDecode(workbooks_[entry_], target);
+        if (!IsRelationshipId(*attribute) || named_) continue;
+        const Packaging::Relationship* found = nullptr;
+        for (const Packaging::Relationship& relationship : relationships_) {
+            if (relationship.id == Text(*attribute)) {
+                found = &relationship;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            // The workbook the link means is unknown: neither its number nor
+            // any other name would stand for it.
+            workbooks_[entry_] = kUnresolvedWorkbook;
+        } else if (!found->target.empty()) {
+            PercentDecode(workbooks_[entry_], found->target);
             named_ = true;
         }
     }
+}
+
+bool RefersToUnresolvedWorkbook(const ExcelFormulas::Formula& root) {
+    for (const ExcelFormulas::CellReference* reference : root.CollectCellReferences()) {
+        if (reference->Workbook() == kUnresolvedWorkbook) return true;
+    }
+    return false;
 }
 
 }  // namespace Vexlor::Import::Parsers

@@ -3,8 +3,12 @@
 // n of the external workbook list, counted from 1, so every external-link
 // part adds exactly one entry and the numbers never shift. A part that names
 // no workbook (a DDE or OLE link) gives the entry "n": its references stay
-// external, written [n], never turning into references to a local sheet. Tested by tests/import/ExternalRefParserTest.cpp
-// and tests/import/WorkbookReaderTest.cpp.
+// external, written [n], never turning into references to a local sheet. A
+// part whose workbook relationship is missing gives kUnresolvedWorkbook: the
+// cells whose formulas refer to it keep no formula text, and nothing else
+// changes, as a sheet entry whose part is missing fails only its own import.
+// Tested by tests/import/ExternalRefParserTest.cpp,
+// tests/import/WorkbookReaderTest.cpp and tests/exports/ImportResultsTest.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +19,10 @@
 
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
+
+namespace Vexlor::ExcelFormulas {
+class Formula;
+}
 
 namespace Vexlor::Import::Parsers {
 
@@ -28,9 +36,18 @@ void PercentDecode(std::u16string& out, std::u16string_view in);
 // The entry of link n (counted from 0) that names no workbook: "n+1".
 [[nodiscard]] std::u16string ExternalLinkNumber(std::size_t entry);
 
+// The entry of a link whose `externalBook` relationship is missing. A lone
+// surrogate, which no target read from XML or percent-decoded holds.
+inline constexpr std::u16string_view kUnresolvedWorkbook = u"\xDC00";
+
+// Whether a reference of the formula, its workbooks resolved, names the
+// unresolved workbook: such a formula cannot be written.
+[[nodiscard]] bool RefersToUnresolvedWorkbook(const ExcelFormulas::Formula& root);
+
 // Appends one entry to the external workbook list: the decoded target of the
-// part's first `externalBook` relationship, or the link's number. Every
-// relationship id of an `externalBook` must resolve (else 9).
+// part's first `externalBook` relationship, or the link's number; when an
+// `externalBook` names a relationship the part does not have and no other
+// names its workbook, kUnresolvedWorkbook.
 class ExternalRefParser : public XmlNodeReceiver {
 public:
     ExternalRefParser(const std::vector<Packaging::Relationship>& relationships,

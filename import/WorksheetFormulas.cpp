@@ -10,6 +10,7 @@
 #include "formula/FormulaParser.h"
 #include "formula/ParseTree.h"
 #include "formula/TreeWalks.h"
+#include "import/ExternalRefParser.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
 
@@ -60,6 +61,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
             std::uint32_t errorPosition = 0;
             EF::ParseFormula(text.c_str(), root, false, errorPosition);
             EF::ResolveExternalWorkbookReferences(root, externalWorkbooks_);
+            if (unresolvedWorkbook_ && RefersToUnresolvedWorkbook(root)) return;
             if (typed && EF::InferResultType(root, inferred)) cell.type = static_cast<std::int8_t>(inferred);
             converted = root.ToString(position, EF::ReferenceStyleR1C1, false);
         } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include "base/A1Reference.h"
 #include "base/FilterResult.h"
 #include "base/IsoDateTime.h"
+#include "import/ExternalRefParser.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
@@ -45,7 +46,9 @@ WorksheetParser::WorksheetParser(OutputDocument& document,
       sharedStrings_(sharedStrings),
       cellFormats_(cellFormats),
       themeColors_(themeColors),
-      externalWorkbooks_(externalWorkbooks) {}
+      externalWorkbooks_(externalWorkbooks),
+      unresolvedWorkbook_(std::find(externalWorkbooks.begin(), externalWorkbooks.end(),
+                                    kUnresolvedWorkbook) != externalWorkbooks.end()) {}
 
 void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId) && current_ == nullptr) return;

@@ -146,6 +146,7 @@ private:
     const std::vector<std::shared_ptr<CellFormat>>& cellFormats_;
     const std::vector<std::uint32_t>& themeColors_;
     const std::vector<std::u16string>& externalWorkbooks_;
+    bool unresolvedWorkbook_ = false;  // a link names a workbook it does not have
     std::vector<SharedFormula> sharedFormulas_;
     std::int32_t prunedRow_ = -1;   // the row the list was last pruned for
     std::uint64_t mergedArea_ = 0;  // cells covered by the merged ranges so far

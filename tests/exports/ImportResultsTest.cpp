@@ -223,6 +223,49 @@ TEST(ImportResults, LinksWithoutAWorkbookKeepTheirNumber) {
     EXPECT_EQ(imported.Formula(3, 0), u"'[4]S'!R[0]C[-3]+'[5]S'!R[0]C[-3]");
 }
 
+// A link whose externalBook names a relationship its part lacks (or has no
+// relationships at all) costs only the formulas that refer to it.
+TEST(ImportResults, AnExternalBookWithoutItsRelationshipLosesOnlyItsFormulas) {
+    xftest::WorkbookFixture book = OneSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>[1]S!A1+1</f><v>2</v></c>"
+        "<c r=\"C1\"><f>A1+[2]S!A1</f><v>3</v></c><c r=\"D1\"><f>SUM([3]S!A1:B2)</f><v>4</v></c>"
+        "<c r=\"E1\"><f>(A1+1)*2</f><v>4</v></c>"
+        "<c r=\"F1\"><f t=\"shared\" ref=\"F1:G1\" si=\"0\">[1]S!B1</f><v>6</v></c>"
+        "<c r=\"G1\"><f t=\"shared\" si=\"0\"/><v>7</v></c></row></sheetData>");
+    book.workbookExtra = "<externalReferences>";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        book.workbookExtra += "<externalReference r:id=\"rIdE" + n + "\"/>";
+        book.workbookRelsExtra += "<Relationship Id=\"rIdE" + n + "\" Type=\"" +
+                                  book.RelType("externalLink") + "\" Target=\"externalLinks/externalLink" +
+                                  n + ".xml\"/>";
+    }
+    book.workbookExtra += "</externalReferences>";
+    const std::string linkOpen =
+        std::string("<externalLink xmlns=\"") + book.MainNs() + "\" xmlns:r=\"" + book.RelNs() + "\">";
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        book.RelType("externalLinkPath") +
+        "\" TargetMode=\"External\" Target=\"Book.xlsx\"/></Relationships>";
+    book.extraParts = {
+        {"xl/externalLinks/externalLink1.xml", linkOpen + "<externalBook r:id=\"rId7\"/></externalLink>"},
+        {"xl/externalLinks/_rels/externalLink1.xml.rels", rels},
+        {"xl/externalLinks/externalLink2.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
+        {"xl/externalLinks/externalLink3.xml", linkOpen + "<externalBook r:id=\"rId1\"/></externalLink>"},
+        {"xl/externalLinks/_rels/externalLink3.xml.rels", rels},
+    };
+    const Imported imported = Import(book.Build());
+    ASSERT_EQ(imported.result, 0);
+    for (std::size_t column : {1u, 2u, 5u, 6u}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(imported.Formula(column, 0), u"");
+        EXPECT_EQ(imported.Text(column, 0), std::u16string(1, char16_t(u'1' + column)));
+    }
+    EXPECT_EQ(imported.Formula(3, 0), u"SUM('[Book.xlsx]S'!R[0]C[-3]:R[1]C[-2])");
+    EXPECT_EQ(imported.Formula(4, 0), u"(R[0]C[-4]+1)*2");
+}
+
 // A date cell holds ISO 8601 text. Under a date or time code it shows the
 // date it names, in either date system; under any other code, or when it
 // names no day the calendar holds, it shows as written.
