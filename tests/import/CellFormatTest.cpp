@@ -65,6 +65,8 @@ TEST_F(FontTest, ReadFontElementChangesOnlyWhatParses) {
         {"i val true", Child(ElementID::i, u"true"), [](auto& f) { return f.italic == 1; }},
         {"strike", Child(ElementID::strike), [](auto& f) { return f.strikeOut == 1; }},
         {"u without val", Child(ElementID::u), [](auto& f) { return f.underline == 1; }},
+        {"u singleAccounting", Child(ElementID::u, u"singleAccounting"),
+         [](auto& f) { return f.underline == 1; }},
         {"u doubleAccounting", Child(ElementID::u, u"doubleAccounting"),
          [](auto& f) { return f.underline == 2; }},
         {"u none", Child(ElementID::u, u"none"), [](auto& f) { return f.underline == 0; }},

@@ -94,6 +94,10 @@ TEST(SharedStringReaderTest, TheTableHasBudgets) {
     EXPECT_EQ(thrown("<si/><si/><si/><si/>", 3, 100), -3);  // one item too many
     EXPECT_EQ(thrown("<si><t>12345</t></si><si><r><t>67890</t></r></si>", 10, 10), 2);
     EXPECT_EQ(thrown("<si><t>12345</t></si><si><r><t>678901</t></r></si>", 10, 10), -3);
+    // The elements of one item have a budget of their own, not the table's.
+    std::string rich;
+    for (int i = 0; i < 300'000; ++i) rich += "<si><r><rPr><b/></rPr><t>x</t></r></si>";
+    EXPECT_EQ(thrown(rich, 1u << 22, 1u << 28), 300'000);
 }
 
 TEST(SharedStringReaderTest, NestedItemFails) {

@@ -290,7 +290,7 @@ TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
         "<row r=\"2\"><c r=\"B2\"><v>b</v></c></row>"
         "</sheetData>"
         "<mergeCells><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"D1:C1\"/><mergeCell ref=\"bad\"/>"
-        "<mergeCell ref=\"A:B\"/><mergeCell ref=\"A1:XFE1\"/></mergeCells>");
+        "<mergeCell ref=\"A:B\"/><mergeCell ref=\"A1:XFE1\"/><mergeCell ref=\"A1:B1\"/></mergeCells>");
     const auto flags = [&](std::size_t column, std::size_t row) {
         const Vexlor::Import::Cell* cell = run.CellAt(column, row);
         return cell ? cell->mergeFlags : 0xFFFF;
@@ -306,6 +306,13 @@ TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
     // A reversed range sets nothing.
     EXPECT_EQ(flags(2, 0), 0);
     EXPECT_EQ(flags(3, 0), 0);
+    // A1:B1 ends before a column of the grid: A1 spans A and B, C1 keeps
+    // its own place.
+    EXPECT_EQ(flags(0, 0), 4);
+    EXPECT_EQ(flags(1, 0), 1);
+    EXPECT_EQ(run.PlacementAt(0, 0).width, 2 * 1005u);
+    EXPECT_EQ(run.PlacementAt(2, 0).x, 2 * 1005u);
+    EXPECT_EQ(run.PlacementAt(2, 0).width, 1005u);
 }
 
 TEST_F(WorksheetReaderTest, ExternalHyperlinksMarkTheFirstCellOfTheirRange) {
