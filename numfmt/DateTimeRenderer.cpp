@@ -177,7 +177,7 @@ std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
                     case TimeFormatKind::Year:
                         if (count <= 2)
                             add(Kind::Year2);
-                        else if (count == 4)
+                        else if (count <= 4)  // "yyy" too
                             add(Kind::Year4);
                         break;
                     case TimeFormatKind::Month:
@@ -313,11 +313,17 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
                 AppendField(out, hour, step.count);
                 break;
             }
-            case Kind::TotalHours: AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours)); break;
+            case Kind::TotalHours:
+                AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours), step.count);
+                break;
             case Kind::Minute: AppendField(out, parts.minute, step.count); break;
-            case Kind::TotalMinutes: AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes)); break;
+            case Kind::TotalMinutes:
+                AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes), step.count);
+                break;
             case Kind::Second: AppendField(out, parts.second, step.count); break;
-            case Kind::TotalSeconds: AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds)); break;
+            case Kind::TotalSeconds:
+                AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds), step.count);
+                break;
             case Kind::Fraction:
                 // The rounded fraction of the second, then zeros past three digits.
                 AppendNumber(out, parts.fraction, parts.fractionDigits);
@@ -348,7 +354,7 @@ void AppendSection(std::u16string& text, const FormatSection& section, const Dat
                     case TimeFormatKind::Year:
                         if (count <= 2)
                             AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2);
-                        else if (count == 4)
+                        else if (count <= 4)
                             AppendNumber(out, static_cast<std::uint64_t>(parts.year));
                         break;
                     case TimeFormatKind::Month:
@@ -372,7 +378,7 @@ void AppendSection(std::u16string& text, const FormatSection& section, const Dat
                         break;
                     case TimeFormatKind::Hour:
                         if (current->elapsed) {
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours));
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours), count);
                         } else {
                             std::uint32_t hour = parts.hour;
                             if (hasAmPm) {
@@ -384,13 +390,13 @@ void AppendSection(std::u16string& text, const FormatSection& section, const Dat
                         break;
                     case TimeFormatKind::Minute:
                         if (current->elapsed)
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes));
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes), count);
                         else
                             AppendField(out, parts.minute, count);
                         break;
                     case TimeFormatKind::Second:
                         if (current->elapsed)
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds));
+                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds), count);
                         else
                             AppendField(out, parts.second, count);
                         break;
@@ -472,8 +478,11 @@ namespace {
 [[gnu::always_inline]] inline bool SplitSerial(double value, DateTimeParts* parts,
                                                std::uint32_t fractionDigits, DateSystem system,
                                                std::uint8_t shown = 0xFF) {
-    if (fractionDigits < 1 || fractionDigits > 3) fractionDigits = 3;
-    const std::int64_t perSecond = fractionDigits == 1 ? 10 : fractionDigits == 2 ? 100 : 1000;
+    if (fractionDigits > 3) fractionDigits = 3;
+    const std::int64_t perSecond = fractionDigits == 0   ? 1
+                                   : fractionDigits == 1 ? 10
+                                   : fractionDigits == 2 ? 100
+                                                         : 1000;
     const std::int64_t perDay = kSecondsPerDay * perSecond;
     const std::int64_t firstDay = system == DateSystem::Date1904 ? kDays1900To1904 : 0;
     const double end = kSerialDateEnd - static_cast<double>(firstDay);
@@ -489,7 +498,8 @@ namespace {
     // Whole seconds first (one division by a known unit), then the rest
     // from them by constants; a day's seconds fit 32 bits.
     const auto count = static_cast<std::uint64_t>(total);
-    const std::uint64_t seconds = fractionDigits == 1   ? count / 10
+    const std::uint64_t seconds = fractionDigits == 0   ? count
+                                  : fractionDigits == 1 ? count / 10
                                   : fractionDigits == 2 ? count / 100
                                                         : count / 1000;
     const auto days =

@@ -1,10 +1,12 @@
 // Dates and times as display text. A value is a serial date: days since
 // 1899-12-30 (1904-01-01 in the 1904 date system) plus the time of day as a
 // fraction. The serial is first turned into a rounded count of the smallest
-// unit the section shows (tenths, hundredths or thousandths of a second, as
-// many digits as the code writes after the seconds; thousandths otherwise);
-// every part (calendar day, hour, minute, second, fraction and the elapsed
-// totals) comes from that count, so carries are exact. The calendar
+// unit of a second the section shows (tenths, hundredths or thousandths, as
+// many digits as the code writes after the seconds; whole seconds
+// otherwise, also under a code that shows no seconds: minutes and hours
+// are not rounded, so 12:00:40 under "h:mm" is 12:00); every part
+// (calendar day, hour, minute, second, fraction and the elapsed totals)
+// comes from that count, so carries are exact. The calendar
 // (proleptic Gregorian, no time zone) covers serials from 0 up to
 // 9999-12-31; a value outside it, or not finite, renders in the General
 // form, as does a section that writes nothing. A negative value under a code
@@ -54,14 +56,14 @@ struct DateTimeParts {
     std::uint32_t minute = 0;
     std::uint32_t second = 0;
     std::uint32_t fraction = 0;        // of the second, in fractionDigits digits
-    std::uint32_t fractionDigits = 3;  // 1 to 3
+    std::uint32_t fractionDigits = 3;  // 0 (whole seconds) to 3
     std::int64_t totalHours = 0;       // elapsed totals
     std::int64_t totalMinutes = 0;
     std::int64_t totalSeconds = 0;
 };
 
-// The parts of a serial, the second rounded to fractionDigits (1 to 3)
-// digits; false when it is outside the calendar or not finite.
+// The parts of a serial, rounded to fractionDigits (0 to 3; more are 3)
+// digits of the second; false when it is outside the calendar or not finite.
 [[nodiscard]] bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionDigits = 3,
                                    DateSystem system = DateSystem::Date1900);
 

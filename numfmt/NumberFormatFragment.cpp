@@ -146,8 +146,8 @@ std::u16string TimeFormatFragment::ToFormatString() const { return Repeat(Letter
 std::u16string TimeFormatFragment::ToHostFormatString() const {
     switch (kind) {
         case TimeFormatKind::Year:
-            // "y" reads as the two-digit year.
-            return Repeat(LetterText(kind), count == 1 ? 2 : count, elapsed);
+            // "y" reads as the two-digit year, "yyy" as the four-digit one.
+            return Repeat(LetterText(kind), count == 1 ? 2 : count == 3 ? 4 : count, elapsed);
         case TimeFormatKind::Month:
         case TimeFormatKind::Day:
         case TimeFormatKind::Hour:
@@ -164,7 +164,7 @@ std::u16string TimeFormatFragment::ToHostFormatString() const {
 
 bool TimeFormatFragment::IsValid() const {
     switch (kind) {
-        case TimeFormatKind::Year: return count == 1 || count == 2 || count == 4;
+        case TimeFormatKind::Year: return count >= 1 && count <= 4;
         case TimeFormatKind::Month: return count >= 1 && count <= 5;
         case TimeFormatKind::Day: return count >= 1 && count <= 4;
         case TimeFormatKind::Hour:

@@ -155,7 +155,7 @@ public:
     [[nodiscard]] bool IsValid() const override;
 
     TimeFormatKind kind;
-    std::uint32_t count;  // run length, at least 1 ("y" is a two-digit year)
+    std::uint32_t count;  // run length, at least 1 ("y" is a two-digit year, "yyy" a four-digit one)
     bool elapsed;         // "[h]", "[mm]", "[ss]"
 };
 
@@ -198,7 +198,7 @@ public:
           shortForm(shortForm),
           am(shortForm ? u"A" : u"AM"),
           pm(shortForm ? u"P" : u"PM") {}
-    // The markers as the code writes them ("am"/"pm", "a"/"p" ...).
+    // The markers of the short form as the code writes them ("a"/"p" ...).
     AMPMFragment(bool shortForm, std::u16string am, std::u16string pm)
         : NumberFormatFragment(FragmentType::AmPm),
           shortForm(shortForm),

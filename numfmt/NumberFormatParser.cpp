@@ -408,7 +408,8 @@ void NumberFormatParser::HandleDateTimeState() {
 }
 
 void NumberFormatParser::HandleAmPmState() {
-    // The markers in either case; they show as written.
+    // The markers in either case: "A/P" shows its letters as written,
+    // "AM/PM" always shows "AM" and "PM".
     auto matches = [](std::u16string_view text, std::u16string_view upper) {
         for (std::size_t i = 0; i < upper.size(); ++i)
             if (LowerAscii(text[i]) != LowerAscii(upper[i])) return false;
@@ -425,8 +426,7 @@ void NumberFormatParser::HandleAmPmState() {
         if (remaining < 5) Fail("Unexpected end of input.");
         if (!matches(rest, u"AM/PM")) Fail("Unexpected tokens in AM/PM state.");
         position_ += 5;
-        Append(std::make_shared<AMPMFragment>(false, std::u16string(rest.substr(0, 2)),
-                                              std::u16string(rest.substr(3, 2))));
+        Append(std::make_shared<AMPMFragment>(false));
     }
     state_ = State::Generic;
 }
@@ -554,15 +554,18 @@ void NumberFormatParser::ResolveMinuteFragments() {
     TimeFormatFragment* previous = nullptr;
     for (FormatSection& section : result_->sections) {
         for (FragmentPtr& fragment : section) {
-            if (fragment->type == FragmentType::Text) continue;
+            // Text and a "." ("h.mm") stand between fields.
+            if (fragment->type == FragmentType::Text || fragment->type == FragmentType::DecimalPoint)
+                continue;
             if (fragment->type != FragmentType::TimeFormat) {
                 previous = nullptr;
                 continue;
             }
             auto& time = static_cast<TimeFormatFragment&>(*fragment);
             if (previous) {
+                // After hours or seconds ("s:m"), an "m" or "mm" is minutes.
                 if (time.kind == TimeFormatKind::Month && time.count <= 2 &&
-                    previous->kind == TimeFormatKind::Hour)
+                    (previous->kind == TimeFormatKind::Hour || previous->kind == TimeFormatKind::Second))
                     time.kind = TimeFormatKind::Minute;
                 if (time.kind == TimeFormatKind::Second && previous->kind == TimeFormatKind::Month &&
                     previous->count <= 2)

@@ -482,6 +482,19 @@ std::u16string_view FixedTextOf(const NumberFormatFragment& fragment) {
     }
 }
 
+// A code made only of literal text ('" Excellent"'): its first section has
+// text to show and no number, date or text placeholder, so every number
+// shows that text, as under a number format without digits.
+bool ShowsOnlyText(const ParsedNumberFormat& parsed) {
+    if (parsed.kind != FormatKind::Undetermined || parsed.sections.empty()) return false;
+    bool text = false;
+    for (const FragmentPtr& fragment : parsed.sections.front()) {
+        if (fragment->type == FragmentType::TextPlaceholder) return false;
+        text = text || !FixedTextOf(*fragment).empty();
+    }
+    return text;
+}
+
 // The fixed texts of fragments [from, to) copied to p; returns their end.
 char16_t* CopyFixedTexts(const FormatSection& section, std::size_t from, std::size_t to, char16_t* p) {
     for (std::size_t i = from; i < to; ++i) {
@@ -636,19 +649,18 @@ std::int64_t SeparatorCount(const SectionLayout& layout, std::int64_t width) {
 // Sizes out for the whole text of a number whose integer part is width
 // digits wide and whose fraction has fractionLength places (the length is
 // known, so the text is written in place), and writes what comes before the
-// digits: the sign and the prefix, in their order. Returns where the digits go.
+// digits: the sign, which leads the section's text ("-$12.30"), then the
+// prefix. Returns where the digits go.
 [[gnu::always_inline]] inline char16_t* BeginNumberText(std::u16string& out, const SectionLayout& layout,
-                                                        const FixedTexts& fixed, bool minus, bool signFirst,
+                                                        const FixedTexts& fixed, bool minus,
                                                         std::int64_t width, std::int64_t fractionLength) {
     const std::int64_t numberLength =
         width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
                layout.suffixLength);
     char16_t* p = out.data();
-    if (signFirst) *p++ = u'-';
-    p = fixed.Prefix(p);
-    if (minus && !signFirst) *p++ = u'-';
-    return p;
+    if (minus) *p++ = u'-';
+    return fixed.Prefix(p);
 }
 
 // Writes width digits from p, zeros before the digitAt(0..) that fill the
@@ -702,7 +714,7 @@ constexpr auto kSeparatedGroups = [] {
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
 // False, writing nothing, when the digits would not fit in 64 bits.
 [[gnu::always_inline]] inline bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed,
-                                                      bool singleSection, bool negative, std::uint64_t digits,
+                                                      bool negative, std::uint64_t digits,
                                                       std::int64_t exponent) {
     const SectionLayout& layout = fixed.layout;
     constexpr std::int64_t kMaxUnitDigits = 18;
@@ -727,8 +739,6 @@ constexpr auto kSeparatedGroups = [] {
     std::uint64_t fraction = units - whole * unit;
     // A value that rounds to zero shows no sign.
     const bool minus = negative && units != 0;
-    // Under a single section the sign leads the whole text ("-$12.30").
-    const bool signFirst = minus && singleSection;
 
     const std::int64_t integerLength = whole != 0 ? DigitCount(whole) : 0;
     // The fraction's places up to its last digit that is not zero; those
@@ -743,7 +753,7 @@ constexpr auto kSeparatedGroups = [] {
     }
     const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
     const std::int64_t width = IntegerWidth(layout, integerLength);
-    char16_t* p = BeginNumberText(out, layout, fixed, minus, signFirst, width, fractionLength);
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
     // The integer part from its last digit back: the digits, then the
     // zeros of the "0" placeholders past them, in groups of three.
     p += width + SeparatorCount(layout, width);
@@ -760,9 +770,8 @@ constexpr auto kSeparatedGroups = [] {
 
 // The number under a section of a number format with the given layout,
 // or why it gives the General form instead. `decimal` holds the digits of
-// the text the value was read from; singleSection: the section is the
-// code's only one.
-NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool singleSection, double value,
+// the text the value was read from.
+NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, double value,
                            const ExactDecimal& decimal) {
     const SectionLayout& layout = fixed.layout;
     if (!std::isfinite(value)) return NumberOutcome::NotFinite;
@@ -787,7 +796,7 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
     std::int64_t exponent = 0;
     if (decimal.hasWritten &&
         RoundedDigitsOfWritten(decimal, value, DecimalForm::kSignificantDigits, digits, exponent) &&
-        WriteRoundedDigits(out, fixed, singleSection, negative, digits, exponent + layout.shift))
+        WriteRoundedDigits(out, fixed, negative, digits, exponent + layout.shift))
         return NumberOutcome::Written;
 
     DecimalForm form;
@@ -798,14 +807,12 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, bool si
     const bool zero = form.count == 0;
     // A value that rounds to zero shows no sign.
     const bool minus = negative && !zero;
-    // Under a single section the sign leads the whole text ("-$12.30").
-    const bool signFirst = minus && singleSection;
 
     const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
     const std::int64_t fractionLength = std::max(
         layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
     const std::int64_t width = IntegerWidth(layout, integerLength);
-    char16_t* p = BeginNumberText(out, layout, fixed, minus, signFirst, width, fractionLength);
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
     p = WriteGroupedInteger(p, layout, width, width - integerLength,
                             [&](std::int64_t k) { return form.DigitAt(k); });
     if (fractionLength > 0) {
@@ -826,7 +833,7 @@ NumberOutcome WriteNumber(std::u16string& out, const ParsedNumberFormat& parsed,
     std::optional<SectionLayout> local;  // made only when no layout is remembered
     const SectionLayout& layout = LayoutOf(parsed, code, local);
     const FixedTexts fixed{parsed.sections.front(), layout, false, {}, {}};
-    return WriteLaidOut(out, fixed, parsed.sections.size() == 1, value, decimal);
+    return WriteLaidOut(out, fixed, value, decimal);
 }
 
 }  // namespace
@@ -876,7 +883,11 @@ void FormatValue(std::u16string& out, double value, std::u16string_view code, bo
                     if (WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written) return;
                     break;
                 case FormatKind::DateTime: RenderDateTime(out, value); return;
-                case FormatKind::Undetermined: break;
+                case FormatKind::Undetermined:
+                    if (ShowsOnlyText(parsed) &&
+                        WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written)
+                        return;
+                    break;
             }
         } catch (const NumberFormatError&) {}
     }
@@ -937,9 +948,10 @@ void FormatCellText(std::u16string& out, std::string_view valueText, std::u16str
 }
 
 struct CellNumberFormat::Prepared {
-    std::shared_ptr<const ParsedNumberFormat> parsed;  // a number or date/time format with a section
-    SectionLayout layout;                              // of a number format
-    std::u16string prefix, suffix;                     // its fixed texts
+    // A number or date/time format with a section, or a code of literal text.
+    std::shared_ptr<const ParsedNumberFormat> parsed;
+    SectionLayout layout;           // unless a date/time format
+    std::u16string prefix, suffix;  // its fixed texts
 };
 
 CellNumberFormat::CellNumberFormat() noexcept = default;
@@ -952,11 +964,12 @@ CellNumberFormat::CellNumberFormat(std::u16string_view code) {
     // As FormatValue: only a code that does not parse gives General here.
     try {
         const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
-        if (parsed.kind == FormatKind::Undetermined || parsed.sections.empty()) return;
+        if (parsed.sections.empty() || (parsed.kind == FormatKind::Undetermined && !ShowsOnlyText(parsed)))
+            return;
         auto prepared = std::make_shared<Prepared>();
         std::shared_ptr<ParsedNumberFormat> kept = NumberFormatCache::Instance().Find(code);
         if (kept.get() != &parsed) kept = std::make_shared<ParsedNumberFormat>(parsed);
-        if (kept->kind == FormatKind::Number) {
+        if (kept->kind != FormatKind::DateTime) {
             const FormatSection& section = kept->sections.front();
             prepared->layout = LayOut(section);
             const SectionLayout& layout = prepared->layout;
@@ -984,8 +997,7 @@ namespace {
         }
         const FixedTexts fixed{parsed.sections.front(), prepared->layout, true, prepared->prefix,
                                prepared->suffix};
-        if (WriteLaidOut(out, fixed, parsed.sections.size() == 1, value, decimal) == NumberOutcome::Written)
-            return;
+        if (WriteLaidOut(out, fixed, value, decimal) == NumberOutcome::Written) return;
     }
     if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);
 }

@@ -9,7 +9,7 @@
 // A number format shows the value's 15-significant-digit decimal form, as
 // spreadsheets do: it is rounded there half away from zero, digits past the
 // fifteenth show as 0, and a value that rounds to zero has no minus sign.
-// Under a single-section code the sign leads the section's text ("-$1.00").
+// The sign leads the section's text ("-$1.00"), whatever sections follow.
 // Digit counts of hostile codes cost linear work only. What a number
 // format's first section says about every value (its digit placeholders,
 // scaling, grouping) is worked out once per parse of the code and
@@ -27,8 +27,9 @@
 namespace Vexlor::Import::Parsers {
 
 // The value under the code. With rejectNonFinite, NaN and infinities throw
-// the formula status 19 (as a bare std::uint16_t). A code that does not
-// parse, is empty or has no number or date kind gives the General form;
+// the formula status 19 (as a bare std::uint16_t). A code made only of
+// literal text shows that text. A code that does not parse, is empty or
+// has no number or date kind and no such text gives the General form;
 // std::bad_alloc passes to the caller.
 void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite);
 [[nodiscard]] std::u16string FormatNumber(double value, std::u16string_view code,
@@ -66,8 +67,9 @@ class CellNumberFormat {
 public:
     // The General form.
     CellNumberFormat() noexcept;
-    // A code that does not parse, is empty or has no number or date kind
-    // gives the General form; std::bad_alloc passes to the caller.
+    // As FormatNumber: a code that does not parse, is empty or has no
+    // number or date kind and no literal text to show gives the General
+    // form; std::bad_alloc passes to the caller.
     explicit CellNumberFormat(std::u16string_view code);
     ~CellNumberFormat();
     CellNumberFormat(const CellNumberFormat&) noexcept;

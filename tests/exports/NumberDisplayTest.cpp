@@ -162,32 +162,72 @@ TEST(NumberDisplayTest, RoundsTheFifteenDigitForm) {
     EXPECT_EQ(huge[0].text, u"1" + std::u16string(300, u'0'));
 }
 
-TEST(NumberDisplayTest, SignLeadsASingleSectionsText) {
+TEST(NumberDisplayTest, SignLeadsTheSectionsText) {
     ExpectShown({
         {u"$#,##0.00", "-12.3", u"-$12.30"},
+        // A first section that renders a negative value, whatever follows:
+        // the import keeps a workbook's codes as their first sections only,
+        // the service reads them whole.
+        {u"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)", "-1234.5678", u"-$1,235"},
+        {u"$#,##0.00;($#,##0.00)", "-12.3", u"-$12.30"},
         {u"\"Total \"0", "-5", u"-Total 5"},
         {u"[Red]$0.0", "-1.25", u"-$1.3"},
         {u"$0.00", "-0.001", u"$0.00"},
         {u"$0.00", "12.3", u"$12.30"},
     });
-    // A code of more sections keeps the sign by the number in the service;
-    // the import keeps a workbook's codes as their first sections only.
-    EXPECT_EQ(ServiceText(u"$#,##0.00;($#,##0.00)", "-12.3"), u"$-12.30");
-    const std::vector<Cell> cells = ImportCells({{u"$#,##0.00;($#,##0.00)", "-12.3", u""}});
-    ASSERT_EQ(cells.size(), 1u);
-    EXPECT_EQ(cells[0].text, u"-$12.30");
 }
 
 TEST(NumberDisplayTest, NegativeDurations) {
     ExpectShown({
         {u"[h]:mm", "-0.5", u"-12:00"},
         {u"[h]:mm:ss", "-1.25", u"-30:00:00"},
-        {u"[mm]:ss", "-0.000694444444444444", u"-1:00"},
+        {u"[mm]:ss", "-0.000694444444444444", u"-01:00"},
         {u"[h]:mm", "-0.99999999999", u"-24:00"},  // the carry reaches the hours
         {u"[h]:mm", "-0.0000000001", u"0:00"},     // rounds to zero: no sign
         {u"[s]", "-0.5", u"-43200"},
         {u"h:mm", "-0.5", u"-0.5"},  // no elapsed field: the General form, as before
         {u"mm:ss", "-0.5", u"-0.5"},
+    });
+}
+
+// The value is rounded to the smallest unit of a second the code shows
+// (whole seconds without a fraction), and the carry reaches minutes, hours
+// and the date. Minutes and hours are not rounded themselves.
+TEST(NumberDisplayTest, SecondsRoundToTheUnitShown) {
+    ExpectShown({
+        {u"yyyy-mm-dd hh:mm:ss", "45292.9999999", u"2024-01-02 00:00:00"},
+        {u"[s]", "1234.567", u"106666589"},
+        {u"h:mm:ss", "0.000005787037037037037", u"0:00:01"},  // half a second
+        {u"h:mm:ss", "0.000005", u"0:00:00"},                 // 0.432 seconds
+        {u"[h]:mm", "2.9999999", u"72:00"},
+        {u"d h:mm", "0.9999999", u"31 0:00"},
+        {u"h:mm", "0.500462962962963", u"12:00"},  // 12:00:40
+        {u"mm:ss", "0.00068981481", u"01:00"},     // 59.6 seconds
+    });
+}
+
+// An "m" or "mm" after hours or seconds is minutes, also across a ".".
+TEST(NumberDisplayTest, AnMBesideHoursOrSecondsIsMinutes) {
+    ExpectShown({
+        {u"s:m", "0.0854629", u"4:3"},
+        {u"hh.mm", "0.5", u"12.00"},
+        {u"h.mm", "0.2590277777777778", u"6.13"},
+        {u"ss mm", "0.0854629", u"04 03"},
+        {u"dd.mm.yyyy", "45306", u"15.01.2024"},  // after a day: the month
+        {u"h mmm", "45306.25", u"6 Jan"},         // a name is the month
+    });
+}
+
+// A code made only of literal text shows that text for every number; one
+// with a text placeholder or nothing to show keeps the General form.
+TEST(NumberDisplayTest, LiteralCodesShowTheirText) {
+    ExpectShown({
+        {u"\" Excellent\"", "0.001", u" Excellent"},
+        {u"\"Good\";\"Bad\"", "-1", u"Good"},
+        {u"[Red]\"High\"", "5", u"High"},
+        {u"\\N\\/\\A", "3", u"N/A"},
+        {u"\"n\"@", "5", u"5"},
+        {u"[Red]", "5", u"5"},
     });
 }
 
@@ -202,6 +242,11 @@ TEST(NumberDisplayTest, ElapsedFieldsMakeTimeCodes) {
         {u"[h]", "0", u"0"},
         {u"[Red][h]", "2", u"48"},
         {u"[$-409][mm]", "1", u"1440"},
+        // Padded to their letters.
+        {u"[hh]", "0.25", u"06"},
+        {u"[mm]:ss", "0", u"00:00"},
+        {u"[ss]", "0", u"00"},
+        {u"[h]:mm", "0.25", u"6:00"},
     });
 }
 
@@ -226,11 +271,14 @@ TEST(NumberDisplayTest, DateAndTimeLettersInEitherCase) {
         {u"HH:MM:SS", "45292.75", u"18:00:00"},
         {u"H:M", "0.2590277777777778", u"6:13"},  // "M" after hours is minutes
         {u"MM:SS", "0.0034722222222222", u"05:00"},
-        {u"h:mm am/pm", "45292.75", u"6:00 pm"},
+        {u"h:mm am/pm", "45292.75", u"6:00 PM"},  // "AM/PM" shows in upper case
+        {u"hh am/pm", "45292.25", u"06 AM"},
         {u"h:mm AM/pm", "45292.25", u"6:00 AM"},
+        {u"h Am/pM", "45292.75", u"6 PM"},
         {u"h a/p", "45292.75", u"6 p"},
         {u"hh:mm A/P", "45292.5", u"12:00 P"},
         {u"[H]:MM", "1.5", u"36:00"},
+        {u"YYY-MM", "45292", u"2024-01"},  // three letters: the four-digit year
     });
 }
 
@@ -249,6 +297,8 @@ TEST(NumberDisplayTest, FractionsOfASecondAsWritten) {
         {u"[ss].000", "3.14159", u"271433.376"},
         {u"[ss].0", "-3.14159", u"-271433.4"},
         {u"ss.0000", "0.000144212962962963", u"12.4600"},  // past three digits: zeros
+        {u"[hh]:mm:ss.0", "0.0854629", u"02:03:04.0"},     // elapsed fields padded
+        {u"[ss].000", "0", u"00.000"},
     });
 }
 
@@ -260,6 +310,7 @@ TEST(NumberDisplayTest, LongDatesWithNames) {
         {u"mmm d, yyyy", "45337.5", u"Feb 15, 2024"},
         {u"DDDD, MMMM D", "45292", u"Monday, January 1"},
         {u"ddd, d mmm yyyy h:mm AM/PM", "45292.75", u"Mon, 1 Jan 2024 6:00 PM"},
+        {u"ddd-mmm-yyy", "19278.6", u"Sat-Oct-1952"},
     });
 }
 
@@ -314,6 +365,7 @@ TEST(NumberDisplayTest, HostFormatStringsFollowTheSameReading) {
         {u"HH:MM:SS", u"hh:mm:ss"},
         {u"h:mm am/pm", u"h:mm AM/PM"},
         {u"h a/p", u"h A/P"},
+        {u"yyy", u"yyyy"},
         {u"[h]", u"[h]"},
         {u"[ss].000", u"[ss].000"},
         {u"\u00A3#,##0.00", u"\\\u00A3#,##0.00"},
@@ -341,6 +393,7 @@ TEST(NumberDisplayTest, ValidationAcceptsWhatRenders) {
         {u"[$-F800]dddd, mmmm dd, yyyy", 0, 0},
         {u"mmm d, yyyy", 0, 0},
         {u"D-M-Y", 0, 0},
+        {u"yyy", 0, 0},
         {u"DD/MM/YYYY", 0, 0},
         {u"HH:MM:SS", 0, 0},
         {u"h:mm am/pm", 0, 0},
@@ -358,7 +411,7 @@ TEST(NumberDisplayTest, ValidationAcceptsWhatRenders) {
         {u"05", 11, 1},
         {u"0E5", 11, 2},
         {u"-[Red]0", 11, 2},
-        {u"yyy", 11, 0},
+        {u"yyyyy", 11, 0},
         {u"d yyyyy", 11, 2},
         {u"hhh", 11, 0},
         {u"b3", 11, 1},

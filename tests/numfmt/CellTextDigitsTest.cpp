@@ -152,7 +152,7 @@ TEST_F(CellTextDigitsTest, PreparedFormatsRenderAsTheirCode) {
         {u"", "-0", u"0"},
         {u"", "007", u"7"},
         {u"\"unterminated", "12.5", u"12.5"},  // does not parse
-        {u"\"x\"", "12.5", u"12.5"},           // no number or date kind
+        {u"\"x\"", "12.5", u"x"},              // literal text only: the text
         {u"\"x\";0.00", "-3", u"x"},
     };
     for (const Case& c : cases) {

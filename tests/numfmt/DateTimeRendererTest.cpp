@@ -207,7 +207,7 @@ TEST_F(DateTimeRendererTest, NegativeDurations) {
     ExpectRenders({
         {u"[h]:mm", -0.5, u"-12:00"},
         {u"[h]:mm:ss", -1.5 - 5 * kSecond, u"-36:00:05"},
-        {u"[mm]:ss.0", -0.25 * kSecond, u"-0:00.3"},
+        {u"[mm]:ss.0", -0.25 * kSecond, u"-00:00.3"},
         {u"[h]:mm:ss.00", -0.004 * kSecond, u"0:00:00.00"},  // rounds to zero: no sign
         {u"[h] d", -1.5, u"-36 31"},                         // the calendar fields of the absolute value
         {u"[h]:mm", -std::numeric_limits<double>::infinity(), u"-inf"},
@@ -385,7 +385,7 @@ TEST_F(DateTimeRendererTest, SectionTraitsFollowTheirParse) {
         {u"h:mm AM/PM", 0.75, u"6:00 PM"},
         {u"ss.00", 12.5 * kSecond, u"12.50"},
         {u"h:mm", 0.75, u"18:00"},
-        {u"[mm]:ss.0", -0.25 * kSecond, u"-0:00.3"},
+        {u"[mm]:ss.0", -0.25 * kSecond, u"-00:00.3"},
     };
     for (int round = 0; round < 3; ++round) {
         for (const RenderCase& c : cases) {

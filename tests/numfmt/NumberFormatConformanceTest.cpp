@@ -36,7 +36,7 @@ TEST(NumberFormatFragmentLifetimeTest, DestructionThroughTheBaseIsVirtual) {
 TEST_F(NumberFormatConformanceTest, ErrorPositionsWhereRunsEndUnusually) {
     ExpectParseErrors({
         // A run ended by "b" is measured from after the "b": one later.
-        {u"yyyb1", "Invalid date / time placeholder length.", 1},
+        {u"yyyyyb1", "Invalid date / time placeholder length.", 1},
         // A run ended by the end of the code.
         {u"d h:mm:sss", "Invalid date / time placeholder length.", 7},
         // The index of the character before the letter.

@@ -59,7 +59,7 @@ TEST_F(NumberFormatConversionTest, CheckReportsErrorPositions) {
     const Case cases[] = {
         {u"", true, 0},         {u"0.00", true, 0},   {u"h:mm", true, 0},   {u"General", false, 0},
         {u"0.0E", false, 4},    {u"[]0", false, 0},   {u"0h", false, 0},    {u"h#", false, 1},
-        {u"-[Red]0", false, 2}, {u"yyy", false, 0},   {u"0E5", false, 2},   {u"b3", false, 1},
+        {u"-[Red]0", false, 2}, {u"yyyyy", false, 0}, {u"0E5", false, 2},   {u"b3", false, 1},
         {u"\"open", false, 5},  {u"0;0;x", false, 4}, {u"[$kr]0", true, 0},
     };
     for (const Case& c : cases) {

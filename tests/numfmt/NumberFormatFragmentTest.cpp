@@ -73,14 +73,15 @@ TEST(NumberFormatFragmentTest, RunLengthChecks) {
         bool valid;
     };
     const Case cases[] = {
-        {TimeFormatKind::Year, 1, true},    {TimeFormatKind::Year, 2, true},
-        {TimeFormatKind::Year, 3, false},   {TimeFormatKind::Year, 4, true},
-        {TimeFormatKind::Month, 5, true},   {TimeFormatKind::Month, 6, false},
-        {TimeFormatKind::Day, 4, true},     {TimeFormatKind::Day, 5, false},
-        {TimeFormatKind::Hour, 2, true},    {TimeFormatKind::Hour, 3, false},
-        {TimeFormatKind::Minute, 3, false}, {TimeFormatKind::Second, 2, true},
-        {TimeFormatKind::E, 3, false},      {TimeFormatKind::G, 3, true},
-        {TimeFormatKind::G, 4, false},      {TimeFormatKind::B1, 9, true},
+        {TimeFormatKind::Year, 1, true},   {TimeFormatKind::Year, 2, true},
+        {TimeFormatKind::Year, 3, true},   {TimeFormatKind::Year, 4, true},
+        {TimeFormatKind::Year, 5, false},  {TimeFormatKind::Month, 5, true},
+        {TimeFormatKind::Month, 6, false}, {TimeFormatKind::Day, 4, true},
+        {TimeFormatKind::Day, 5, false},   {TimeFormatKind::Hour, 2, true},
+        {TimeFormatKind::Hour, 3, false},  {TimeFormatKind::Minute, 3, false},
+        {TimeFormatKind::Second, 2, true}, {TimeFormatKind::E, 3, false},
+        {TimeFormatKind::G, 3, true},      {TimeFormatKind::G, 4, false},
+        {TimeFormatKind::B1, 9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.kind)) + "x" + std::to_string(c.count));

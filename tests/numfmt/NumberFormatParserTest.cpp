@@ -80,7 +80,8 @@ TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
         {u"mmss.0", "2: min:mm|ss|.|0"},
         {u"mmm:ss", "2: mmm|:|ss"},
         {u"h mmm", "2: h| |mmm"},
-        {u"h.mm", "2: h|.|mm"},
+        {u"h.mm", "2: h|.|min:mm"},  // "." between fields too
+        {u"s:m", "2: s|:|min:m"},
         {u"dd.mm.yyyy", "2: dd|.|mm|.|yyyy"},
         {u"h AM/PM", "2: h| |AM/PM"},
         {u"h A/P", "2: h| |A/P"},
@@ -100,7 +101,7 @@ TEST_F(NumberFormatParserTest, ParsesCodesIntoSectionsOfFragments) {
         {u"HH:MM:SS", "2: hh|:|min:mm|:|ss"},
         {u"DD-MM-YYYY", "2: dd|-|mm|-|yyyy"},
         {u"D-M-Y", "2: d|-|m|-|y"},
-        {u"h:mm am/pm", "2: h|:|min:mm| |am/pm"},
+        {u"h:mm am/pm", "2: h|:|min:mm| |AM/PM"},  // shown in upper case
         {u"h A/p", "2: h| |A/p"},
         // "," is text in a date code, a separator in a number code.
         {u"dddd, mmmm dd, yyyy", "2: dddd|\\, |mmmm| |dd|\\, |yyyy"},
@@ -171,7 +172,7 @@ TEST_F(NumberFormatParserTest, SyntaxErrorsWithTheirPositions) {
         {u"-[Red]0", "Color is not the first element in this section.", 2},
         {u"h AX/PM", "Unexpected tokens in AM/PM state.", 2},
         {u"b3", "Unexpected token in Japanese calendar ID state.", 1},
-        {u"yyy", "Invalid date / time placeholder length.", 0},
+        {u"yyyyy", "Invalid date / time placeholder length.", 0},
         {u"d yyyyy", "Invalid date / time placeholder length.", 2},
         {u"mmmmmm", "Invalid date / time placeholder length.", 0},
         {u"ddddd", "Invalid date / time placeholder length.", 0},

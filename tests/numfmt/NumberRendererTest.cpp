@@ -125,8 +125,8 @@ TEST_F(NumberRendererTest, SignBeforeTheLeadingText) {
         {u"[Red]$0", -5, u"-$5"},
         {u"(0)", -5, u"-(5)"},
         {u"0 \"kg\"", -5, u"-5 kg"},
-        {u"$0;$0", -5, u"$-5"},
-        {u"$#,##0.00;[Red]($#,##0.00)", -12.3, u"$-12.30"},
+        {u"$0;$0", -5, u"-$5"},  // whatever sections follow
+        {u"$#,##0.00;[Red]($#,##0.00)", -12.3, u"-$12.30"},
         {u"$0", -0.1, u"$0"},
         {u"$0", 5, u"$5"},
         {u"\"only text\"%", -5, u"only text%"},  // no placeholder: no number, no sign
