@@ -225,6 +225,7 @@ TEST_F(DateTimeRendererTest, LocaleNamesSeparatorAndDecimalPoint) {
     SetUserLocale(info);
     ExpectRenders({
         {u"d/m/yy", kNewYear2024, u"1.1.24"},
+        {u"d\"/\"m/yy", kNewYear2024, u"1/1.24"},  // a quoted "/" stays
         {u"dd-mmm", kNewYear2024, u"01-J?n"},
         {u"dddd", kNewYear2024, u"Montag"},
         {u"ss.0", 12.5 * kSecond, u"12,5"},  // the locale's point after seconds

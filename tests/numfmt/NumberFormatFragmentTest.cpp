@@ -109,6 +109,36 @@ TEST(BuiltinNumberFormatsTest, LookupsByIdAndName) {
     EXPECT_EQ(FindBuiltinNumberFormat(39)->code, u"#,##0.00");
     EXPECT_EQ(FindBuiltinNumberFormat(40)->code, u"#,##0.00");
     EXPECT_EQ(FindBuiltinNumberFormat(49)->code, u"@");
+    // Every other built-in code, as spreadsheets define it.
+    const BuiltinNumberFormat builtins[] = {
+        {1, u"0"},
+        {2, u"0.00"},
+        {3, u"#,##0"},
+        {4, u"#,##0.00"},
+        {9, u"0%"},
+        {10, u"0.00%"},
+        {11, u"0.00E+00"},
+        {12, u"# ?/?"},
+        {13, u"# ?\?/??"},
+        {15, u"d-mmm-yy"},
+        {16, u"d-mmm"},
+        {17, u"mmm-yy"},
+        {18, u"h:mm AM/PM"},
+        {19, u"h:mm:ss AM/PM"},
+        {20, u"h:mm"},
+        {21, u"h:mm:ss"},
+        {22, u"m/d/yy h:mm"},
+        {45, u"mm:ss"},
+        {46, u"[h]:mm:ss"},
+        {47, u"mmss.0"},
+        {48, u"##0.0E+0"},
+    };
+    for (const BuiltinNumberFormat& row : builtins) {
+        SCOPED_TRACE(row.numFmtId);
+        const BuiltinNumberFormat* found = FindBuiltinNumberFormat(row.numFmtId);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->code, row.code);
+    }
     for (std::int32_t missing : {0, 5, 8, 23, 36, 41, 44, 50, -1})
         EXPECT_EQ(FindBuiltinNumberFormat(missing), nullptr) << missing;
 
