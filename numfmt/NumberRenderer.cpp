@@ -1117,9 +1117,11 @@ std::uint16_t FormatValueList(const char16_t* code, const char16_t* texts, std::
         FormatNumber(result, number, code ? std::u16string_view(code) : std::u16string_view(), false);
     else
         result.assign(first);
-    if (result.size() > 0x7FFFFFFF) return 9;
+    // A result string that cannot be made is memory running out, as
+    // everywhere in the formula group: 19.
+    if (result.size() > 0x7FFFFFFF) return 19;
     BSTR text = SysAllocStringLen(result.data(), static_cast<UINT>(result.size()));
-    if (!text) return 9;
+    if (!text) return 19;
     *out = text;
     return 0;
 }

@@ -94,8 +94,10 @@ void FormatCellText(std::u16string& out, std::string_view valueText, const CellN
 bool TryParseDouble(std::u16string_view text, double* value);
 
 // The first of the host's NUL-separated texts, formatted under the code when
-// it holds a number, as a new BSTR. 9 when there is no text (or no out), 0
-// otherwise. A null code is the empty code.
+// it holds a number, as a new BSTR. 9 when there is no text (or no out),
+// 19 when the BSTR cannot be allocated (std::bad_alloc passes to the
+// caller, which answers 19 for it too), 0 otherwise. A null code is the
+// empty code.
 std::uint16_t FormatValueList(const char16_t* code, const char16_t* texts, std::int32_t length, BSTR* out);
 
 // Drops trailing zeros after a '.', then a '.' left last; unchanged when the
