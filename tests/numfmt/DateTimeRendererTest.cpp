@@ -141,8 +141,8 @@ TEST_F(DateTimeRendererTest, SplitMatchesTheStandardCalendar) {
     for (int i = 0; i < 300000; ++i) {
         const double value =
             i % 3 == 0 ? std::floor(serials(random)) + (i % 86400) / 86400.0 : serials(random);
-        const std::uint32_t digits = 1 + static_cast<std::uint32_t>(i % 3);
-        const std::int64_t perSecond = digits == 1 ? 10 : digits == 2 ? 100 : 1000;
+        const std::uint32_t digits = static_cast<std::uint32_t>(i % 4);  // 0: whole seconds
+        const std::int64_t perSecond = digits == 0 ? 1 : digits == 1 ? 10 : digits == 2 ? 100 : 1000;
         const std::int64_t total = std::llround(value * static_cast<double>(86400 * perSecond));
         DateTimeParts parts;
         ASSERT_TRUE(SplitSerialDate(value, &parts, digits));
@@ -352,12 +352,13 @@ TEST_F(DateTimeRendererTest, LongSectionsKeepTheirOrder) {
 // must write what the section's fragments write, for every kind of field.
 TEST_F(DateTimeRendererTest, StepsWriteWhatTheFragmentsWrite) {
     const std::u16string_view codes[] = {
-        u"d-mmm-yy",    u"dddd, mmmm d, yyyy",   u"m/d/yy h:mm AM/PM", u"mmmmm dd y",
-        u"mmmmm yy dd", u"dddd ddd hh:mm:ss.00", u"[h]:mm:ss.000000",  u"[mm]:ss",
-        u"[ss].0 a/p",  u"h:mm:ss.0 \"x\"",      u"yyyy-mm-dd e g b1", u"d.m.yy s.0",
+        u"d-mmm-yy",     u"dddd, mmmm d, yyyy",   u"m/d/yy h:mm AM/PM", u"mmmmm dd y",
+        u"mmmmm yy dd",  u"dddd ddd hh:mm:ss.00", u"[h]:mm:ss.000000",  u"[mm]:ss",
+        u"[ss].0 a/p",   u"h:mm:ss.0 \"x\"",      u"yyyy-mm-dd e g b1", u"d.m.yy s.0",
+        u"[hh] yyy s:m",
     };
-    const double values[] = {kNewYear2024 + 0.75, 1.5 + 37 * kSecond,  60.999994, 36526.25,
-                             2958465.9999,        0.5 + 0.05 * kSecond};
+    const double values[] = {kNewYear2024 + 0.75, 1.5 + 37 * kSecond,   60.999994, 36526.25,
+                             2958465.9999,        0.5 + 0.05 * kSecond, 0.0854629};
     for (std::u16string_view code : codes) {
         for (double value : values) {
             SCOPED_TRACE(Narrow(code) + " of " + std::to_string(value));
