@@ -29,6 +29,7 @@
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
+#include "support/DocumentCheck.h"
 
 namespace {
 
@@ -274,8 +275,16 @@ int main(int argc, char** argv) {
                 failed = true;
                 break;
             }
+            if (run == 0) {
+                // A figure counts only for a document that decodes.
+                if (const std::string fault = xftest::DocumentFault(out); !fault.empty()) {
+                    std::printf("%9d the document does not decode: %s\n", cells, fault.c_str());
+                    failed = true;
+                }
+            }
             outputBytes = GlobalSize(out);
             GlobalFree(out);
+            if (failed) break;
         }
         if (failed) continue;
         const double importSeconds = Median(importTimes), floorSeconds = Median(floorTimes),

@@ -24,10 +24,10 @@
 
 #include "FailingAllocator.h"
 #include "platform/TestHooks.h"
+#include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
 #include "support/TestPaths.h"
 #include "support/ZipWriter.h"
-#include "tools/HostDocumentDecoder.h"
 #include "xlsxfilter.h"
 
 namespace {
@@ -44,10 +44,7 @@ struct Outcome {
 
 // Why a host document does not decode; empty when it does, or when there is none.
 std::string DocumentFault(const Outcome& outcome) {
-    if (outcome.code != 0 || outcome.document.empty()) return {};
-    const xfdecode::Result decoded = xfdecode::Decode(
-        reinterpret_cast<const std::uint8_t*>(outcome.document.data()), outcome.document.size());
-    return decoded.ok ? std::string() : "byte " + std::to_string(decoded.offset) + ": " + decoded.error;
+    return outcome.code == 0 ? xftest::DocumentFault(outcome.document) : std::string();
 }
 
 // One export call; failAt is armed around the call only.

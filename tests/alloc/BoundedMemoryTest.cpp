@@ -16,11 +16,15 @@
 #include "FailingAllocator.h"
 #include "import/WorkbookFixture.h"
 #include "package/ZipPackage.h"
+#include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
 #include "support/ZipWriter.h"
 #include "xlsxfilter.h"
 
 namespace {
+
+// What an import answers whose document does not decode (no result code).
+constexpr std::uint16_t kUndecodable = 200;
 
 std::uint16_t Import(const std::string& bytes) {
     FilterParams params{};
@@ -29,8 +33,10 @@ std::uint16_t Import(const std::string& bytes) {
     HGLOBAL out = nullptr;
     const std::uint16_t result =
         QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
+    const std::string fault = result == 0 ? xftest::DocumentFault(out) : std::string();
     if (out) GlobalFree(out);
-    return result;
+    EXPECT_EQ(fault, "");
+    return fault.empty() ? result : kUndecodable;
 }
 
 // The import's result and peak resident size, measured in a child process

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
 #include "support/ZipWriter.h"
 #include "xlsxfilter.h"
@@ -113,6 +114,7 @@ TEST(DriverConformance, ImportAnswersPerMemoryAndBufferSource) {
         if (result == 0) {
             ASSERT_NE(out, nullptr);
             EXPECT_GT(GlobalSize(out), 0u);
+            EXPECT_EQ(xftest::DocumentFault(out), "");
             GlobalFree(out);
             // Copied back: the page size is written, every other byte carried through.
             EXPECT_NE(U32At(params, XF_PARAM_PAGE_WIDTH), U32At(before, XF_PARAM_PAGE_WIDTH));
@@ -141,6 +143,7 @@ TEST(DriverConformance, ImportArgumentAndHandleFailures) {
     EXPECT_EQ(QV_Import(nullptr, INVALID_HANDLE_VALUE, nullptr, &out, &params), 9);
     // An absent file handle falls through to the buffer.
     EXPECT_EQ(QV_Import(nullptr, INVALID_HANDLE_VALUE, Bytes(package), &out, &params), 0);
+    EXPECT_EQ(xftest::DocumentFault(out), "");
     GlobalFree(out);
     out = nullptr;
     // Without a parameter block a buffer has no length.
@@ -182,6 +185,7 @@ TEST(DriverConformance, ImportFromAFile) {
         EXPECT_EQ(QV_Import(nullptr, file.handle(), nullptr, &out, &params), c.expected);
         if (c.expected == 0) {
             ASSERT_NE(out, nullptr);
+            EXPECT_EQ(xftest::DocumentFault(out), "");
             GlobalFree(out);
             EXPECT_NE(U32At(params, XF_PARAM_PAGE_WIDTH), U32At(PatternParams(0), XF_PARAM_PAGE_WIDTH));
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
 #include "support/ZipWriter.h"
 #include "xlsxfilter.h"
@@ -122,6 +123,7 @@ TEST(FilterExports, ImportWritesTheDocumentAndThePageSize) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(ParamU32(params, XF_PARAM_PAGE_WIDTH), 16838u);
         EXPECT_EQ(ParamU32(params, XF_PARAM_PAGE_HEIGHT), 11906u);
+        EXPECT_EQ(xftest::DocumentFault(out), "");
         (measure ? measured : fixed) = DocumentBytes(out);
         GlobalFree(out);
         if (dc) DeleteDC(dc);
@@ -145,6 +147,7 @@ TEST(FilterExports, ASheetTheWorkbookDoesNotListFailsAndLeavesTheParams) {
     const WCHAR* sales = u"Sales";
     std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &sales, sizeof sales);
     EXPECT_EQ(QV_Import(nullptr, nullptr, Bytes(package), &out, &params), 0);
+    EXPECT_EQ(xftest::DocumentFault(out), "");
     GlobalFree(out);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
 #include "support/TestPaths.h"
 #include "support/ZipWriter.h"
@@ -32,6 +33,9 @@ Outcome Import(const std::string& bytes) {
     const std::uint16_t result =
         QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
     const bool has = out != nullptr;
+    if (result == 0) {
+        EXPECT_EQ(xftest::DocumentFault(out), "");
+    }
     if (out) GlobalFree(out);
     return {result, has};
 }
