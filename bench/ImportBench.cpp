@@ -1,34 +1,55 @@
-// End-to-end import speed and memory: generates sheets of mixed content
-// (shared strings, money, percent and date formats, a bold bordered style,
-// booleans, some formulas, row heights), imports each through QV_Import as
-// the host does, and compares with the floor measured in the same run:
-// raw-inflating the sheet part and parsing it with expat and handlers that
-// only count. Prints the median CPU seconds of the runs, the median of the
-// run-by-run ratios to the floor (each import against the floor run just
-// before it, so that the machine's drifting speed cancels out), and the peak
-// memory against its bound (output + input file + inflated sheet part + 64
-// bytes a cell).
+// End-to-end import speed and memory over sheets of four shapes, each
+// imported through QV_Import as the host does and compared with the floor
+// measured in the same run: inflating every XML part of the package
+// straight into expat's buffer (CRC checked, as the import does) and
+// parsing it with handlers that only count.
 //
-//   bench_ImportBench [--runs N] [--cells N,N,...] [--write DIR]
+//   numbers   mixed cells: shared strings, money, percent and date formats,
+//             a bold bordered style, booleans, some formulas, row heights
+//   styles    every cell its own cell format (of 500 fonts, 100 fills,
+//             4 borders and 10 number formats)
+//   texts     one long unique shared string a row, beside two numbers
+//   formulas  shared formulas down five columns, beside their inputs
 //
-// --write DIR writes each workbook to DIR/bench-CELLS.xlsx (and imports
-// nothing), so that scripts/output-digests DIR covers them.
+// Two ways to time, each against its floor run just before it, so that the
+// machine's drifting speed cancels out; the ratio is the median of the
+// run-by-run ratios:
+//   (default)  in this process, from memory, without the document written:
+//              the CPU time of QV_Import, and the peak above what was held
+//              before it;
+//   --process  whole processes, as a host pays: `xlsxfilter import FILE
+//              --no-measure -o OUT` against a process that reads the file
+//              and runs the floor; CPU time and peak resident size of each.
+// The peak is set against its bound: output + input file + inflated parts
+// + 64 bytes a cell.
+//
+//   bench_ImportBench [--runs N] [--cells N,N,...] [--shapes a,b,...]
+//                     [--process] [--tool PATH] [--write DIR]
+//
+// --write DIR writes each workbook to DIR/bench-SHAPE-CELLS.xlsx (and
+// imports nothing), so that scripts/output-digests DIR covers them.
 #include <expat.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
-#include <zlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
+#include "package/ZipPackage.h"
 #include "support/DocumentCheck.h"
 
 namespace {
@@ -141,6 +162,150 @@ std::string Workbook(const std::string& sheetData) {
     return book.Build();
 }
 
+// Every cell its own format: fonts, fills, borders and number formats
+// combined, as a heavily styled report is.
+std::string StyledWorkbook(int cells, std::string& sheetData) {
+    constexpr int kFonts = 500, kFills = 100, kBorders = 4, kCodes = 10;
+    xftest::WorkbookFixture book;
+    std::string& st = book.styles;
+    st = "<numFmts count=\"" + std::to_string(kCodes) + "\">";
+    for (int i = 0; i < kCodes; ++i)
+        st += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"#,##0." +
+              std::string(std::size_t(i % 4 + 1), '0') + (i % 2 ? "%" : "") + "\"/>";
+    st += "</numFmts><fonts count=\"" + std::to_string(kFonts) + "\">";
+    for (int i = 0; i < kFonts; ++i)
+        st += std::string("<font>") + (i % 2 ? "<b/>" : "") + (i % 3 ? "" : "<i/>") + "<sz val=\"" +
+              std::to_string(8 + i % 12) + "\"/><color rgb=\"FF" + std::to_string(100000 + i * 7) +
+              "\"/><name val=\"" + (i % 5 ? "Calibri" : "Arial") + "\"/></font>";
+    st += "</fonts><fills count=\"" + std::to_string(kFills) + "\">";
+    for (int i = 0; i < kFills; ++i)
+        st += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + std::to_string(200000 + i * 13) +
+              "\"/></patternFill></fill>";
+    st +=
+        "</fills><borders count=\"4\"><border/>"
+        "<border><bottom style=\"thin\"><color auto=\"1\"/></bottom></border>"
+        "<border><left style=\"thin\"/><right style=\"thin\"/></border>"
+        "<border><top style=\"medium\"/><bottom style=\"double\"/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"" +
+        std::to_string(cells) + "\">";
+    for (int i = 0; i < cells; ++i)
+        st += "<xf numFmtId=\"" + std::to_string(164 + i % kCodes) + "\" fontId=\"" +
+              std::to_string(i % kFonts) + "\" fillId=\"" + std::to_string(i / kFonts % kFills) +
+              "\" borderId=\"" + std::to_string(i / (kFonts * kFills) % kBorders) +
+              "\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\"/>";
+    st += "</cellXfs>";
+    sheetData = "<sheetData>";
+    const int rows = (cells + kColumns - 1) / kColumns;
+    for (int r = 1, i = 0; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        sheetData += "<row r=\"" + n + "\">";
+        for (int c = 0; c < kColumns && i < cells; ++c, ++i)
+            sheetData += "<c r=\"" + ColumnName(c) + n + "\" s=\"" + std::to_string(i) + "\"><v>" +
+                         std::to_string(i % 9973) + "." + std::to_string(i % 100) + "</v></c>";
+        sheetData += "</row>";
+    }
+    sheetData += "</sheetData>";
+    book.sheets.push_back({"Styles", sheetData, ""});
+    return book.Build();
+}
+
+// A long unique text a row (about 200 letters) and two numbers beside it.
+std::string TextWorkbook(int cells, std::string& sheetData) {
+    constexpr int kTextColumns = 3;
+    xftest::WorkbookFixture book;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> letter(0, 26);
+    sheetData = "<sheetData>";
+    const int rows = (cells + kTextColumns - 1) / kTextColumns;
+    for (int r = 1, i = 0; r <= rows; ++r) {
+        std::string text = "Entry " + std::to_string(r) + ":";
+        const int length = 150 + r % 100;
+        for (int k = 0; k < length; ++k) {
+            const int l = letter(rng);
+            text += l == 26 ? ' ' : char('a' + l);
+        }
+        book.sharedStrings += "<si><t>" + text + "</t></si>";
+        const std::string n = std::to_string(r);
+        sheetData +=
+            "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r - 1) + "</v></c>";
+        ++i;
+        for (int c = 1; c < kTextColumns && i < cells; ++c, ++i)
+            sheetData +=
+                "<c r=\"" + ColumnName(c) + n + "\"><v>" + std::to_string(r * 31 % 10007 + c) + "</v></c>";
+        sheetData += "</row>";
+    }
+    sheetData += "</sheetData>";
+    book.sheets.push_back({"Texts", sheetData, ""});
+    return book.Build();
+}
+
+// Inputs in A:E and shared formulas over them in F:J, a group of 1,000
+// rows per column.
+std::string FormulaWorkbook(int cells, std::string& sheetData) {
+    constexpr int kGroupRows = 1000;
+    const char* const kFormulas[] = {"A{}*B{}", "SUM(A{}:E{})", "IF(C{}>D{},C{}-D{},D{}-C{})",
+                                     "ROUND(E{}/7,2)", "A{}+B{}+C{}"};
+    auto formula = [&](int column, int row) {
+        std::string out, pattern = kFormulas[column];
+        for (std::size_t at = 0;;) {
+            const std::size_t hole = pattern.find("{}", at);
+            out += pattern.substr(at, hole - at);
+            if (hole == std::string::npos) break;
+            out += std::to_string(row);
+            at = hole + 2;
+        }
+        return out;
+    };
+    xftest::WorkbookFixture book;
+    sheetData = "<sheetData>";
+    const int rows = (cells + kColumns - 1) / kColumns;
+    for (int r = 1, i = 0; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        sheetData += "<row r=\"" + n + "\">";
+        for (int c = 0; c < kColumns && i < cells; ++c, ++i) {
+            const std::string ref = ColumnName(c) + n;
+            if (c < 5) {
+                sheetData +=
+                    "<c r=\"" + ref + "\"><v>" + std::to_string((r * 13 + c * 7) % 1000) + "</v></c>";
+                continue;
+            }
+            const int group = (r - 1) / kGroupRows, si = group * 5 + (c - 5);
+            const std::string value = std::to_string((r * 17 + c) % 5000);
+            if ((r - 1) % kGroupRows == 0) {
+                const int last = std::min(rows, r + kGroupRows - 1);
+                sheetData += "<c r=\"" + ref + "\"><f t=\"shared\" ref=\"" + ref + ":" + ColumnName(c) +
+                             std::to_string(last) + "\" si=\"" + std::to_string(si) + "\">" +
+                             formula(c - 5, r) + "</f><v>" + value + "</v></c>";
+            } else {
+                sheetData += "<c r=\"" + ref + "\"><f t=\"shared\" si=\"" + std::to_string(si) + "\"/><v>" +
+                             value + "</v></c>";
+            }
+        }
+        sheetData += "</row>";
+    }
+    sheetData += "</sheetData>";
+    book.sheets.push_back({"Formulas", sheetData, ""});
+    return book.Build();
+}
+
+struct Shape {
+    const char* name;
+    std::string (*make)(int cells, std::string& sheetData);
+};
+
+std::string NumberWorkbook(int cells, std::string& sheetData) {
+    sheetData = SheetData(cells);
+    return Workbook(sheetData);
+}
+
+const Shape kShapes[] = {
+    {"numbers", NumberWorkbook},
+    {"styles", StyledWorkbook},
+    {"texts", TextWorkbook},
+    {"formulas", FormulaWorkbook},
+};
+
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -168,30 +333,44 @@ void XMLCALL CountText(void* data, const XML_Char*, int length) {
     static_cast<Counts*>(data)->textBytes += length;
 }
 
-// Raw inflate of the part's deflate stream plus an expat parse (namespaces
-// processed, as the import's reader does) whose handlers only count.
-double Floor(const std::string& packed, std::size_t plainSize) {
-    const double start = CpuSeconds();
-    std::vector<unsigned char> plain(plainSize);
-    z_stream stream{};
-    inflateInit2(&stream, -15);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    stream.avail_in = uInt(packed.size());
-    stream.next_out = plain.data();
-    stream.avail_out = uInt(plain.size());
-    inflate(&stream, Z_FINISH);
-    inflateEnd(&stream);
-    Counts counts;
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-    XML_SetReturnNSTriplet(parser, 1);
-    XML_SetUserData(parser, &counts);
-    XML_SetElementHandler(parser, CountStart, CountEnd);
-    XML_SetCharacterDataHandler(parser, CountText);
-    XML_Parse(parser, reinterpret_cast<const char*>(plain.data()), int(stream.total_out), 1);
-    XML_ParserFree(parser);
-    const double seconds = CpuSeconds() - start;
-    if (counts.starts != counts.ends) std::fprintf(stderr, "floor parse failed\n");
-    return seconds;
+bool IsXmlPart(const std::string& name) {
+    const auto ends = [&](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    return ends(".xml") || ends(".rels");
+}
+
+// The floor: every XML part inflated (CRC checked) straight into expat's
+// buffer and parsed in one piece, namespaces processed as the import's
+// reader does, by handlers that only count. Returns the inflated bytes, 0
+// when anything fails.
+std::uint64_t ParseFloor(const std::string& package) {
+    ZipPackage zip;
+    if (!zip.Open(reinterpret_cast<const std::uint8_t*>(package.data()), std::uint32_t(package.size())))
+        return 0;
+    std::uint64_t inflated = 0;
+    for (const auto& [name, part] : zip.Entries()) {
+        if (!IsXmlPart(name)) continue;
+        PartStream stream;
+        if (zip.OpenStream(part, stream) != PartDataOk) return 0;
+        const std::size_t size = part.UncompressedSize();
+        Counts counts;
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+        XML_SetReturnNSTriplet(parser, 1);
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(parser, CountStart, CountEnd);
+        XML_SetCharacterDataHandler(parser, CountText);
+        void* buffer = XML_GetBuffer(parser, int(size));
+        const bool read = buffer != nullptr &&
+                          stream.Read(static_cast<std::uint8_t*>(buffer), size) == size &&
+                          stream.Finish() == PartDataOk;
+        const bool parsed = read && XML_ParseBuffer(parser, int(size), 1) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        if (!parsed || counts.starts != counts.ends) return 0;
+        inflated += size;
+    }
+    return inflated;
 }
 
 double Median(std::vector<double> values) {
@@ -200,103 +379,272 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<int> ParseList(const char* text) {
-    std::vector<int> out;
-    for (const char* p = text; *p;) {
-        char* end = nullptr;
-        out.push_back(int(std::strtol(p, &end, 10)));
-        p = *end == ',' ? end + 1 : end;
-        if (end == p && *p) break;
+template <typename T>
+std::vector<T> ParseList(const char* text, T (*convert)(const std::string&)) {
+    std::vector<T> out;
+    std::string item;
+    for (const char* p = text;; ++p) {
+        if (*p == ',' || *p == '\0') {
+            if (!item.empty()) out.push_back(convert(item));
+            item.clear();
+            if (*p == '\0') break;
+        } else {
+            item += *p;
+        }
     }
     return out;
 }
+
+struct Run {
+    double cpu = 0;   // seconds
+    double peak = 0;  // bytes
+    int status = -1;  // the import's result or exit status
+    std::size_t outputBytes = 0;
+};
+
+// A child process's CPU time and peak resident size.
+Run Reap(pid_t child) {
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return run;
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    run.peak = double(usage.ru_maxrss) * 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The floor as a process of its own: reads the file, as the host program
+// does, and parses its parts.
+Run FloorProcess(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) _exit(ParseFloor(ReadFile(path)) != 0 ? 0 : 1);
+    return Reap(child);
+}
+
+Run ImportProcess(const std::string& tool, const std::string& path, const std::string& out) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1);
+        execl(tool.c_str(), tool.c_str(), "import", path.c_str(), "--no-measure", "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Run run = Reap(child);
+    run.outputBytes = ReadFile(out).size();
+    return run;
+}
+
+Run ImportHere(const std::string& package) {
+    Run run;
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(package.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HGLOBAL out = nullptr;
+    malloc_trim(0);
+    const long before = StatusKiB("VmRSS:");
+    ResetPeak();
+    const double start = CpuSeconds();
+    run.status = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &out, &params);
+    run.cpu = CpuSeconds() - start;
+    run.peak = double(StatusKiB("VmHWM:") - before) * 1024.0;
+    run.outputBytes = out != nullptr ? GlobalSize(out) : 0;
+    if (out != nullptr) GlobalFree(out);
+    return run;
+}
+
+Run FloorHere(const std::string& package) {
+    Run run;
+    const double start = CpuSeconds();
+    run.status = ParseFloor(package) != 0 ? 0 : 1;
+    run.cpu = CpuSeconds() - start;
+    return run;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+    return static_cast<bool>(file.flush());
+}
+
+// A workbook made and checked once before anything is timed: its floor's
+// inflated bytes, and its document decoded.
+struct Prepared {
+    std::uint64_t parts = 0;
+    std::uint64_t packageBytes = 0;
+    char fault[256] = {};  // empty: ready
+};
+
+Prepared Prepare(const Shape& shape, int cells, std::string& package) {
+    Prepared prepared;
+    std::string sheetData;
+    package = shape.make(cells, sheetData);
+    prepared.packageBytes = package.size();
+    prepared.parts = ParseFloor(package);
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(package.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HGLOBAL out = nullptr;
+    const auto result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &out, &params);
+    std::string fault = result == 0 ? xftest::DocumentFault(out) : "result " + std::to_string(result);
+    if (out != nullptr) GlobalFree(out);
+    if (prepared.parts == 0) fault = "the floor failed";
+    if (!fault.empty()) fault = "no document: " + fault;
+    std::snprintf(prepared.fault, sizeof prepared.fault, "%s", fault.c_str());
+    return prepared;
+}
+
+// Prepare in a child process that writes the workbook to path.
+Prepared PrepareInChild(const Shape& shape, int cells, const std::string& path) {
+    Prepared prepared;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        std::snprintf(prepared.fault, sizeof prepared.fault, "no pipe");
+        return prepared;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string package;
+        Prepared made = Prepare(shape, cells, package);
+        if (made.fault[0] == '\0' && !WriteFile(path, package))
+            std::snprintf(made.fault, sizeof made.fault, "cannot write %s", path.c_str());
+        const bool sent = write(pipeEnds[1], &made, sizeof made) == ssize_t(sizeof made);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    const bool received = read(pipeEnds[0], &prepared, sizeof prepared) == ssize_t(sizeof prepared);
+    close(pipeEnds[0]);
+    if (child < 0 || waitpid(child, nullptr, 0) != child || !received)
+        std::snprintf(prepared.fault, sizeof prepared.fault, "the workbook could not be made");
+    return prepared;
+}
+
+// The tool beside this program, as the build lays them out.
+std::string DefaultTool(const char* self) {
+    const std::string path = self;
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/xlsxfilter";
+}
+
+int ToInt(const std::string& text) { return std::atoi(text.c_str()); }
+std::string ToText(const std::string& text) { return text; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 5;
     std::vector<int> sizes{100000, 1000000, 2000000};
+    std::vector<std::string> shapes{"numbers"};
+    bool process = false;
+    std::string tool = DefaultTool(argv[0]);
     const char* writeDir = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--cells" && i + 1 < argc)
-            sizes = ParseList(argv[++i]);
+            sizes = ParseList(argv[++i], ToInt);
+        else if (arg == "--shapes" && i + 1 < argc)
+            shapes = ParseList(argv[++i], ToText);
+        else if (arg == "--process")
+            process = true;
+        else if (arg == "--tool" && i + 1 < argc)
+            tool = argv[++i];
         else if (arg == "--write" && i + 1 < argc)
             writeDir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--cells N,N,...] [--write DIR]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--cells N,N,...] [--shapes numbers,styles,texts,formulas] "
+                         "[--process] [--tool PATH] [--write DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
     if (writeDir == nullptr)
-        std::printf("%9s %9s %9s %7s %10s | %8s %8s %8s %8s %8s %7s %8s\n", "cells", "import s", "floor s",
-                    "ratio", "cells/s", "out MB", "in MB", "part MB", "peak MB", "bound MB", "peak/b",
-                    "B/cell");
-    for (int cells : sizes) {
-        const std::string data = SheetData(cells);
-        const std::string package = Workbook(data);
-        if (writeDir != nullptr) {
-            const std::string path = std::string(writeDir) + "/bench-" + std::to_string(cells) + ".xlsx";
-            std::ofstream file(path, std::ios::binary);
-            file << package;
-            if (!file.flush()) {
-                std::fprintf(stderr, "cannot write %s\n", path.c_str());
-                return 1;
-            }
-            std::printf("%s\n", path.c_str());
-            continue;
-        }
-        const std::string sheetXml = xftest::WorkbookFixture{}.Worksheet(data);
-        const std::string packed = xftest::Deflate(sheetXml);
-
-        std::vector<double> importTimes, floorTimes, ratios, peaks;
-        std::size_t outputBytes = 0;
-        bool failed = false;
-        for (int run = 0; run < runs && !failed; ++run) {
-            floorTimes.push_back(Floor(packed, sheetXml.size()));
-
-            FilterParams params{};
-            const auto length = static_cast<std::uint32_t>(package.size());
-            std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-            HGLOBAL out = nullptr;
-            malloc_trim(0);
-            const long before = StatusKiB("VmRSS:");
-            ResetPeak();
-            const double start = CpuSeconds();
-            const std::uint16_t result =
-                QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &out, &params);
-            importTimes.push_back(CpuSeconds() - start);
-            ratios.push_back(importTimes.back() / floorTimes.back());
-            peaks.push_back(double(StatusKiB("VmHWM:") - before) * 1024.0);
-            if (result != 0) {
-                std::printf("%9d import failed with %u\n", cells, unsigned(result));
-                failed = true;
-                break;
-            }
-            if (run == 0) {
-                // A figure counts only for a document that decodes.
-                if (const std::string fault = xftest::DocumentFault(out); !fault.empty()) {
-                    std::printf("%9d the document does not decode: %s\n", cells, fault.c_str());
-                    failed = true;
-                }
-            }
-            outputBytes = GlobalSize(out);
-            GlobalFree(out);
-            if (failed) break;
-        }
-        if (failed) continue;
-        const double importSeconds = Median(importTimes), floorSeconds = Median(floorTimes),
-                     peak = Median(peaks);
-        const double fixed = double(outputBytes) + double(package.size()) + double(sheetXml.size());
-        const double bound = fixed + kBytesPerCell * cells;
-        const double mb = 1.0 / (1 << 20);
-        std::printf("%9d %9.3f %9.3f %7.2f %10.0f | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n", cells,
-                    importSeconds, floorSeconds, Median(ratios), cells / importSeconds, outputBytes * mb,
-                    package.size() * mb, sheetXml.size() * mb, peak * mb, bound * mb, peak / bound,
-                    (peak - fixed) / cells);
-        std::fflush(stdout);
+        std::printf("%-9s %9s %9s %9s %7s | %8s %8s %8s %8s %8s %7s %8s   (%s)\n", "shape", "cells",
+                    "import s", "floor s", "ratio", "out MB", "in MB", "parts MB", "peak MB", "bound MB",
+                    "peak/b", "B/cell",
+                    process ? "whole processes, document written" : "in process, from memory");
+    char scratch[] = "/tmp/xf-bench-XXXXXX";
+    if (writeDir == nullptr && process && mkdtemp(scratch) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
     }
+    for (const std::string& shapeName : shapes) {
+        const Shape* shape = nullptr;
+        for (const Shape& s : kShapes)
+            if (shapeName == s.name) shape = &s;
+        if (shape == nullptr) {
+            std::fprintf(stderr, "no shape %s\n", shapeName.c_str());
+            return 2;
+        }
+        for (int cells : sizes) {
+            const std::string stem = std::string("bench-") + shape->name + "-" + std::to_string(cells);
+            if (writeDir != nullptr) {
+                const std::string path = std::string(writeDir) + "/" + stem + ".xlsx";
+                std::string sheetData;
+                if (!WriteFile(path, shape->make(cells, sheetData))) {
+                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                    return 1;
+                }
+                std::printf("%s\n", path.c_str());
+                continue;
+            }
+            const std::string path = std::string(scratch) + "/" + stem + ".xlsx";
+            const std::string outPath = std::string(scratch) + "/" + stem + ".doc";
+            // Whole processes start from a parent that holds no workbook, so
+            // that none is counted in their peaks: a child makes the file.
+            std::string package;
+            const Prepared prepared =
+                process ? PrepareInChild(*shape, cells, path) : Prepare(*shape, cells, package);
+            if (prepared.fault[0] != '\0') {
+                std::printf("%-9s %9d %s\n", shape->name, cells, prepared.fault);
+                continue;
+            }
+            const std::uint64_t parts = prepared.parts;
+            std::vector<double> importTimes, floorTimes, ratios, peaks;
+            std::size_t outputBytes = 0;
+            bool failed = false;
+            for (int run = 0; run < runs && !failed; ++run) {
+                const Run floor = process ? FloorProcess(path) : FloorHere(package);
+                const Run import = process ? ImportProcess(tool, path, outPath) : ImportHere(package);
+                if (floor.status != 0 || import.status != 0) {
+                    std::printf("%-9s %9d failed: import %d, floor %d\n", shape->name, cells, import.status,
+                                floor.status);
+                    failed = true;
+                    break;
+                }
+                floorTimes.push_back(floor.cpu);
+                importTimes.push_back(import.cpu);
+                ratios.push_back(import.cpu / floor.cpu);
+                peaks.push_back(import.peak);
+                outputBytes = import.outputBytes;
+            }
+            if (process) {
+                std::remove(path.c_str());
+                std::remove(outPath.c_str());
+            }
+            if (failed) continue;
+            const double peak = Median(peaks);
+            const double fixed = double(outputBytes) + double(prepared.packageBytes) + double(parts);
+            const double bound = fixed + kBytesPerCell * cells;
+            const double mb = 1.0 / (1 << 20);
+            std::printf("%-9s %9d %9.3f %9.3f %7.2f | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n",
+                        shape->name, cells, Median(importTimes), Median(floorTimes), Median(ratios),
+                        outputBytes * mb, prepared.packageBytes * mb, parts * mb, peak * mb, bound * mb,
+                        peak / bound, (peak - fixed) / cells);
+            std::fflush(stdout);
+        }
+    }
+    if (writeDir == nullptr && process) rmdir(scratch);
     return 0;
 }
