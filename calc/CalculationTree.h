@@ -7,7 +7,8 @@
 // (a-b)+c). The tree is built in one pass with an explicit stack, evaluated
 // with an explicit stack and released without recursion, so a chain of
 // thousands of operands costs linear time and no stack depth. Nesting
-// (parentheses, calls) recurses once per level, bounded by the parser.
+// (parentheses, calls) recurses once per level, bounded by
+// kMaxCalculationDepth (calc/FormulaResult.h).
 //
 // The right operand is evaluated first; an Error there is the value and the
 // left side is not evaluated. Operators never make a NaN Number: such a

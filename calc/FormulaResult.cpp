@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/EvaluationStatus.h"
 #include "base/TextSplit.h"
@@ -17,6 +18,26 @@ namespace {
 
 CellPosition PositionOfCell(std::uint32_t cell, std::uint32_t columns) {
     return CellPosition{(cell - 1u) % columns, (cell - 1u) / columns};
+}
+
+// Whether groups and calls nest deeper than kMaxCalculationDepth below root,
+// found with a stack of its own.
+bool NestsTooDeeply(const Formula& root) {
+    struct Frame {
+        const ParseTreeNode* node;
+        std::size_t depth;
+    };
+    std::vector<Frame> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const Frame frame = pending.back();
+        pending.pop_back();
+        for (const auto& child : frame.node->Children()) {
+            if (child->Kind() != NodeKind::Formula && child->Kind() != NodeKind::Function) continue;
+            if (frame.depth + 1 > kMaxCalculationDepth) return true;
+            pending.push_back({child.get(), frame.depth + 1});
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -59,6 +80,7 @@ std::uint16_t CalculateFormulaResult(Formula& root, std::uint32_t cell, std::uin
     *out = nullptr;
     const CellPosition current = PositionOfCell(cell, columns);
     try {
+        if (NestsTooDeeply(root)) return StatusCalculationFailed;
         CalculationResult value;
         if (std::uint16_t status = EvaluateFormula(root, current, value)) return status;
         if (value.IsKind(ResultKind::Error))

@@ -11,6 +11,7 @@
 // included) 19. Tested by tests/calc/FormulaResultTest.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,14 @@
 #include "formula/ParseTree.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
+
+// Deepest nesting of groups and calls that is calculated. Evaluation
+// recurses once per group or call; the costliest level, a group holding an
+// operator, takes under 1 KiB of stack in the plain build, so these levels
+// stay within 64 KiB, half of a 128 KiB thread stack. A deeper formula
+// answers 19 before anything is evaluated. (Parsing and writing keep their
+// nesting on the heap: they take any depth the parser accepts.)
+inline constexpr std::size_t kMaxCalculationDepth = 64;
 
 // The body of the export of the same name. *out is written only on 0.
 std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, const char16_t* numberFormat,
@@ -33,7 +42,8 @@ std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>&
                               const CellPosition& current, std::uint32_t columns, std::uint32_t rows);
 
 // Evaluates root and writes its text under the number format into *out.
-// "#REF!" is 18, any other error value and an array 19.
+// "#REF!" is 18, any other error value, an array and a tree nested deeper
+// than kMaxCalculationDepth 19.
 std::uint16_t CalculateFormulaResult(Formula& root, std::uint32_t cell, std::uint32_t columns,
                                      const char16_t* numberFormat, BSTR* out);
 

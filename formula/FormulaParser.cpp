@@ -200,8 +200,6 @@ enum class ChildrenKind {
     Arguments,  // a function call: one node per argument
 };
 
-void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode& parent);
-
 void AssignUnaryOperators(const ParseContext& ctx, const std::vector<PrefixOperator>& prefix,
                           std::size_t firstPrefix, const std::vector<PostfixOperator>& postfix,
                           Formula& node) {
@@ -218,50 +216,16 @@ void AddOperator(ParseTreeNode& parent, std::u16string_view symbol, std::int32_t
     parent.AddChild(std::make_shared<Operator>(symbol, static_cast<std::uint32_t>(position)));
 }
 
-// Builds the tokens as children of parent. The first operator character in
-// front of an operand (after the first) is the infix operator; an operand
-// with none in front of it, a comma outside a parenthesis pair and a leading
-// comma of the whole formula are syntax errors.
-::Expression& TokenAt(const std::unique_ptr<::Expression>& token) { return *token; }
-::Expression& TokenAt(::Expression* token) { return *token; }
+// One argument of a call: a segment of its own, or the other children
+// between two commas, which form one group.
+struct Argument {
+    ::Expression* segment = nullptr;
+    std::vector<::Expression*> group;  // in text order
+};
 
-// Tokens is a list of owned tokens or of plain pointers to them.
-template <class Tokens>
-void BuildChildren(const ParseContext& ctx, const Tokens& tokens, Formula& parent, ChildrenKind kind) {
-    // One node per token, and an operator between two of them.
-    if (!tokens.empty())
-        parent.ReserveChildren(kind == ChildrenKind::Arguments ? tokens.size() : 2 * tokens.size() - 1);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        ::Expression& token = TokenAt(tokens[i]);
-        if (kind == ChildrenKind::Arguments) {
-            BuildParseNode(ctx, token, parent);
-            continue;
-        }
-        if (i == 0) {
-            if (kind == ChildrenKind::Root && token.precededByComma)
-                ctx.Fail(token.begin, ParserMessage::kMissingOperand);
-        } else if (token.precededByComma) {
-            if (kind != ChildrenKind::Union) ctx.Fail(token.begin, ParserMessage::kMissingOperator);
-            AddOperator(parent, u",", token.begin);
-        } else if (!token.isArgument && !token.prefixOperators.empty()) {
-            AddOperator(parent, token.prefixOperators.front().text, token.begin);
-            token.prefixOperators.erase(token.prefixOperators.begin());
-        } else {
-            ctx.Fail(token.begin, ParserMessage::kMissingOperator);
-        }
-        BuildParseNode(ctx, token, parent);
-    }
-}
-
-// The arguments of a call: each segment is one, and the other children
-// between two commas form one group.
-void BuildArguments(const ParseContext& ctx, const TokenList& children, Function& function) {
-    struct Argument {
-        ::Expression* segment = nullptr;
-        std::vector<::Expression*> group;  // back to front while collected
-    };
+std::vector<Argument> CollectArguments(const TokenList& children) {
     std::vector<Argument> reversed;
-    Argument open;  // the group being collected, when group is not empty
+    Argument open;  // the group being collected (back to front), when group is not empty
     for (std::size_t k = children.size(); k-- > 0;) {
         ::Expression* child = children[k].get();
         if (child->isArgument) {
@@ -272,24 +236,158 @@ void BuildArguments(const ParseContext& ctx, const TokenList& children, Function
         open.group.push_back(child);
         if (child->precededByComma || k == 0) reversed.push_back(std::exchange(open, Argument{}));
     }
-    function.ReserveChildren(reversed.size());
-    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
-        if (it->segment) {
-            BuildParseNode(ctx, *it->segment, function);
-            continue;
-        }
-        // A group of one operand would be dropped as redundant parentheses.
-        if (it->group.size() == 1) {
-            BuildParseNode(ctx, *it->group.front(), function);
-            continue;
-        }
-        auto group = std::make_shared<Formula>(kNoPosition);
-        Formula& node = *group;
-        function.AddChild(std::move(group));
-        std::reverse(it->group.begin(), it->group.end());
-        BuildChildren(ctx, it->group, node, ChildrenKind::Operands);
-    }
+    std::reverse(reversed.begin(), reversed.end());
+    for (Argument& argument : reversed) std::reverse(argument.group.begin(), argument.group.end());
+    return reversed;
 }
+
+std::shared_ptr<Formula> MakeLeaf(const ParseContext& ctx, const ::Expression& token);
+
+// Tokens to parse-tree nodes, depth first in text order. The lists still to
+// be built wait on a stack of the builder's own, so a formula nested as deep
+// as the parser allows costs no call stack per level.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(const ParseContext& ctx) : ctx_(ctx) {}
+
+    void Build(const TokenList& tokens, Formula& root) {
+        PushTokens(root, ChildrenKind::Root, tokens);
+        while (!pending_.empty()) Step();
+    }
+
+private:
+    struct PendingChildren {
+        Formula* parent;
+        ChildrenKind kind;
+        std::vector<::Expression*> tokens;  // one node each, with operators between them
+        std::vector<Argument> arguments;    // for a call: one node each
+        std::size_t next = 0;
+    };
+
+    void PushTokens(Formula& parent, ChildrenKind kind, const TokenList& tokens) {
+        std::vector<::Expression*> list;
+        list.reserve(tokens.size());
+        for (const auto& token : tokens) list.push_back(token.get());
+        PushTokens(parent, kind, std::move(list));
+    }
+
+    void PushTokens(Formula& parent, ChildrenKind kind, std::vector<::Expression*> tokens) {
+        // One node per token, and an operator between two of them.
+        if (!tokens.empty()) parent.ReserveChildren(2 * tokens.size() - 1);
+        pending_.push_back({&parent, kind, std::move(tokens), {}, 0});
+    }
+
+    void PushArguments(Function& function, const TokenList& children) {
+        std::vector<Argument> arguments = CollectArguments(children);
+        function.ReserveChildren(arguments.size());
+        pending_.push_back({&function, ChildrenKind::Arguments, {}, std::move(arguments), 0});
+    }
+
+    // Builds the next token or argument of the list on top; a list that is
+    // done leaves the stack. A push may move the list on top, so nothing of
+    // it is used after one.
+    void Step() {
+        PendingChildren& top = pending_.back();
+        Formula& parent = *top.parent;
+        if (top.kind == ChildrenKind::Arguments) {
+            if (top.next == top.arguments.size()) {
+                pending_.pop_back();
+                return;
+            }
+            Argument& argument = top.arguments[top.next++];
+            if (argument.segment) {
+                BuildNode(*argument.segment, parent);
+            } else if (argument.group.size() == 1) {
+                // A group of one operand would be dropped as redundant parentheses.
+                BuildNode(*argument.group.front(), parent);
+            } else {
+                auto group = std::make_shared<Formula>(kNoPosition);
+                Formula& node = *group;
+                parent.AddChild(std::move(group));
+                PushTokens(node, ChildrenKind::Operands, std::move(argument.group));
+            }
+            return;
+        }
+        if (top.next == top.tokens.size()) {
+            pending_.pop_back();
+            return;
+        }
+        const std::size_t i = top.next++;
+        const ChildrenKind kind = top.kind;
+        ::Expression& token = *top.tokens[i];
+        // The first operator character in front of an operand (after the
+        // first) is the infix operator; an operand with none in front of it,
+        // a comma outside a parenthesis pair and a leading comma of the whole
+        // formula are syntax errors.
+        if (i == 0) {
+            if (kind == ChildrenKind::Root && token.precededByComma)
+                ctx_.Fail(token.begin, ParserMessage::kMissingOperand);
+        } else if (token.precededByComma) {
+            if (kind != ChildrenKind::Union) ctx_.Fail(token.begin, ParserMessage::kMissingOperator);
+            AddOperator(parent, u",", token.begin);
+        } else if (!token.isArgument && !token.prefixOperators.empty()) {
+            AddOperator(parent, token.prefixOperators.front().text, token.begin);
+            token.prefixOperators.erase(token.prefixOperators.begin());
+        } else {
+            ctx_.Fail(token.begin, ParserMessage::kMissingOperator);
+        }
+        BuildNode(token, parent);
+    }
+
+    // The node of one token, added to parent; the children of a group or
+    // call are left on the stack.
+    void BuildNode(::Expression& first, Formula& parent) {
+        ::Expression* token = &first;
+        while (true) {
+            const std::uint32_t position = static_cast<std::uint32_t>(token->begin);
+            switch (token->GetType()) {
+                case TokenType::ExpressionConcatenation:
+                case TokenType::ParenthesisPair: {
+                    auto& group = static_cast<::ExpressionConcatenation&>(*token);
+                    const bool pair = token->GetType() == TokenType::ParenthesisPair;
+                    if (pair && group.children.empty())
+                        ctx_.Fail(static_cast<std::int32_t>(token->position),
+                                  ParserMessage::kEmptyParentheses);
+                    // One operand and no signs: the group would be dropped as
+                    // redundant parentheses, so its operand is built in its place.
+                    if (group.children.size() == 1 && token->prefixOperators.empty() &&
+                        token->postfixOperators.empty()) {
+                        token = group.children.front().get();
+                        continue;
+                    }
+                    auto node = std::make_shared<Formula>(position);
+                    Formula& formula = *node;
+                    parent.AddChild(std::move(node));
+                    AssignUnaryOperators(ctx_, token->prefixOperators, 0, token->postfixOperators, formula);
+                    PushTokens(formula, pair ? ChildrenKind::Union : ChildrenKind::Operands, group.children);
+                    return;
+                }
+                case TokenType::FunctionExpression: {
+                    auto& call = static_cast<::FunctionExpression&>(*token);
+                    const auto open = static_cast<std::uint32_t>(call.position + call.name.size());
+                    auto function = std::make_shared<Function>(call.name, position, open,
+                                                               static_cast<std::uint32_t>(call.end));
+                    Function& functionNode = *function;
+                    parent.AddChild(std::move(function));
+                    AssignUnaryOperators(ctx_, token->prefixOperators, 0, token->postfixOperators,
+                                         functionNode);
+                    PushArguments(functionNode, call.children);
+                    return;
+                }
+                default: {
+                    std::shared_ptr<Formula> node = MakeLeaf(ctx_, *token);
+                    Formula& added = *node;
+                    parent.AddChild(std::move(node));
+                    AssignUnaryOperators(ctx_, token->prefixOperators, 0, token->postfixOperators, added);
+                    return;
+                }
+            }
+        }
+    }
+
+    const ParseContext& ctx_;
+    std::vector<PendingChildren> pending_;  // innermost last
+};
 
 // The part as the node keeps it: a bare R1C1 letter means offset 0.
 std::u16string_view R1C1Part(std::u16string_view part, bool r1c1, char16_t letter) {
@@ -380,53 +478,18 @@ std::shared_ptr<Constant> MakeLiteral(const ::Expression& token, std::uint32_t p
     }
 }
 
-void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode& parent) {
+std::shared_ptr<Formula> MakeLeaf(const ParseContext& ctx, const ::Expression& token) {
     const std::uint32_t position = static_cast<std::uint32_t>(token.begin);
-    std::shared_ptr<Formula> node;
     switch (token.GetType()) {
-        case TokenType::ExpressionConcatenation:
-        case TokenType::ParenthesisPair: {
-            auto& group = static_cast<::ExpressionConcatenation&>(token);
-            const bool pair = token.GetType() == TokenType::ParenthesisPair;
-            if (pair && group.children.empty())
-                ctx.Fail(static_cast<std::int32_t>(token.position), ParserMessage::kEmptyParentheses);
-            // One operand and no signs: the group would be dropped as
-            // redundant parentheses, so its operand is built in its place.
-            if (group.children.size() == 1 && token.prefixOperators.empty() &&
-                token.postfixOperators.empty()) {
-                BuildParseNode(ctx, *group.children.front(), parent);
-                return;
-            }
-            node = std::make_shared<Formula>(position);
-            Formula& formula = *node;
-            parent.AddChild(std::move(node));
-            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, formula);
-            BuildChildren(ctx, group.children, formula, pair ? ChildrenKind::Union : ChildrenKind::Operands);
-            return;
-        }
-        case TokenType::FunctionExpression: {
-            auto& call = static_cast<::FunctionExpression&>(token);
-            const auto open = static_cast<std::uint32_t>(call.position + call.name.size());
-            auto function =
-                std::make_shared<Function>(call.name, position, open, static_cast<std::uint32_t>(call.end));
-            Function& functionNode = *function;
-            parent.AddChild(std::move(function));
-            AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, functionNode);
-            BuildArguments(ctx, call.children, functionNode);
-            return;
-        }
-        case TokenType::CellReference: {
-            node = MakeReference(ctx.r1c1, TextOf(static_cast<const ::CellReference&>(token)), position);
-            break;
-        }
+        case TokenType::CellReference:
+            return MakeReference(ctx.r1c1, TextOf(static_cast<const ::CellReference&>(token)), position);
         case TokenType::NumericalConstant:
         case TokenType::LogicalConstant:
         case TokenType::ErrorConstant:
-        case TokenType::StringConstant: node = MakeLiteral(token, position); break;
+        case TokenType::StringConstant: return MakeLiteral(token, position);
         case TokenType::NameToken: {
             const auto& name = static_cast<const ::NameToken&>(token);
-            node = std::make_shared<Name>(name.literal, name.prefix, position);
-            break;
+            return std::make_shared<Name>(name.literal, name.prefix, position);
         }
         case TokenType::ArrayConstant: {
             const auto& array = static_cast<const ::ArrayConstant&>(token);
@@ -443,14 +506,10 @@ void BuildParseNode(const ParseContext& ctx, ::Expression& token, ParseTreeNode&
                 }
                 arrayNode->Rows().push_back(std::move(nodes));
             }
-            node = arrayNode;
-            break;
+            return arrayNode;
         }
         default: ctx.Fail(token.begin, ParserMessage::kUncoveredExpression);
     }
-    Formula& added = *node;
-    parent.AddChild(std::move(node));
-    AssignUnaryOperators(ctx, token.prefixOperators, 0, token.postfixOperators, added);
 }
 
 // The quick way ------------------------------------------------------------
@@ -776,7 +835,7 @@ void Parse(const char16_t* text, Formula& root, bool r1c1, std::uint32_t& errorP
         ctx.Fail(static_cast<std::int32_t>(kMaxFormulaLength), ParserMessage::kFormulaTooLong);
     if (quick && !r1c1 && PlainFormulaReader(view).Read(root)) return;
     auto tokens = StructureScan(ctx).Run();
-    BuildChildren(ctx, tokens->children, root, ChildrenKind::Root);
+    TreeBuilder(ctx).Build(tokens->children, root);
     RemoveRedundantParentheses(root);
 }
 

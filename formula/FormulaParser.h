@@ -8,8 +8,9 @@
 // Every failure throws std::invalid_argument with a fixed message after
 // setting the error position; callers answer status 11. Input is untrusted:
 // texts longer than kMaxFormulaLength and parentheses nested deeper than
-// kMaxParenthesisDepth are syntax errors, so recursion over the token tree
-// is bounded; every scan is linear in the text.
+// kMaxParenthesisDepth are syntax errors; every scan is linear in the text,
+// and the nodes are built with a stack of the builder's own, so nesting
+// costs heap, not call stack (a host thread of 128 KiB parses any text).
 // Tested by tests/formula/ParserTest.cpp.
 #pragma once
 

@@ -19,29 +19,6 @@ namespace {
 
 bool IsFormulaKind(NodeKind kind) { return kind != NodeKind::Operator; }
 
-// Writes a node as a child of a formula or function: operators by their
-// symbol, everything else with its unary operators.
-void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPosition& current,
-               ReferenceStyle style, bool parens);
-
-void WriteFormula(std::u16string& out, const Formula& node, const CellPosition& current, ReferenceStyle style,
-                  bool parens) {
-    for (const Operator& op : node.PrefixOperators()) out += op.Symbol();
-    node.WriteBody(out, current, style, parens);
-    for (const Operator& op : node.PostfixOperators()) out += op.Symbol();
-}
-
-void WriteNode(std::u16string& out, const ParseTreeNode& node, const CellPosition& current,
-               ReferenceStyle style, bool parens) {
-    if (const Formula* formula = AsFormula(node)) {
-        WriteFormula(out, *formula, current, style, parens);
-    } else if (typeid(node) == typeid(Operator)) {
-        out += static_cast<const Operator&>(node).Symbol();  // no copy of the symbol on the way
-    } else {
-        out += node.ToString(current, style, parens);
-    }
-}
-
 // A function argument that is a parenthesised union must keep its
 // parentheses, or it would read back as several arguments; a group with
 // signs of its own must keep them, or -(A1+B1) would read back as -A1+B1.
@@ -55,6 +32,104 @@ bool ArgumentKeepsParentheses(const ParseTreeNode& node) {
             return true;
     }
     return false;
+}
+
+// After the intersection blank only a reference or a parenthesised group
+// reads back as the operand; anything else (a sign, a constant, a name, a
+// call, a deleted reference) is written in brackets, or A1 (-2) would read
+// back as A1-2. parens is true there, so a group with more than one child
+// or with a "%" writes its own brackets.
+bool NeedsBracketsAfterBlank(const Formula& node) {
+    if (!node.PrefixOperators().empty()) return true;
+    switch (node.Kind()) {
+        case NodeKind::CellReference: return static_cast<const CellReference&>(node).IsDeleted();
+        case NodeKind::Formula: return node.Children().size() <= 1 && node.PostfixOperators().empty();
+        case NodeKind::Function:
+        case NodeKind::Name:
+        case NodeKind::Constant:
+        case NodeKind::Operator: return true;
+    }
+    return true;
+}
+
+bool IsIntersection(const ParseTreeNode& node) {
+    return node.Kind() == NodeKind::Operator &&
+           static_cast<const Operator&>(node).Id() == OperatorID::Intersection;
+}
+
+// Writes node, with its unary operators when withSigns. Groups and calls
+// are walked on a stack of the writer's own, so nesting costs no call stack
+// per level; every other node writes its own body.
+void WriteTree(std::u16string& out, const Formula& node, const CellPosition& current, ReferenceStyle style,
+               bool parens, bool withSigns) {
+    struct Frame {
+        const Formula* node;
+        std::size_t next;
+        bool call;       // a function's arguments, parted by commas
+        bool enclose;    // a group in its own brackets
+        bool withSigns;  // the postfix operators are written after the body
+        bool bracketed;  // one more ")" after those
+    };
+    std::vector<Frame> frames;
+    const auto open = [&](const Formula& formula, bool parensHere, bool signs, bool bracketed) {
+        if (bracketed) out += u'(';
+        if (signs)
+            for (const Operator& op : formula.PrefixOperators()) out += op.Symbol();
+        const bool group = formula.Kind() == NodeKind::Formula;
+        const bool call = formula.Kind() == NodeKind::Function;
+        if (call && static_cast<const Function&>(formula).Name().empty()) {
+            // A call without a name writes no body.
+        } else if (group || call) {
+            bool enclose = false;
+            if (call) {
+                out += static_cast<const Function&>(formula).Name();
+                out += u'(';
+            } else {
+                enclose =
+                    parensHere && (formula.Children().size() > 1 || !formula.PrefixOperators().empty() ||
+                                   !formula.PostfixOperators().empty());
+                if (enclose) out += u'(';
+            }
+            frames.push_back({&formula, 0, call, enclose, signs, bracketed});
+            return;
+        } else {
+            formula.WriteBody(out, current, style, parensHere);
+        }
+        if (signs)
+            for (const Operator& op : formula.PostfixOperators()) out += op.Symbol();
+        if (bracketed) out += u')';
+    };
+    open(node, parens, withSigns, false);
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        const auto& children = top.node->Children();
+        if (top.next == children.size()) {
+            if (top.call || top.enclose) out += u')';
+            if (top.withSigns)
+                for (const Operator& op : top.node->PostfixOperators()) out += op.Symbol();
+            if (top.bracketed) out += u')';
+            frames.pop_back();
+            continue;
+        }
+        const std::size_t index = top.next++;
+        const ParseTreeNode& child = *children[index];
+        const bool call = top.call;
+        if (call && index > 0) out += u',';
+        if (const Formula* formula = AsFormula(child)) {
+            const bool afterBlank = !call && index > 0 && IsIntersection(*children[index - 1]);
+            open(*formula, call ? ArgumentKeepsParentheses(child) : true, true,
+                 afterBlank && NeedsBracketsAfterBlank(*formula));
+        } else if (typeid(child) == typeid(Operator)) {
+            out += static_cast<const Operator&>(child).Symbol();  // no copy of the symbol on the way
+        } else {
+            out += child.ToString(current, style, true);
+        }
+    }
+}
+
+void WriteFormula(std::u16string& out, const Formula& node, const CellPosition& current, ReferenceStyle style,
+                  bool parens) {
+    WriteTree(out, node, current, style, parens, true);
 }
 
 // The node's own validity, without its children.
@@ -179,11 +254,7 @@ std::u16string Formula::ToString(const CellPosition& current, ReferenceStyle sty
 
 void Formula::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style,
                         bool parens) const {
-    const bool enclose =
-        parens && (Children().size() > 1 || !PrefixOperators().empty() || !PostfixOperators().empty());
-    if (enclose) out += u'(';
-    for (const auto& child : Children()) WriteNode(out, *child, current, style, true);
-    if (enclose) out += u')';
+    WriteTree(out, *this, current, style, parens, false);
 }
 
 std::uint16_t Formula::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
@@ -286,16 +357,7 @@ Function::Function(std::u16string_view name, std::uint32_t position, std::uint32
       endPosition_(endPosition) {}
 
 void Function::WriteBody(std::u16string& out, const CellPosition& current, ReferenceStyle style, bool) const {
-    if (name_.empty()) return;
-    out += name_;
-    out += u'(';
-    bool first = true;
-    for (const auto& argument : Children()) {
-        if (!first) out += u',';
-        first = false;
-        WriteNode(out, *argument, current, style, ArgumentKeepsParentheses(*argument));
-    }
-    out += u')';
+    WriteTree(out, *this, current, style, false, false);
 }
 
 bool Function::IsValid() const { return IsNodeItselfValid(*this) && Formula::IsValid(); }

@@ -6,8 +6,8 @@
 // their parent; parent and sibling links do not own.
 //
 // Depth of a tree that parses is bounded by the parser's nesting limit; the
-// walks are iterative over children and destruction never recurses, so long
-// operator chains and deep trees cost no stack. The reference nodes are in
+// walks and the text output are iterative and destruction never recurses,
+// so long operator chains and deep trees cost no stack. The reference nodes are in
 // formula/CellReferenceNodes.h. Tested by tests/formula/ParseTreeTest.cpp.
 #pragma once
 
