@@ -68,16 +68,48 @@ bool IsR1C1Unit(char16_t unit) {
     return (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'-';
 }
 
+char16_t UpperAscii(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit; }
+
+// Whether a name reads, in any case, as a cell reference of either style
+// (A1, XFD5, R, C, RC, R1C1, R2, C3) or as a logical (TRUE, FALSE): spreadsheets
+// take such a name for the reference or the value unless it is quoted.
+bool LooksLikeReference(std::u16string_view sheet) {
+    std::u16string upper(sheet);
+    for (char16_t& unit : upper) unit = UpperAscii(unit);
+    if (upper == u"TRUE" || upper == u"FALSE") return true;
+    const auto digits = [&](std::size_t& i) {
+        const std::size_t start = i;
+        while (i < upper.size() && upper[i] >= u'0' && upper[i] <= u'9') ++i;
+        return i > start;
+    };
+    // Letters and a row number.
+    std::size_t i = 0;
+    while (i < upper.size() && upper[i] >= u'A' && upper[i] <= u'Z') ++i;
+    if (i > 0 && i <= 3 && digits(i) && i == upper.size()) return true;
+    // R and C, each with an optional number.
+    i = 0;
+    if (i < upper.size() && upper[i] == u'R') {
+        ++i;
+        digits(i);
+    }
+    if (i < upper.size() && upper[i] == u'C') {
+        ++i;
+        digits(i);
+    }
+    return i > 0 && i == upper.size();
+}
+
 // A sheet name reads back without quotes only when the unquoted reader takes
-// every unit of it: the name scan starts at an ASCII letter or "_" and goes
-// on over letters, digits, "_", "." and units beyond ASCII. Anything else
-// ("/", blanks, operators, a first unit beyond ASCII) is quoted.
+// every unit of it as a sheet name: the name scan starts at an ASCII letter
+// or "_" and goes on over letters, digits, "_", "." and units beyond ASCII,
+// and the whole does not read as a reference or a logical. Anything else
+// ("/", blanks, operators, a first unit beyond ASCII, A1, R1C1, TRUE) is quoted.
 bool NeedsQuotes(std::u16string_view sheet) {
     if (sheet.empty()) return true;
     const auto isLetter = [](char16_t unit) {
         return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_';
     };
-    if (!isLetter(sheet.front())) return true;
+    if (!isLetter(sheet.front()) || LooksLikeReference(sheet)) return true;
     for (const char16_t unit : sheet) {
         const bool plain = isLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit >= 0x80;
         if (!plain) return true;

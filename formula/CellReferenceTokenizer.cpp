@@ -70,6 +70,18 @@ void CellReferenceTokenizer::AcceptReferenceAtEnd() {
     }
 }
 
+void CellReferenceTokenizer::EndBeforeColon() {
+    // The cursor is one past the blank, which follows the ":": the token
+    // ends on the unit before the ":".
+    inSecondPart = false;
+    if (!PartValid()) {
+        Reject();
+        return;
+    }
+    cursor -= 3;
+    Accept();
+}
+
 void CellReferenceTokenizer::OnColon(ReferenceState next) {
     if (AtEnd())
         FinishReferencePart(u':');
@@ -88,6 +100,9 @@ void CellReferenceTokenizer::Step() {
                 referenceState = ReferenceState::A1Column;
             } else if (IsNonZeroDigit(c) && firstPartKind == FirstPartKind::RowOnly) {
                 referenceState = ReferenceState::A1Row;
+            } else if (c == u' ') {
+                ++cursor;
+                EndBeforeColon();
             } else {
                 ++cursor;
                 Reject();
@@ -130,6 +145,8 @@ void CellReferenceTokenizer::StepR1C1(char16_t c) {
                 OpenAxis(Axis::Column);
             else if (firstPartKind != FirstPartKind::ColumnOnly && c == u'R')
                 OpenAxis(Axis::Row);
+            else if (c == u' ')
+                EndBeforeColon();
             else
                 Reject();
             return;
@@ -424,7 +441,15 @@ void SheetNameTokenizer::Step() {
             }
             return;
         case QualifierNameState::Plain:
-            if (k == FormulaCharClass::Bang || k == FormulaCharClass::Apostrophe) {
+            if (!unquoted && !specialSeen && k == FormulaCharClass::Apostrophe && PeekChar() == u'\'') {
+                // A doubled quote in a quoted name ('O''Brien'): one quote of
+                // the name, which then reads as one that needs its quotes.
+                ++cursor;
+                CurrentFlag() = true;
+                afterDoubledQuote = true;
+                sheetState = QualifierNameState::WithOperators;
+                AppendOrStop(u'\'');
+            } else if (k == FormulaCharClass::Bang || k == FormulaCharClass::Apostrophe) {
                 if (!inSecondSheet || firstSheetHasOperator == secondSheetHasOperator) {
                     cursor -= 1;
                     Accept();

@@ -88,6 +88,9 @@ private:
     // ":" in the first part: at the end it finishes the part, else the
     // second part starts in next.
     void OnColon(ReferenceState next);
+    // A blank after the ":": the reference is the first part alone and the
+    // ":" an operator, as with a blank before it (A1: B2 reads as A1 :B2).
+    void EndBeforeColon();
     // Opens the row or column part after its letter, which is appended.
     void OpenAxis(Axis axis);
     void StepR1C1(char16_t c);

@@ -344,7 +344,10 @@ void NameTokenizer::Step() {
         WorkbookNameTokenizer qualifier(text, cursor, lastIndex, errorPosition, true);
         qualifier.RunAs<WorkbookNameTokenizer>();
         qualifierMetSpecial = qualifier.specialSeen;
-        if (qualifier.Accepted() && !qualifier.containsOperator) {
+        // Only "!" ends a name's qualifier: a "]" with no "[" before it is
+        // no qualifier (Sheet1]A1 is no name of Sheet1).
+        if (qualifier.Accepted() && !qualifier.containsOperator &&
+            text[static_cast<std::size_t>(qualifier.cursor)] == u'!') {
             prefix = qualifier.tokenText;
             cursor = qualifier.cursor + 1;
         }

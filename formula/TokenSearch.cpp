@@ -14,6 +14,17 @@ bool RunTrial(Machine& machine) {
     return machine.Accepted();
 }
 
+// Whether the R1C1 reader takes the whole text as a cell reference (RC,
+// R2C3, C). An A1 name spelled so would be written bare into R1C1 text and
+// read back as a cell, so the A1 style refuses such names.
+bool ReadsAsR1C1Reference(std::u16string_view text) {
+    if (text.empty() || (text.front() != u'R' && text.front() != u'C')) return false;
+    std::uint32_t scratch = kNoErrorPosition;
+    CellReferenceTokenizer machine(text, 0, static_cast<std::int32_t>(text.size()) - 1, &scratch, true,
+                                   ReferenceStartState::R1C1Part);
+    return RunTrial(machine) && static_cast<std::size_t>(machine.cursor) + 1 == text.size();
+}
+
 }  // namespace
 
 std::unique_ptr<CellReference> TryCellReference(std::int32_t start, std::int32_t lastIndex,
@@ -46,8 +57,8 @@ std::unique_ptr<Expression> TryNameOrDirection(std::int32_t start, std::int32_t 
                 TryCellReference(start, lastIndex, ReferenceStartState::QualifierFirst, r1c1, text))
             return reference;
     }
-    if (nameAccepted) return std::make_unique<NameToken>(start, name, text);
-    return nullptr;
+    if (!nameAccepted || (!r1c1 && ReadsAsR1C1Reference(name.tokenText))) return nullptr;
+    return std::make_unique<NameToken>(start, name, text);
 }
 
 std::unique_ptr<Expression> NextExpression(std::int32_t s, std::int32_t e, bool r1c1,

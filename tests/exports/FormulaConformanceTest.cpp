@@ -184,6 +184,16 @@ TEST(FormulaConformance, ConvertedTexts) {
         {u"B3:A1", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1]:R[1]C[0]"},
         {u"$B1:A1", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C2:R[-1]C[-1]"},
         {u"A1:B2 B1:C3", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1]:R[0]C[0] R[-1]C[0]:R[1]C[1]"},
+        // After the intersection blank only a reference goes without brackets.
+        {u"A1 (B1)", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1] R[-1]C[0]"},
+        {u"A1 (-2)", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1] (-2)"},
+        {u"A1 (2)", 28, 26, 2, XF_EVAL_SUCCESS, u"R[-1]C[-1] (2)"},
+        {u"a (b)", 28, 26, 2, XF_EVAL_SUCCESS, u"a (b)"},
+        {u"COS (RADIANS(A1))", 28, 26, 2, XF_EVAL_SUCCESS, u"COS (RADIANS(R[-1]C[-1]))"},
+        // A blank after ":" reads as one before it.
+        {u"SUM(A1: B2)", 28, 26, 2, XF_EVAL_SUCCESS, u"SUM(R[-1]C[-1]:R[0]C[0])"},
+        {u"SUM(A1 :B2)", 28, 26, 2, XF_EVAL_SUCCESS, u"SUM(R[-1]C[-1]:R[0]C[0])"},
+        {u"SUM(R1C1: R2C2)", 28, 26, 1, XF_EVAL_SUCCESS, u"SUM($A$1:$B$2)"},
         {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 1, XF_EVAL_SUCCESS, u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
         {u"SUM(ABOVE)+BELOW+LEFT+RIGHT", 28, 26, 2, XF_EVAL_SUCCESS, u"SUM(ABOVE)+BELOW+LEFT+RIGHT"},
         // Prefixes.
@@ -200,6 +210,12 @@ TEST(FormulaConformance, ConvertedTexts) {
         {u"R2", 1, 26, 1, XF_EVAL_INVALID_REFERENCE, u""},
         {u"A:A", 1, 26, 2, XF_EVAL_INVALID_REFERENCE, u""},
         {u"[Book]!A1", 1, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
+        // A1 names that R1C1 text would read as cells; a "]" that is no "!".
+        {u"RC+1", 28, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
+        {u"R2C3", 28, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
+        {u"C", 28, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
+        {u"Sheet1!RC", 28, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
+        {u"Sheet1]A1", 28, 26, 2, XF_EVAL_SYNTAX_ERROR, u""},
         {u"B2", 0, 4, 2, XF_EVAL_INVALID_ARGUMENT, u""},
         {u"B2", 6, 0, 2, XF_EVAL_INVALID_ARGUMENT, u""},
         {u"1+", 6, 0, 2, XF_EVAL_SYNTAX_ERROR, u""},
@@ -225,7 +241,8 @@ TEST(FormulaConformance, ConversionsReadBack) {
     // A1 -> R1C1 -> A1 gives the text back, at cells far from A1 too.
     const std::u16string_view formulas[] = {
         u"$A1+A$1+$A$1+A1",       u"SUM(A1:C3,(B2,C4))", u"'My ''x'''!B2+'2024'!C3", u"Sheet1:Sheet3!D4",
-        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"",      u"ROUND(-(A1+B1)%,2)",
+        u"'[My book]Sheet 1'!A1", u"-{1,2}%&\"x\"",      u"ROUND(-(A1+B1)%,2)",      u"A1 (-2)",
+        u"COS (RADIANS(A1))",     u"Rate (Sheet1!Tax)",
     };
     for (const auto formula : formulas) {
         for (const uint32_t cell : {1u, 27u, 700u, 30000u}) {
@@ -261,6 +278,10 @@ TEST(FormulaConformance, ValidationStatusesAndPositions) {
         {u"", 0, XF_EVAL_SUCCESS, 0},
         {u"1+", 0, XF_EVAL_SYNTAX_ERROR, 1},
         {u"1+*2", 2, XF_EVAL_SYNTAX_ERROR, 2},
+        {u"RC+1", 0, XF_EVAL_SYNTAX_ERROR, 0},
+        {u"RC+1", 1, XF_EVAL_SUCCESS, 0},
+        {u"Sheet1]A1", 0, XF_EVAL_SYNTAX_ERROR, 0},
+        {u"A1 (-2)", 0, XF_EVAL_SUCCESS, 0},
         {u"}", 1, XF_EVAL_SYNTAX_ERROR, 0},
     };
     for (const Case& c : cases) {

@@ -134,8 +134,9 @@ TEST(FormulaExports, ConversionsRoundTripAtSeveralCells) {
     EXPECT_EQ(ConvertFormula(nullptr, 1, 4, 2, &out), XF_EVAL_INVALID_ARGUMENT);
 }
 
-// Sheet names outside ASCII, as the host's own formulas and imported ones
-// carry them: every written text reads back.
+// Sheet names outside ASCII, with quotes, or that read as references or
+// logicals, as the host's own formulas and imported ones carry them: every
+// written text reads back.
 TEST(FormulaExports, SheetNamesOfAnyScriptReadBack) {
     struct Case {
         std::u16string_view a1;
@@ -149,6 +150,11 @@ TEST(FormulaExports, SheetNamesOfAnyScriptReadBack) {
         {u"'Лист1:Лист3'!A1", u"'Лист1:Лист3'!R[0]C[0]"},
         // A letter beyond ASCII inside a name reads unquoted.
         {u"Café!A1", u"Café!R[0]C[0]"},
+        {u"'O''Brien'!B2+1", u"'O''Brien'!R[1]C[1]+1"},
+        {u"'A1'!B2*2", u"'A1'!R[1]C[1]*2"},
+        {u"'r1c1'!A1", u"'r1c1'!R[0]C[0]"},
+        {u"'R'!A1+'C'!A1+'RC2'!A1", u"'R'!R[0]C[0]+'C'!R[0]C[0]+'RC2'!R[0]C[0]"},
+        {u"'TRUE'!A1", u"'TRUE'!R[0]C[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(xftest::Utf8(c.r1c1));
@@ -194,14 +200,19 @@ TEST(FormulaExports, ImportedFormulasOnOtherSheetsReadBack) {
                            "<c r=\"A1\"><f>'Übersicht'!A1</f><v>1</v></c>"
                            "<c r=\"B1\"><f>SUM('Лист1'!A1:A2)</f><v>2</v></c>"
                            "<c r=\"C1\"><f>Café!B2+1</f><v>3</v></c>"
+                           "<c r=\"D1\"><f>'O''Brien'!B2+1</f><v>4</v></c>"
+                           "<c r=\"E1\"><f>'A1'!B2*2</f><v>5</v></c>"
                            "</row></sheetData>",
                            ""});
     book.sheets.push_back({"Übersicht", "<sheetData/>", ""});
     book.sheets.push_back({"Лист1", "<sheetData/>", ""});
     book.sheets.push_back({"Café", "<sheetData/>", ""});
+    book.sheets.push_back({"O'Brien", "<sheetData/>", ""});
+    book.sheets.push_back({"A1", "<sheetData/>", ""});
     const std::vector<std::u16string> formulas = ImportedFormulas(book.Build());
     const std::u16string_view expected[] = {u"'Übersicht'!R[0]C[0]", u"SUM('Лист1'!R[0]C[-1]:R[1]C[-1])",
-                                            u"Café!R[1]C[-1]+1"};
+                                            u"Café!R[1]C[-1]+1", u"'O''Brien'!R[1]C[-2]+1",
+                                            u"'A1'!R[1]C[-3]*2"};
     ASSERT_EQ(formulas.size(), std::size(expected));
     for (std::size_t i = 0; i < formulas.size(); ++i) {
         SCOPED_TRACE(xftest::Utf8(expected[i]));

@@ -173,7 +173,8 @@ TEST(SmallStackFormula, ImportOfTheDeepestFormulas) {
         const auto length = static_cast<std::uint32_t>(package.size());
         std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
         HGLOBAL document = nullptr;
-        result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
+        result =
+            QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &document, &params);
         if (document == nullptr) return;
         bytes.resize(GlobalSize(document));
         std::memcpy(bytes.data(), GlobalLock(document), bytes.size());

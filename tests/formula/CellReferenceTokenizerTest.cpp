@@ -145,6 +145,7 @@ TEST(ReferenceMachine, Qualifiers) {
         {"[2]Data!1:2", false, "2|Data|", "|1||2"},
         {"'Sheet 1'!A1", false, "|Sheet 1|", "A|1||"},
         {"'My ''x'''!A1", false, "|My 'x'|", "A|1||"},
+        {"'It''s'!A1", false, "|It's|", "A|1||"},  // a doubled quote in a name without operators
         {"'[My book]Sheet 1'!A1", false, "My book|Sheet 1|", "A|1||"},
         {"'[Book]Sheet1'!A1", false, "Book|Sheet1|", "A|1||"},
         {"'Jan 1:Mar 1'!A1", false, "|Jan 1|Mar 1", "A|1||"},
@@ -153,7 +154,6 @@ TEST(ReferenceMachine, Qualifiers) {
         // Rejected.
         {"Sheet 1!A1", false, nullptr, nullptr},  // a blank without quotes
         {"'A*B'!A1", false, nullptr, nullptr},
-        {"'It''s'!A1", false, nullptr, nullptr},  // a quote ends a quoted name without operators
         {"Sheet1!a1", false, nullptr, nullptr},
         {"Sheet1!", false, nullptr, nullptr},
         {"Rate/Sheet2!B1", false, nullptr, nullptr},     // an unquoted name holds no "/"

@@ -154,7 +154,6 @@ const SearchCase kSearchCases[] = {
     {"T1", true, "name 0-1 T1"},
     {"Tax", true, "name 0-2 Tax"},
     {"Sheet1!Rate", false, "name 0-10 Sheet1!Rate"},
-    {"My Book]x", false, "name 0-1 My | name 2-8 Book!x"},
     // A1 references.
     {"$A$1", false, "ref 0-3 $A$1"},
     {"A$1:$B2", false, "ref 0-6 A$1:$B2"},
@@ -173,6 +172,7 @@ const SearchCase kSearchCases[] = {
     {"[Book]Sheet1!A1", false, "ref 0-14 [Book]Sheet1!A1"},
     {"'[My book]Sheet 1'!A1", false, "ref 0-20 [My book]Sheet 1!A1"},
     {"'My ''x'''!A1", false, "ref 0-12 My 'x'!A1"},
+    {"'It''s'!A1", false, "ref 0-9 It's!A1"},
     // An unquoted sheet name holds no operator character: this is Rate
     // divided by a reference to Sheet2.
     {"Rate/Sheet2!B1", false, "name 0-3 Rate | ref 4-13 Sheet2!B1 {'/'@4}"},
@@ -216,10 +216,20 @@ const FailureCase kFailureCases[] = {
     {"A1+", false, 2},  // nor has a trailing operator
     {"?A1", false, 0},  // A1 is found at 1, but its operator scan stops at "?"
     {"A1.", false, 0},  // neither a reference nor a name may be followed by "."
-    {"1.2.3", false, 0},      {"1E", false, 0},       {"1E+", false, 0},        {"#NUX!", false, 0},
-    {"#n/a", false, 0},       {"1+!", false, 1},      {"1+%2", false, 1},  // "%" ends the operator scan of 2
-    {"1+,2", false, 1},                                                    // a comma behind the gap's start
-    {"Sheet 1!A1", false, 5}, {"'A*B'!A1", false, 0}, {"'It''s'!A1", false, 0}, {"", false, kNoErrorPosition},
+    {"1.2.3", false, 0},
+    {"1E", false, 0},
+    {"1E+", false, 0},
+    {"#NUX!", false, 0},
+    {"#n/a", false, 0},
+    {"1+!", false, 1},
+    {"1+%2", false, 1},  // "%" ends the operator scan of 2
+    {"1+,2", false, 1},  // a comma behind the gap's start
+    {"Sheet 1!A1", false, 5},
+    {"'A*B'!A1", false, 0},
+    {"", false, kNoErrorPosition},
+    // A "]" with no "[" before it ends no qualifier.
+    {"My Book]x", false, 2},
+    {"Sheet1]A1", false, 0},
 };
 
 }  // namespace
@@ -392,7 +402,7 @@ TEST(LiteralMachines, NamesAndQualifiers) {
         const char* prefix;
     } cases[] = {
         {"Sheet1!Rate", "Rate", "Sheet1"},
-        {"Book]Rate", "Rate", "Book"},
+        {"Book]Rate", nullptr, ""},   // only "!" ends a name's qualifier
         {"[Book]Rate", nullptr, ""},  // a name cannot start with "["
         {"My Book]x", "My", ""},      // the qualifier holds a blank: no prefix
         {"_a1\\b", "_a1\\b", ""},
