@@ -47,8 +47,13 @@ std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>&
     std::size_t cursor = 0;
     for (CellReference* reference : root.CollectCellReferences()) {
         if (reference->Type() == ReferenceType::Single) {
+            auto* single = static_cast<SingleCellRef*>(reference);
+            // A reference that names no cell (C, R[-1]C in row 1) is 18, as
+            // in the other formula exports.
+            CellPosition position;
+            if (!single->Resolve(position, current, kNoColumnBound)) return StatusInvalidReference;
             if (cursor == texts.size()) return StatusInvalidArgument;
-            static_cast<SingleCellRef*>(reference)->SetBoundText(texts[cursor++]);
+            single->SetBoundText(texts[cursor++]);
             continue;
         }
         auto* range = static_cast<RangeCellRef*>(reference);

@@ -36,7 +36,8 @@ std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, cons
                                std::uint32_t inputsLength, BSTR* out);
 
 // Hands each reference of root its texts; 9 when too few are left, 21 for a
-// BELOW range without a row count, 19 for a range that cannot be placed.
+// BELOW range without a row count, 18 for a single reference that names no
+// cell of the sheet, 19 for a range that cannot be placed.
 // Throws 8 for a defined name.
 std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>& texts,
                               const CellPosition& current, std::uint32_t columns, std::uint32_t rows);

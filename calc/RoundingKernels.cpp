@@ -1,5 +1,6 @@
 #include "calc/RoundingKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,19 +36,26 @@ enum class Direction { Nearest, TowardZero, AwayFromZero };
 // A power of ten beyond the range of a double has no multiple but 0 that a
 // double can hold: rounding there gives 0 in every direction.
 CalculationResult RoundToDigits(double x, double digits, Direction direction) {
-    std::optional<std::int64_t> d = TruncateClamped(digits, -kMaxDigits - 1, kMaxDigits);
+    // Past 2 x 308 digits even the smallest subnormal scales to an integer.
+    std::optional<std::int64_t> d = TruncateClamped(digits, -kMaxDigits - 1, 2 * kMaxDigits);
     if (!d) return ErrorValue(kErrorNum);
     if (*d < -kMaxDigits) return NumberValue(0.0);
-    double p = std::pow(10.0, static_cast<double>(*d));
-    double scaled = x * p;
-    if (!std::isfinite(scaled)) return NumberValue(x);  // nothing left to round
+    // More digits than a power of ten holds scale in two steps, so that a
+    // subnormal keeps its digits: ROUNDUP(1E-309,400) is 1E-309.
+    const std::int64_t first = std::min(*d, kMaxDigits);
+    const double p = std::pow(10.0, static_cast<double>(first));
+    const double q = std::pow(10.0, static_cast<double>(*d - first));
+    const double scaled = x * p * q;
+    // A scaled value this large has no fraction: nothing left to round.
+    constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+    if (!std::isfinite(scaled) || (q > 1.0 && std::fabs(scaled) >= kNoFraction)) return NumberValue(x);
     double rounded = 0.0;
     switch (direction) {
         case Direction::Nearest: rounded = std::round(scaled); break;
         case Direction::TowardZero: rounded = x < 0 ? std::ceil(scaled) : std::floor(scaled); break;
         case Direction::AwayFromZero: rounded = x < 0 ? std::floor(scaled) : std::ceil(scaled); break;
     }
-    return NumberValue(rounded / p);
+    return NumberValue(rounded / q / p);
 }
 
 CalculationResult RoundKernel(const ArgumentList& arguments, Direction direction) {
@@ -271,14 +279,21 @@ CalculationResult Multinomial::Calculate(const ArgumentList& arguments, const Ce
     RequireCount(arguments, 1, kUnbounded);
     std::vector<double> parts;
     double total = 0.0;
+    // An infinite element decides the value only once every element is read:
+    // a later text is still "#VALUE!".
+    bool infinite = false;
     for (const ValuePtr& element : FlattenArguments(arguments)) {
         if (!IsKind(element, ResultKind::Number)) return ErrorValue(kErrorValue);
         double x = element->ToNumber();
         if (std::isnan(x) || x < 0) return ErrorValue(kErrorNum);
-        if (!std::isfinite(x)) return NumberValue(kInfinity);
+        if (!std::isfinite(x)) {
+            infinite = true;
+            continue;
+        }
         parts.push_back(std::trunc(x));
         total += parts.back();
     }
+    if (infinite) return NumberValue(kInfinity);
     if (total < 171.0) {
         double product = 1.0;
         for (double k : parts) product *= Factorial(k);

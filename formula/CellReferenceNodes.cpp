@@ -6,6 +6,7 @@
 #include "base/A1Reference.h"
 #include "base/EvaluationStatus.h"
 #include "calc/CalculationResult.h"
+#include "calc/OperatorApplication.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {
@@ -377,6 +378,11 @@ std::uint16_t SingleCellRef::Evaluate(CalculationResult& result) const {
     if (!result.IsKind(Calculation::ResultKind::Number)) {
         // The minus signs belong to the text when what follows is no number.
         if (stripped > 0) result.FromCellText(text);
+        // A logical takes its signs as a logical constant does: -TRUE is -1.
+        if (result.IsKind(Calculation::ResultKind::Logical)) {
+            if (const std::uint16_t status = Calculation::ApplyPrefixOperators(*this, result)) return status;
+            return Calculation::ApplyPostfixOperators(*this, result);
+        }
         return StatusSuccess;
     }
     double number = result.Number();

@@ -72,6 +72,8 @@ TEST(InformationKernelsTest, Logical) {
     ExpectValues({
         {u"AND(TRUE,1)", {}, "TRUE"},
         {u"AND(TRUE,0)", {}, "FALSE"},
+        {u"AND(FALSE,TRUE)", {}, "FALSE", "the deciding value first"},
+        {u"OR(TRUE,FALSE)", {}, "TRUE"},
         {u"AND(TRUE,\"x\")", {}, "#VALUE!"},
         {u"AND(R1C1)", {u""}, "FALSE", "own rule"},
         {u"OR(R1C1)", {u""}, "#VALUE!"},

@@ -75,6 +75,20 @@ TEST(CalcExportsTest, ResultsAtTheEdgesOfNumbersAndTables) {
         {u"ROUNDUP(7,-400)", {}, 4, 0, u"0"},
         {u"ROUNDDOWN(-7,-309)", {}, 4, 0, u"0"},
         {u"ROUND(7,-400)", {}, 4, 0, u"0"},
+        // More digits than a double has keep a subnormal as it is.
+        {u"ROUNDUP(1E-309,400)", {}, 4, 0, u"1e-309"},
+        {u"ROUNDDOWN(-1E-309,1000)", {}, 4, 0, u"-1e-309"},
+        // An infinite element does not hide a later wrong one.
+        {u"ISNUMBER(MULTINOMIAL(1E308*10,FALSE))", {}, 4, XF_EVAL_CALCULATION_FAILED, u""},
+        {u"ISNUMBER(MULTINOMIAL(1E308*10,2))", {}, 4, 0, u"TRUE"},
+        // A reference that names no cell, as the other exports answer.
+        {u"C+1", {u"5"}, 4, XF_EVAL_INVALID_REFERENCE, u""},
+        {u"R+1", {u"5"}, 4, XF_EVAL_INVALID_REFERENCE, u""},
+        {u"R[-1]C", {u"5"}, 4, XF_EVAL_INVALID_REFERENCE, u""},
+        // Signs of a cell's logical, as of the constant.
+        {u"-R1C1", {u"TRUE"}, 4, 0, u"-1"},
+        {u"-R1C1", {u"FALSE"}, 4, 0, u"0"},
+        {u"-(R1C1)&-TRUE", {u"TRUE"}, 4, 0, u"-1-1"},
         // Only the bare reference is the cell's own value.
         {u"TYPE(R1C1*1)", {u"12abc"}, 4, 0, u"1"},
         {u"TYPE(R1C1)", {u"12abc"}, 4, 0, u"2"},
