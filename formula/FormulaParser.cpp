@@ -10,6 +10,7 @@
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaTables.h"
 #include "formula/FormulaTokenizer.h"
+#include "formula/InlineStack.h"
 #include "formula/TreeWalks.h"
 
 namespace Vexlor::ExcelFormulas {
@@ -257,30 +258,34 @@ public:
 
 private:
     struct PendingChildren {
-        Formula* parent;
-        ChildrenKind kind;
-        std::vector<::Expression*> tokens;  // one node each, with operators between them
-        std::vector<Argument> arguments;    // for a call: one node each
+        Formula* parent = nullptr;
+        ChildrenKind kind = ChildrenKind::Root;
+        // One node each, with operators between them: the tokens of a group
+        // (owned), or of an argument's group (listed).
+        const TokenList* owned = nullptr;
+        std::vector<::Expression*> listed;
+        std::vector<Argument> arguments;  // for a call: one node each
         std::size_t next = 0;
+
+        [[nodiscard]] std::size_t Count() const { return owned ? owned->size() : listed.size(); }
+        [[nodiscard]] ::Expression& At(std::size_t i) const { return owned ? *(*owned)[i] : *listed[i]; }
     };
 
     void PushTokens(Formula& parent, ChildrenKind kind, const TokenList& tokens) {
-        std::vector<::Expression*> list;
-        list.reserve(tokens.size());
-        for (const auto& token : tokens) list.push_back(token.get());
-        PushTokens(parent, kind, std::move(list));
+        // One node per token, and an operator between two of them.
+        if (!tokens.empty()) parent.ReserveChildren(2 * tokens.size() - 1);
+        pending_.push_back({&parent, kind, &tokens, {}, {}, 0});
     }
 
     void PushTokens(Formula& parent, ChildrenKind kind, std::vector<::Expression*> tokens) {
-        // One node per token, and an operator between two of them.
         if (!tokens.empty()) parent.ReserveChildren(2 * tokens.size() - 1);
-        pending_.push_back({&parent, kind, std::move(tokens), {}, 0});
+        pending_.push_back({&parent, kind, nullptr, std::move(tokens), {}, 0});
     }
 
     void PushArguments(Function& function, const TokenList& children) {
         std::vector<Argument> arguments = CollectArguments(children);
         function.ReserveChildren(arguments.size());
-        pending_.push_back({&function, ChildrenKind::Arguments, {}, std::move(arguments), 0});
+        pending_.push_back({&function, ChildrenKind::Arguments, nullptr, {}, std::move(arguments), 0});
     }
 
     // Builds the next token or argument of the list on top; a list that is
@@ -308,13 +313,13 @@ private:
             }
             return;
         }
-        if (top.next == top.tokens.size()) {
+        if (top.next == top.Count()) {
             pending_.pop_back();
             return;
         }
         const std::size_t i = top.next++;
         const ChildrenKind kind = top.kind;
-        ::Expression& token = *top.tokens[i];
+        ::Expression& token = top.At(i);
         // The first operator character in front of an operand (after the
         // first) is the infix operator; an operand with none in front of it,
         // a comma outside a parenthesis pair and a leading comma of the whole
@@ -385,8 +390,9 @@ private:
         }
     }
 
+    static constexpr std::size_t kInlineLevels = 8;
     const ParseContext& ctx_;
-    std::vector<PendingChildren> pending_;  // innermost last
+    InlineStack<PendingChildren, kInlineLevels> pending_;  // innermost last
 };
 
 // The part as the node keeps it: a bare R1C1 letter means offset 0.

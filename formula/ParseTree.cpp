@@ -10,6 +10,7 @@
 #include "calc/OperatorApplication.h"
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaTables.h"
+#include "formula/InlineStack.h"
 
 namespace Vexlor::ExcelFormulas {
 
@@ -70,7 +71,8 @@ void WriteTree(std::u16string& out, const Formula& node, const CellPosition& cur
         bool withSigns;  // the postfix operators are written after the body
         bool bracketed;  // one more ")" after those
     };
-    std::vector<Frame> frames;
+    constexpr std::size_t kInlineLevels = 8;
+    InlineStack<Frame, kInlineLevels> frames;
     const auto open = [&](const Formula& formula, bool parensHere, bool signs, bool bracketed) {
         if (bracketed) out += u'(';
         if (signs)
