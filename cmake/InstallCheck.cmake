@@ -41,8 +41,10 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-host)
 run(${WORK_DIR}/cmake-host/host ${workbook} ${WORK_DIR}/cmake-host.doc)
 message(STATUS "find_package: ${run_output}")
 
-# pkg-config, as a makefile would call it
+# pkg-config, as a makefile would call it, finding no .pc file but the
+# package's own: the shared library needs no other package's flags.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/lib/pkgconfig)
 run(pkg-config --cflags --libs xlsxfilter)
 string(STRIP "${run_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
