@@ -25,6 +25,9 @@ std::vector<Command>& Commands();
 // Prints the command's full usage on stderr; returns the exit status 2 of a
 // bad argument.
 int UsageError(std::string_view name);
+// Prints the command's full usage on stdout (as asked for by --help);
+// returns the exit status 0.
+int PrintHelp(std::string_view name);
 
 struct CommandRegistration {
     CommandRegistration(std::string_view name, std::string_view arguments, std::string_view usage,

@@ -1,31 +1,32 @@
 // `xlsxfilter dump FILE`: decodes a host document written by
 // `xlsxfilter import -o FILE`, checks its structure and prints it.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Command.h"
 #include "HostDocumentDecoder.h"
+#include "ToolSupport.h"
 
 namespace {
 
 int RunDump(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: xlsxfilter dump FILE\n");
-        return 2;
-    }
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "xlsxfilter dump: cannot read %s\n", argv[1]);
+    int first = 1;
+    if (argc == 3 && std::string(argv[1]) == "--") first = 2;  // FILE may start with -
+    if (argc != first + 1 || (first == 1 && argv[1][0] == '-' && argv[1][1] != '\0'))
+        return xftool::UsageError("dump");
+    const std::string path = argv[first];
+    std::string error;
+    const auto read = xftool::ReadWholeFile(path, &error);
+    if (!read) {
+        xftool::Error(path, error);
         return 1;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string& bytes = *read;
     const xfdecode::Result result =
         xfdecode::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!result.ok) {
-        std::fprintf(stderr, "xlsxfilter dump: invalid host document at byte %llu: %s\n",
-                     static_cast<unsigned long long>(result.offset), result.error.c_str());
+        xftool::Error(path,
+                      "invalid host document at byte " + std::to_string(result.offset) + ": " + result.error);
         return 1;
     }
     const std::string text = xfdecode::Render(result.document);

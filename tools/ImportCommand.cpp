@@ -1,13 +1,16 @@
 // xlsxfilter import FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer]
-// [--no-measure] [--show]: runs QV_Import as the host engine does and prints
-// the result code with its meaning; -o writes the host document's bytes,
-// --show lays out the table they hold.
+// [--no-measure] [--show] [--rows N] [--all]: runs QV_Import as the host
+// engine does and prints the result code with its meaning (and a failure's
+// cause); -o writes the host document's bytes, --show lays out the table
+// they hold.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +25,15 @@ namespace {
 
 int Usage() { return xftool::UsageError("import"); }
 
+// A bad argument: what is wrong, then the usage; exit status 2.
+int Usage(const std::string& problem) {
+    xftool::Error("import", problem);
+    return Usage();
+}
+
 // The document decoded as dump reads it, then laid out; false when it does
 // not decode.
-bool ShowTable(std::string_view bytes) {
+bool ShowTable(std::string_view bytes, const xftool::TableOptions& options) {
     const xfdecode::Result decoded =
         xfdecode::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!decoded.ok) {
@@ -32,98 +41,145 @@ bool ShowTable(std::string_view bytes) {
                      static_cast<unsigned long long>(decoded.offset), decoded.error.c_str());
         return false;
     }
-    const std::string table = xftool::LayOutTable(decoded.document, xftool::TerminalWidth());
+    const std::string table = xftool::LayOutTable(decoded.document, options);
     std::printf("\n%s", table.c_str());
     return true;
 }
 
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Why the import failed, in the words of its cause where the bytes or the
+// workbook's sheet names tell it, else the result code's meaning.
+std::string FailureCause(std::uint16_t result, const std::optional<std::string>& bytes, bool hasSheet,
+                         const std::string& sheet) {
+    if (bytes) {
+        std::string what = xftool::DescribeNonPackage(*bytes);
+        if (!what.empty()) return what;
+        if (result == 1) return "an Office Open XML package without a spreadsheet workbook or without sheets";
+        const auto names = xftool::SheetNames(*bytes);
+        if (names && hasSheet && result == 9) {
+            bool found = false;
+            std::string list;
+            for (const std::string& name : *names) {
+                found = found || name == sheet;
+                list += (list.empty() ? "" : ", ") + Quoted(name);
+            }
+            if (!found) return "no sheet named " + Quoted(sheet) + "; its sheets are " + list;
+        }
+    }
+    return std::string(xftool::ResultMeaning(result));
+}
+
 int RunImport(int argc, char** argv) {
     std::string path, out, sheet, input = "memory";
-    bool hasSheet = false, measure = true, show = false;
+    bool hasSheet = false, measure = true, show = false, options = true;
+    xftool::TableOptions table;
+    table.width = xftool::TerminalWidth();
+    table.maxRows = xftool::DefaultRows();
     for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if ((a == "--sheet" || a == "-o" || a == "--input") && i + 1 < argc) {
+        const std::string a = argv[i];
+        if (options && (a == "--sheet" || a == "-o" || a == "--input" || a == "--rows")) {
+            if (i + 1 >= argc) return Usage(a + " needs a value");
             std::string value = argv[++i];
             if (a == "--sheet") {
                 sheet = value;
                 hasSheet = true;
             } else if (a == "-o") {
                 out = value;
+            } else if (a == "--rows") {
+                char* end = nullptr;
+                const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+                if (value.empty() || *end || value[0] == '-')
+                    return Usage("--rows takes a count, not " + Quoted(value));
+                table.maxRows = static_cast<std::size_t>(n);
             } else {
                 input = value;
             }
-        } else if (a == "--no-measure") {
+        } else if (options && a == "--no-measure") {
             measure = false;
-        } else if (a == "--show") {
+        } else if (options && a == "--show") {
             show = true;
-        } else if (!a.empty() && a[0] != '-' && path.empty()) {
+        } else if (options && a == "--all") {
+            table.maxRows = 0;
+            show = true;
+        } else if (options && (a == "--help" || a == "-h")) {
+            return xftool::PrintHelp("import");
+        } else if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option " + Quoted(a));
+        } else if (path.empty()) {
             path = a;
         } else {
-            return Usage();
+            return Usage("one FILE only, not " + Quoted(path) + " and " + Quoted(a));
         }
     }
-    if (path.empty() || (input != "memory" && input != "file" && input != "buffer")) return Usage();
+    if (path.empty()) return Usage("no FILE given");
+    if (input != "memory" && input != "file" && input != "buffer")
+        return Usage("--input takes memory, file or buffer, not " + Quoted(input));
+    // The document on standard output leaves the status lines to stderr.
+    const bool documentToStdout = out == "-";
+    if (documentToStdout && show) return Usage("-o - and --show both write to standard output");
+    FILE* status = documentToStdout ? stderr : stdout;
 
     FilterParams params{};
     std::u16string sheetName = xftool::ToUtf16(sheet);
     const WCHAR* sheetPointer = hasSheet ? sheetName.c_str() : nullptr;
     std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &sheetPointer, sizeof sheetPointer);
+
+    // The bytes, also for --input file, so that a failure can name its cause.
+    std::string error;
+    const std::optional<std::string> bytes = xftool::ReadWholeFile(path, &error);
+    if (!bytes) {
+        xftool::Error(path, error);
+        return 1;
+    }
+    if (bytes->empty()) {
+        xftool::Error(path, xftool::DescribeNonPackage(*bytes));
+        return 1;
+    }
+
     HDC dc = measure ? CreateMeasuringDC() : nullptr;
     std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
-
     HGLOBAL document = nullptr;
     std::uint16_t result;
     if (input == "file") {
-        int fd = open(path.c_str(), O_RDONLY);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            std::fprintf(stderr, "xlsxfilter: cannot open %s\n", path.c_str());
+            xftool::Error(path, std::strerror(errno));
             if (dc) DeleteDC(dc);
             return 1;
         }
         result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr, &document,
                            &params);
         close(fd);
+    } else if (input == "buffer") {
+        auto length = static_cast<std::uint32_t>(bytes->size());
+        std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+        result =
+            QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()), &document, &params);
     } else {
-        decltype(xftool::ReadWholeFile(path)) bytes;
-        try {
-            bytes = xftool::ReadWholeFile(path);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "xlsxfilter: not enough memory to read %s\n", path.c_str());
+        // The filter owns (and frees) a non-empty memory handle.
+        HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes->size());
+        void* data = handle ? GlobalLock(handle) : nullptr;
+        if (!data) {
+            xftool::Error(path,
+                          "not enough memory for a handle of " + std::to_string(bytes->size()) + " bytes");
+            if (handle) GlobalFree(handle);
             if (dc) DeleteDC(dc);
             return 1;
         }
-        if (!bytes) {
-            std::fprintf(stderr, "xlsxfilter: cannot read %s\n", path.c_str());
-            if (dc) DeleteDC(dc);
-            return 1;
-        }
-        if (input == "buffer") {
-            auto length = static_cast<std::uint32_t>(bytes->size());
-            std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-            result =
-                QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()), &document, &params);
-        } else {
-            // The filter owns (and frees) a non-empty memory handle.
-            HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes->size());
-            if (!handle && !bytes->empty()) {
-                std::fprintf(stderr, "xlsxfilter: not enough memory for %s\n", path.c_str());
-                if (dc) DeleteDC(dc);
-                return 1;
-            }
-            if (handle && !bytes->empty()) {
-                std::memcpy(GlobalLock(handle), bytes->data(), bytes->size());
-                GlobalUnlock(handle);
-            }
-            result = QV_Import(handle, nullptr, nullptr, &document, &params);
-            if (handle && bytes->empty()) GlobalFree(handle);
-        }
+        std::memcpy(data, bytes->data(), bytes->size());
+        GlobalUnlock(handle);
+        result = QV_Import(handle, nullptr, nullptr, &document, &params);
     }
     if (dc) DeleteDC(dc);
 
-    std::printf("result %u: %s\n", unsigned(result), std::string(xftool::ResultMeaning(result)).c_str());
+    std::fprintf(status, "result %u: %s\n", unsigned(result),
+                 std::string(xftool::ResultMeaning(result)).c_str());
     if (result != 0) {
-        std::fprintf(stderr, "xlsxfilter: import of %s failed with %u (%s)\n", path.c_str(), unsigned(result),
-                     std::string(xftool::ResultMeaning(result)).c_str());
+        xftool::Error(
+            path, FailureCause(result, bytes, hasSheet, sheet) + " (result " + std::to_string(result) + ")");
         if (document) GlobalFree(document);
         return 1;
     }
@@ -131,34 +187,41 @@ int RunImport(int argc, char** argv) {
     std::memcpy(&width, params.bytes + XF_PARAM_PAGE_WIDTH, 4);
     std::memcpy(&height, params.bytes + XF_PARAM_PAGE_HEIGHT, 4);
     std::size_t size = document ? GlobalSize(document) : 0;
-    std::printf("document %zu bytes, page %u x %u twips\n", size, width, height);
-    int status = 0;
+    std::fprintf(status, "document %zu bytes, page %u x %u twips\n", size, width, height);
+    int exit = 0;
     if (!out.empty() || show) {
         const void* data = document ? GlobalLock(document) : nullptr;
-        std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
-        if (!out.empty() && !xftool::WriteWholeFile(out, bytes)) {
-            std::fprintf(stderr, "xlsxfilter: cannot write %s\n", out.c_str());
-            status = 1;
+        std::string_view written(static_cast<const char*>(data), data ? size : 0);
+        if (!out.empty() && !xftool::WriteWholeFile(out, written, &error)) {
+            // A failed write to stdout is reported once, at the end.
+            if (!documentToStdout) xftool::Error(out, error);
+            exit = 1;
         }
-        if (show && !ShowTable(bytes)) status = 1;
+        if (show && !ShowTable(written, table)) exit = 1;
         if (data) GlobalUnlock(document);
     }
     if (document) GlobalFree(document);
-    return status;
+    return exit;
 }
 
 xftool::CommandRegistration reg{
-    "import", "FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer] [--no-measure] [--show]",
+    "import",
+    "FILE [--sheet NAME] [-o OUT] [--input memory|file|buffer] [--no-measure] [--show] [--rows N] [--all]",
     "import one sheet (QV_Import) and print the result code with its meaning, then the size of the\n"
-    "document and of its page; a result other than 0 gives exit status 1\n"
+    "document and of its page; a result other than 0 gives exit status 1, with its cause on stderr\n"
     "  --sheet NAME    the sheet to import (default: the first)\n"
-    "  -o OUT          write the host document's bytes to OUT (xlsxfilter dump OUT reads it)\n"
+    "  -o OUT          write the host document's bytes to OUT (xlsxfilter dump OUT reads it);\n"
+    "                  -o - writes them to standard output and the status lines to stderr\n"
     "  --input memory|file|buffer\n"
     "                  hand the file over as a movable memory handle (default), an open file\n"
     "                  handle or a plain buffer\n"
     "  --no-measure    pass no measuring device context: fixed column widths and indents\n"
-    "  --show          lay out the imported table as the host would, scaled to the terminal,\n"
-    "                  with its row, column, font, formula and hyperlink counts",
+    "  --show          lay out the imported table as the host would, in the terminal's width\n"
+    "                  ($COLUMNS): the columns that fit, the first rows (a note says what is left\n"
+    "                  out), then its row, column, font, formula and hyperlink counts\n"
+    "  --rows N        show at most N rows (default: a screenful, $LINES; 0: all)\n"
+    "  --all           show every row (--show --rows 0)\n"
+    "  --              ends the options: the next argument is FILE, even if it starts with -",
     &RunImport};
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The stand-in host program: calls the library's exports as the host engine
 // would and shows their results.
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <xlsxfilter.h>
 
 #include "Command.h"
+#include "ToolSupport.h"
 
 namespace xftool {
 
@@ -54,9 +59,29 @@ int UsageError(std::string_view name) {
     return PrintCommands(stderr);
 }
 
+int PrintHelp(std::string_view name) {
+    if (const Command* command = Find(name)) PrintUsage(stdout, *command);
+    return 0;
+}
+
 }  // namespace xftool
 
-int main(int argc, char** argv) {
+namespace {
+
+// What a command wrote must have reached standard output: a failed write
+// (a full disk, a closed descriptor) is an error of its own.
+int Finish(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || std::ferror(stdout) || xftool::StdoutError() != 0) {
+        const int cause = xftool::StdoutError() != 0 ? xftool::StdoutError() : errno != 0 ? errno : EIO;
+        xftool::Error("write error", std::strerror(cause));
+        return 1;
+    }
+    return status;
+}
+
+int Run(int argc, char** argv) {
     if (argc < 2) return xftool::PrintCommands(stderr);
     const std::string_view name = argv[1];
     if (name == "--version" && argc == 2) {
@@ -73,7 +98,25 @@ int main(int argc, char** argv) {
         xftool::PrintUsage(stdout, *command);
         return 0;
     }
-    if (const xftool::Command* command = xftool::Find(name)) return command->run(argc - 1, argv + 1);
+    if (const xftool::Command* command = xftool::Find(name)) {
+        // COMMAND --help is help COMMAND.
+        if (argc == 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+            xftool::PrintUsage(stdout, *command);
+            return 0;
+        }
+        return command->run(argc - 1, argv + 1);
+    }
     std::fprintf(stderr, "xlsxfilter: unknown command '%s'\n", argv[1]);
     return xftool::PrintCommands(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed standard descriptor is held by /dev/null opened for reading,
+    // so that no file the program opens lands there: writes to a closed
+    // standard output still fail, as write errors.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return Finish(Run(argc, argv));
 }

@@ -3,41 +3,39 @@
 #include <cstdio>
 #include <string>
 
-#include <xlsxfilter.h>
-
 #include "Command.h"
 #include "ToolSupport.h"
 
 namespace {
 
 int RunSheets(int argc, char** argv) {
-    if (argc != 2) return xftool::UsageError("sheets");
-    auto bytes = xftool::ReadWholeFile(argv[1]);
+    int first = 1;
+    if (argc == 3 && std::string(argv[1]) == "--") first = 2;  // FILE may start with -
+    if (argc != first + 1 || (first == 1 && argv[1][0] == '-' && argv[1][1] != '\0'))
+        return xftool::UsageError("sheets");
+    const std::string path = argv[first];
+    std::string error;
+    const auto bytes = xftool::ReadWholeFile(path, &error);
     if (!bytes) {
-        std::fprintf(stderr, "xlsxfilter: cannot read %s\n", argv[1]);
+        xftool::Error(path, error);
         return 1;
     }
-    HGLOBAL list = GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()),
-                                        DWORD(bytes->size()));
-    if (!list) {
-        std::fprintf(stderr, "xlsxfilter: the sheet names of %s cannot be listed\n", argv[1]);
+    if (std::string what = xftool::DescribeNonPackage(*bytes); !what.empty()) {
+        xftool::Error(path, what);
         return 1;
     }
-    std::u16string_view all(static_cast<const char16_t*>(GlobalLock(list)), GlobalSize(list) / 2);
-    int count = 0;
-    for (std::size_t at = 0; at < all.size() && all[at] != 0;) {
-        std::size_t end = all.find(u'\0', at);
-        if (end == std::u16string_view::npos) end = all.size();
-        std::printf("%s\n", xftool::ToUtf8(all.substr(at, end - at)).c_str());
-        ++count;
-        at = end + 1;
-    }
-    GlobalUnlock(list);
-    GlobalFree(list);
-    if (count == 0) {
-        std::fprintf(stderr, "xlsxfilter: %s lists no sheets (is it a spreadsheet package?)\n", argv[1]);
+    const auto names = xftool::SheetNames(*bytes);
+    if (!names) {
+        xftool::Error(path,
+                      "the sheet names cannot be listed: a damaged package, or one without a spreadsheet "
+                      "workbook");
         return 1;
     }
+    if (names->empty()) {
+        xftool::Error(path, "a workbook without sheets");
+        return 1;
+    }
+    for (const std::string& name : *names) std::printf("%s\n", name.c_str());
     return 0;
 }
 

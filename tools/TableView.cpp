@@ -92,8 +92,17 @@ std::size_t Width(const Line& line) {
     return w;
 }
 
+// The formatting characters that reorder or isolate text in a terminal
+// that follows the bidirectional algorithm.
+bool IsBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 // The cell's text as code points: its line breaks (vertical tabs) split it
-// into pieces, other control characters show as spaces.
+// into pieces, other control characters (C0, DEL and C1, whose CSI starts a
+// terminal's escape sequences) show as spaces, bidirectional formatting
+// characters are dropped.
 std::vector<Line> Pieces(std::u16string_view text) {
     std::vector<Line> pieces(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -102,7 +111,8 @@ std::vector<Line> Pieces(std::u16string_view text) {
             pieces.emplace_back();
             continue;
         }
-        if (c < 0x20 || c == 0x7F) c = ' ';
+        if (IsBidiControl(c)) continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
         pieces.back().push_back(c);
     }
     return pieces;
@@ -172,6 +182,14 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A spreadsheet column's letters: 0 is A, 26 is AA.
+std::string ColumnName(std::size_t column) {
+    std::string name;
+    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        name.insert(name.begin(), char('A' + (n - 1) % 26));
+    return name;
+}
+
 }  // namespace
 
 int CodePointWidth(char32_t c) {
@@ -190,7 +208,8 @@ std::size_t DisplayWidth(std::u16string_view text) {
     return w;
 }
 
-std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
+std::string LayOutTable(const xfdecode::Document& document, const TableOptions& options) {
+    const std::size_t width = std::max<std::size_t>(1, options.width);
     std::size_t columns = 0, rows = 0, formulas = 0, hyperlinks = 0;
     // Fonts are kept per block; the same font in two blocks counts once.
     std::set<std::tuple<std::u16string, int, int, int, int, int, int>> fonts;
@@ -202,6 +221,8 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
         for (const auto& f : block.fonts)
             fonts.emplace(f.face, f.height, f.weight, f.italic, f.underline, f.strikeOut, f.charSet);
     }
+    const bool bounded = options.maxRows != 0;
+    const std::size_t shownRows = bounded ? std::min(rows, options.maxRows) : rows;
 
     // Each column's own width: any cell but the first of a merged range,
     // which carries the width of the whole range.
@@ -223,37 +244,99 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
         if (!known[c]) twips[c] = 960;  // only ever the first column of merged ranges
         total += twips[c];
     }
-    const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
-    const double room = width > gaps + columns ? double(width - gaps) : double(columns);
-    const double scale = total / kTwipsPerColumn <= room ? 1 / kTwipsPerColumn : room / total;
     // Column edges from the running sum, so rounding never adds up.
+    auto edges = [&](double scale) {
+        std::vector<std::size_t> out(columns);
+        double edge = 0;
+        std::size_t previous = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            edge += twips[c];
+            const auto next = static_cast<std::size_t>(std::lround(edge * scale));
+            out[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
+            previous = std::max(previous + out[c], next);
+        }
+        return out;
+    };
+    const std::vector<std::size_t> natural = edges(1 / kTwipsPerColumn);
+
+    // What the shown rows' one-column cells need: the widest number or date
+    // (never split), and the widest line of the other texts unwrapped.
+    std::vector<std::size_t> numberWidth(columns, 0), textWidth(columns, 0);
+    {
+        std::size_t seen = 0;
+        for (const auto& block : document.blocks)
+            for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen)
+                for (std::size_t c = 0; c < block.columns; ++c) {
+                    const auto& cell = block.cells[r * block.columns + c];
+                    if (xfdecode::IsCovered(cell) || (cell.merge & xfdecode::kMergeLeftOfLast)) continue;
+                    std::size_t w = 0;
+                    for (const Line& piece : Pieces(xfdecode::CellText(block, cell)))
+                        w = std::max(w, Width(piece));
+                    auto& need = cell.numeric ? numberWidth[c] : textWidth[c];
+                    need = std::max(need, std::min(w, width));
+                }
+    }
+    auto sum = [](const std::vector<std::size_t>& widths, std::size_t count) {
+        std::size_t n = count > 0 ? kColumnGap * (count - 1) : 0;
+        for (std::size_t c = 0; c < count; ++c) n += widths[c];
+        return n;
+    };
+
     std::vector<std::size_t> widths(columns);
-    double edge = 0;
-    std::size_t previous = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
-        edge += twips[c];
-        const auto next = static_cast<std::size_t>(std::lround(edge * scale));
-        widths[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
-        previous = std::max(previous + widths[c], next);
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(natural[c], numberWidth[c]);
+    std::size_t shownColumns = columns;
+    double indentScale = 1 / kTwipsPerColumn;
+    if (sum(widths, columns) <= width) {
+        // Free width goes to the columns whose texts wrap, a column at a time.
+        std::size_t free = width - sum(widths, columns);
+        for (bool grew = true; free > 0 && grew;) {
+            grew = false;
+            for (std::size_t c = 0; c < columns && free > 0; ++c)
+                if (textWidth[c] > widths[c]) {
+                    ++widths[c];
+                    --free;
+                    grew = true;
+                }
+        }
+    } else {
+        const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
+        std::vector<std::size_t> scaled =
+            width > gaps ? edges(double(width - gaps) / total) : std::vector<std::size_t>(columns, 1);
+        for (std::size_t c = 0; c < columns; ++c)
+            scaled[c] = std::max({scaled[c], std::min(natural[c], kMinScaledWidth), numberWidth[c]});
+        if (sum(scaled, columns) <= width) {
+            widths = scaled;
+            indentScale = width > gaps ? double(width - gaps) / total : 0;
+        } else {
+            // The columns that fit at their own widths, at least the first.
+            shownColumns = 1;
+            while (shownColumns < columns && sum(widths, shownColumns + 1) <= width) ++shownColumns;
+            if (columns > 0) widths[0] = std::min(widths[0], width);
+        }
     }
 
     std::string out;
+    std::size_t seen = 0;
     for (const auto& block : document.blocks) {
         std::size_t paragraph = 0;  // visible cells and paragraphs go in step
-        for (std::size_t r = 0; r < block.rows; ++r) {
+        for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen) {
             std::vector<Segment> segments;
-            for (std::size_t c = 0; c < columns;) {
+            for (std::size_t c = 0; c < shownColumns;) {
                 Segment s;
                 std::size_t span = 1;
                 if (c < block.columns) {
                     const auto& cell = block.cells[r * block.columns + c];
-                    while (c + span < block.columns &&
+                    while (c + span < block.columns && c + span < shownColumns &&
                            (block.cells[r * block.columns + c + span].merge & xfdecode::kMergeRightOfFirst))
                         ++span;
                     for (std::size_t k = 0; k < span; ++k) s.width += widths[c + k];
                     s.width += kColumnGap * (span - 1);
                     if (cell.format >= 1 && cell.format <= block.cellFormats.size())
                         s.verticalAlign = block.cellFormats[cell.format - 1].verticalAlign;
+                    // Paragraphs of the cells right of the shown ones are skipped too.
+                    std::size_t skipped = 0;
+                    for (std::size_t k = c + span; k < block.columns && c + span == shownColumns; ++k)
+                        skipped += !xfdecode::IsCovered(block.cells[r * block.columns + k]);
                     if (!xfdecode::IsCovered(cell)) {
                         if (paragraph < block.paragraphs.size()) {
                             const auto index = block.paragraphs[paragraph++].format;
@@ -261,12 +344,29 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
                                 const auto& format = block.paragraphFormats[index - 1];
                                 s.align = static_cast<Align>((format.flags & xfdecode::kAlignMask) >>
                                                              xfdecode::kAlignShift);
-                                s.indent = static_cast<std::size_t>(std::lround(format.indent * scale));
+                                s.indent = static_cast<std::size_t>(std::lround(format.indent * indentScale));
                                 s.indent = std::min(s.indent, s.width - 1);
                             }
                         }
-                        s.lines = Wrap(xfdecode::CellText(block, cell), s.width - s.indent);
+                        const std::u16string_view text = xfdecode::CellText(block, cell);
+                        if (cell.numeric) {
+                            // One line, whole, or #s across the cell.
+                            Line line;
+                            for (const Line& piece : Pieces(text)) line += piece;
+                            if (Width(line) > s.width) line = Line(s.width, U'#');
+                            if (Width(line) + s.indent > s.width) s.indent = 0;
+                            s.lines.push_back(std::move(line));
+                        } else {
+                            s.lines = Wrap(text, s.width - s.indent);
+                        }
+                        if (bounded && s.lines.size() > kMaxCellLines) {
+                            s.lines.resize(kMaxCellLines);
+                            Line& last = s.lines.back();
+                            while (!last.empty() && Width(last) + 1 > s.width - s.indent) last.pop_back();
+                            last.push_back(U'\u2026');
+                        }
                     }
+                    paragraph += skipped;
                 } else {
                     s.width = widths[c];
                 }
@@ -303,11 +403,33 @@ std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
                 out += '\n';
             }
         }
+        // Paragraphs of a block's rows not shown are never reached.
     }
+    // What was left out, wrapped to the width like a cell.
+    auto note = [&](const std::string& text) {
+        for (const Line& line : Wrap(Vexlor::Platform::ToUtf16(text), width)) {
+            AppendLine(out, line);
+            out += '\n';
+        }
+    };
+    if (shownColumns < columns)
+        note("(" + Plural(columns - shownColumns, "column", "columns") + " of " + std::to_string(columns) +
+             " left out, " + ColumnName(shownColumns) +
+             (shownColumns + 1 < columns ? " to " + ColumnName(columns - 1) : "") +
+             ": they do not fit in the terminal's " + std::to_string(width) + " columns)");
+    if (shownRows < rows)
+        note("(" + Plural(rows - shownRows, "more row", "more rows") +
+             " not shown: --rows N shows N rows, --all every row)");
     out += Plural(rows, "row", "rows") + ", " + Plural(columns, "column", "columns") + ", " +
            Plural(fonts.size(), "font", "fonts") + ", " + Plural(formulas, "formula", "formulas") + ", " +
            Plural(hyperlinks, "hyperlink", "hyperlinks") + "\n";
     return out;
+}
+
+std::string LayOutTable(const xfdecode::Document& document, std::size_t width) {
+    TableOptions options;
+    options.width = width;
+    return LayOutTable(document, options);
 }
 
 std::size_t TerminalWidth() {
@@ -319,6 +441,21 @@ std::size_t TerminalWidth() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
+}
+
+std::size_t DefaultRows() {
+    // The status lines, the blank line, the notes and the legend.
+    constexpr std::size_t kOtherLines = 6;
+    long lines = 0;
+    if (const char* text = std::getenv("LINES")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (*text && !*end && n > 0 && n <= 10000) lines = n;
+    }
+    winsize size{};
+    if (lines == 0 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) lines = size.ws_row;
+    if (lines == 0) return kDefaultRows;
+    return std::max<std::size_t>(5, static_cast<std::size_t>(lines) > kOtherLines ? lines - kOtherLines : 0);
 }
 
 }  // namespace xftool

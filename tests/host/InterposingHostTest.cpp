@@ -113,13 +113,14 @@ TEST(InterposingHost, ImportsThroughEveryInputWithTheLibrarysOwnPlatform) {
         } else if (c.input == File) {
             const int fd = open(path.c_str(), O_RDONLY);
             ASSERT_GT(fd, 0);
-            result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr, &document,
-                               &params);
+            result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr,
+                               &document, &params);
             close(fd);
         } else {
             const auto length = static_cast<std::uint32_t>(bytes.size());
             std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, sizeof length);
-            result = QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &document, &params);
+            result =
+                QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &document, &params);
         }
         if (dc) libraryDeleteDC(dc);
         EXPECT_EQ(shimCalls, 0);

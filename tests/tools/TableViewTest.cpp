@@ -3,9 +3,11 @@
 #include "tools/TableView.h"
 
 #include "base/Utf.h"
+#include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,11 @@ struct CellSpec {
     std::u16string text;
     std::uint16_t merge = 0;
     std::uint16_t align = kLeft;
+    bool numeric = false;  // a number or date
 };
+
+// A number's or date's cell, right-aligned as the import writes it.
+CellSpec Number(std::u16string text) { return {std::move(text), 0, kRight, true}; }
 
 // One block as the writer lays it out: a visible cell's text and its
 // paragraph end at a line feed, a covered cell has an empty range at the
@@ -49,6 +55,7 @@ xfdecode::Document MakeDocument(const std::vector<std::uint32_t>& widths,
             xfdecode::TableCell cell{};
             cell.format = 1;
             cell.merge = spec.merge;
+            cell.numeric = spec.numeric;
             cell.x = x;
             cell.width = widths[c];
             if (spec.merge == kRangeFirst)
@@ -128,7 +135,7 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
         {"texts wrap at spaces inside their column, long words break",
          {720, 480},
          {{{u"one two three"}, {u"x"}}, {{u"abcdefgh"}, {u"y"}}},
-         80,
+         12,
          "one     x\n"
          "two\n"
          "three\n"
@@ -143,9 +150,50 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
         {"a wide character in a one-column cell still shows",
          {120, 120},
          {{{u"\u6F22\u5B57"}, {u"x"}}},
-         80,
+         5,
          "\u6F22  x\n"
          "\u5B57\n"},
+        {"free width goes to the columns whose texts wrap",
+         {720, 480},
+         {{{u"one two three"}, {u"x"}}, {{u"abcdefgh"}, {u"y"}}},
+         80,
+         "one two three  x\n"
+         "abcdefgh       y\n"},
+        {"a number or date widens its column, never splits",
+         {480, 480},
+         {{Number(u"-42.50"), {u"x"}}, {Number(u"$1,234,567.89"), {u"y"}}, {Number(u"2026-01-05"), {u"z"}}},
+         80,
+         "       -42.50  x\n"
+         "$1,234,567.89  y\n"
+         "   2026-01-05  z\n"},
+        {"a number with no room shows as #s",
+         {480},
+         {{Number(u"1234567")}, {Number(u"12")}},
+         5,
+         "#####\n"
+         "   12\n"},
+        {"scaled columns keep their numbers' width",
+         {2400, 2400, 960},
+         {{{u"left"}, Number(u"1,234,567.89"), {u"c"}}},
+         31,
+         "left         1,234,567.89  c\n"},
+        {"columns that do not fit are left out and named",
+         {960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960,
+          960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960},
+         {{{u"a"}, {u"b"}, {u"c"}, {u"d"}, {u"e"}, {u"f"},  {u"g"},
+           {u"h"}, {u"i"}, {u"j"}, {u"k"}, {u"l"}, {u"m"},  {u"n"},
+           {u"o"}, {u"p"}, {u"q"}, {u"r"}, {u"s"}, {u"t"},  {u"u"},
+           {u"v"}, {u"w"}, {u"x"}, {u"y"}, {u"z"}, {u"aa"}, {u"ab", 0, kRight}}},
+         40,
+         "a         b         c         d\n"
+         "(24 columns of 28 left out, E to AB:\n"
+         "they do not fit in the terminal's 40\n"
+         "columns)\n"},
+        {"control characters show as spaces, bidirectional controls are dropped",
+         {960, 480},
+         {{{u"a\u202Eb\u2066c\u2069"}, {u"x\u009B2Jy"}}},
+         80,
+         "abc       x 2Jy\n"},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +205,36 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
         for (std::size_t end; (end = out.find('\n', start)) < legend; start = end + 1)
             EXPECT_LE(xftool::DisplayWidth(Vexlor::Platform::ToUtf16(out.substr(start, end - start))),
                       c.terminal);
+    }
+}
+
+// A bounded table shows its first rows and says how many are left out, and
+// a cell's first lines; unbounded, every row and line.
+TEST(LayOutTable, RowsAndCellLinesAreBoundedUnlessAllAreAsked) {
+    std::vector<std::vector<CellSpec>> rows;
+    for (int r = 0; r < 100; ++r) rows.push_back({{u"row" + Vexlor::Platform::ToUtf16(std::to_string(r))}});
+    rows[1][0].text = xftest::Repeat(u"ab ", 80);  // 12 lines of 21 columns
+    const xfdecode::Document document = MakeDocument({120}, rows);
+    struct Case {
+        std::size_t maxRows;
+        std::size_t lines;  // the table's, notes included, legend not
+        const char* tail;
+    } cases[] = {
+        {3, 1 + xftool::kMaxCellLines + 1 + 4, "row2\n(97 more rows not\nshown: --rows N shows\n"},
+        {0, 99 + 12, "row98\nrow99\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxRows);
+        xftool::TableOptions options;
+        options.width = 21;
+        options.maxRows = c.maxRows;
+        const std::string out = xftool::LayOutTable(document, options);
+        const std::string table = out.substr(0, out.rfind('\n', out.size() - 2) + 1);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')), c.lines) << table;
+        EXPECT_NE(table.find(c.tail), std::string::npos) << table;
+        if (c.maxRows != 0) {
+            EXPECT_NE(table.find("ab ab\u2026\n"), std::string::npos) << table;
+        }
     }
 }
 
