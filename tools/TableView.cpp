@@ -178,6 +178,16 @@ struct Segment {
     std::uint8_t verticalAlign = 0;
 };
 
+// A number or a date: flagged numeric, or shown under a number format
+// with a digit in it (a date's text is not flagged; a text under a number
+// format, "Total", has no digit).
+bool IsNumberCell(const xfdecode::Block& block, const xfdecode::TableCell& cell) {
+    if (cell.numeric != 0) return true;
+    if (cell.numberFormat == 0) return false;
+    const std::u16string_view text = xfdecode::CellText(block, cell);
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -244,12 +254,19 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
         if (!known[c]) twips[c] = 960;  // only ever the first column of merged ranges
         total += twips[c];
     }
-    // Column edges from the running sum, so rounding never adds up.
-    auto edges = [&](double scale) {
+    // Column edges from the running sum, so rounding never adds up; the
+    // columns with a fixed width (non-zero) take it and are left out of
+    // the sum.
+    const std::vector<std::size_t> none(columns, 0);
+    auto edges = [&](double scale, const std::vector<std::size_t>& fixed) {
         std::vector<std::size_t> out(columns);
         double edge = 0;
         std::size_t previous = 0;
         for (std::size_t c = 0; c < columns; ++c) {
+            if (fixed[c] != 0) {
+                out[c] = fixed[c];
+                continue;
+            }
             edge += twips[c];
             const auto next = static_cast<std::size_t>(std::lround(edge * scale));
             out[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
@@ -257,7 +274,7 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
         }
         return out;
     };
-    const std::vector<std::size_t> natural = edges(1 / kTwipsPerColumn);
+    const std::vector<std::size_t> natural = edges(1 / kTwipsPerColumn, none);
 
     // What the shown rows' one-column cells need: the widest number or date
     // (never split), and the widest line of the other texts unwrapped.
@@ -272,7 +289,7 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
                     std::size_t w = 0;
                     for (const Line& piece : Pieces(xfdecode::CellText(block, cell)))
                         w = std::max(w, Width(piece));
-                    auto& need = cell.numeric ? numberWidth[c] : textWidth[c];
+                    auto& need = IsNumberCell(block, cell) ? numberWidth[c] : textWidth[c];
                     need = std::max(need, std::min(w, width));
                 }
     }
@@ -299,14 +316,38 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
                 }
         }
     } else {
+        // Scaled down, a column that would fall below its floor keeps the
+        // floor and the others share what is left.
         const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
-        std::vector<std::size_t> scaled =
-            width > gaps ? edges(double(width - gaps) / total) : std::vector<std::size_t>(columns, 1);
+        std::vector<std::size_t> floors(columns), fixed(columns, 0), scaled;
         for (std::size_t c = 0; c < columns; ++c)
-            scaled[c] = std::max({scaled[c], std::min(natural[c], kMinScaledWidth), numberWidth[c]});
-        if (sum(scaled, columns) <= width) {
+            floors[c] = std::max(std::min(natural[c], kMinScaledWidth), numberWidth[c]);
+        bool fits = false;
+        double scale = 0;
+        for (std::size_t pass = 0; pass <= columns; ++pass) {
+            std::size_t fixedWidth = 0;
+            double freeTwips = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                fixedWidth += fixed[c];
+                if (fixed[c] == 0) freeTwips += twips[c];
+            }
+            if (width < gaps + fixedWidth) break;
+            scale = freeTwips > 0 ? double(width - gaps - fixedWidth) / freeTwips : 0;
+            scaled = edges(scale, fixed);
+            bool changed = false;
+            for (std::size_t c = 0; c < columns; ++c)
+                if (fixed[c] == 0 && scaled[c] < floors[c]) {
+                    fixed[c] = floors[c];
+                    changed = true;
+                }
+            if (!changed) {
+                fits = sum(scaled, columns) <= width;
+                break;
+            }
+        }
+        if (fits) {
             widths = scaled;
-            indentScale = width > gaps ? double(width - gaps) / total : 0;
+            indentScale = scale;
         } else {
             // The columns that fit at their own widths, at least the first.
             shownColumns = 1;
@@ -349,7 +390,7 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
                             }
                         }
                         const std::u16string_view text = xfdecode::CellText(block, cell);
-                        if (cell.numeric) {
+                        if (IsNumberCell(block, cell)) {
                             // One line, whole, or #s across the cell.
                             Line line;
                             for (const Line& piece : Pieces(text)) line += piece;

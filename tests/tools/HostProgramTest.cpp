@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,7 +39,8 @@ std::string ReadAll(const std::string& path) {
 std::string Dir();
 
 // Runs the host program in Dir() with the arguments, COLUMNS=columns.
-ToolRun RunTool(const std::vector<std::string>& args, Stdout mode = Stdout::Captured, const char* columns = "80") {
+ToolRun RunTool(const std::vector<std::string>& args, Stdout mode = Stdout::Captured,
+                const char* columns = "80") {
     // Per process: CTest runs the cases of this file side by side.
     const std::string outPath = ::testing::TempDir() + "xf-tool-out-" + std::to_string(getpid());
     const std::string errPath = ::testing::TempDir() + "xf-tool-err-" + std::to_string(getpid());
@@ -87,7 +88,9 @@ std::string Write(const std::string& name, const std::string& bytes) {
     return path;
 }
 
-std::string Sales() { return std::filesystem::absolute(xftest::SourceDir() + "/examples/sales.xlsx").string(); }
+std::string Sales() {
+    return std::filesystem::absolute(xftest::SourceDir() + "/examples/sales.xlsx").string();
+}
 
 // A compound file's signature, then a directory entry's UTF-16 name.
 std::string CompoundFile(const char* stream) {
@@ -115,7 +118,8 @@ std::string PackageWithoutWorkbook() {
     xftest::ZipWriter zip;
     zip.Add("[Content_Types].xml",
             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
-    zip.Add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>");
+    zip.Add("_rels/.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>");
     return zip.Finish();
 }
 
@@ -270,6 +274,7 @@ TEST_F(HostProgram, ShowFitsTheTerminalAndBoundsItsRows) {
         const char* absent;  // not in stdout
     } cases[] = {
         {{"import", Sales(), "--show"}, "40", "columns of 7 left out", "$1,14\n"},
+        {{"import", Sales(), "--show"}, "60", "2026-01-05  North", "2026-01\n"},
         {{"import", Sales(), "--show"}, "200", "2026-01-05", "left out"},
         {{"import", many, "--show"}, "80", " 50  text\n(150 more rows not shown", " 51  text"},
         {{"import", many, "--show", "--rows", "3"}, "80", " 3  text\n(197 more rows not shown", " 4  text"},

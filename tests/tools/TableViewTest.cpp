@@ -26,11 +26,12 @@ struct CellSpec {
     std::u16string text;
     std::uint16_t merge = 0;
     std::uint16_t align = kLeft;
-    bool numeric = false;  // a number or date
+    bool numeric = false;              // a number
+    std::u16string numberFormat = {};  // the cell's number format, if any
 };
 
 // A number's or date's cell, right-aligned as the import writes it.
-CellSpec Number(std::u16string text) { return {std::move(text), 0, kRight, true}; }
+CellSpec Number(std::u16string text) { return {std::move(text), 0, kRight, true, {}}; }
 
 // One block as the writer lays it out: a visible cell's text and its
 // paragraph end at a line feed, a covered cell has an empty range at the
@@ -56,6 +57,10 @@ xfdecode::Document MakeDocument(const std::vector<std::uint32_t>& widths,
             cell.format = 1;
             cell.merge = spec.merge;
             cell.numeric = spec.numeric;
+            if (!spec.numberFormat.empty()) {
+                block.strings.push_back(spec.numberFormat);
+                cell.numberFormat = static_cast<std::uint16_t>(block.strings.size());
+            }
             cell.x = x;
             cell.width = widths[c];
             if (spec.merge == kRangeFirst)
@@ -166,6 +171,14 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
          "       -42.50  x\n"
          "$1,234,567.89  y\n"
          "   2026-01-05  z\n"},
+        {"a date under its number format is never split, a text without digits under one wraps",
+         {480, 720},
+         {{{u"2026-01-05", 0, kLeft, false, u"yyyy-mm-dd"}, {u"x"}},
+          {{u"Total sum of all", 0, kLeft, false, u"0.00"}, {u"y"}}},
+         16,
+         "2026-01-05  x\n"
+         "Total sum   y\n"
+         "of all\n"},
         {"a number with no room shows as #s",
          {480},
          {{Number(u"1234567")}, {Number(u"12")}},
@@ -177,6 +190,11 @@ TEST(LayOutTable, RowsInColumnsOfTheImportedWidths) {
          {{{u"left"}, Number(u"1,234,567.89"), {u"c"}}},
          31,
          "left         1,234,567.89  c\n"},
+        {"a narrow column keeps its number's width, the others share the rest",
+         {2400, 2400, 480},
+         {{{u"left"}, {u"right", 0, kRight}, Number(u"-42.50")}},
+         30,
+         "left             right  -42.50\n"},
         {"columns that do not fit are left out and named",
          {960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960,
           960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960, 960},
