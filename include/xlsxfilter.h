@@ -329,7 +329,8 @@ typedef struct FilterInfo {
  * Result:
  *   0  the document decodes; *out holds it, the page size is in params.
  *   1  no zip package (no end-of-central-directory record in the bytes
- *      taken), no workbook part, a workbook without sheets, or a file
+ *      taken), a package whose relationships name no workbook part, a
+ *      workbook without sheets, or a file
  *      handle whose size cannot be told (a closed descriptor, 4 GiB or
  *      more) or that has nothing left to read from its position (an empty
  *      file).
@@ -338,8 +339,10 @@ typedef struct FilterInfo {
  *   4  a part whose data does not inflate or fails its size or CRC check,
  *      a failing or short file read, a memory handle of size 0.
  *   9  out is NULL, no input given, a buffer with length 0, the sheet
- *      named at 0x176 is not in the workbook, a required part is missing or
- *      its XML is not well-formed, a machine fault, any other failure.
+ *      named at 0x176 is not in the workbook, a required part is missing
+ *      ([Content_Types].xml: an .ods file or another zip that is no Office
+ *      Open XML package) or its XML is not well-formed, a machine fault,
+ *      any other failure.
  * A legacy .xls file or an encrypted workbook (OLE compound files, first
  * bytes D0 CF 11 E0) is no zip package: 1. */
 XF_API uint16_t QV_Import(HGLOBAL input, HANDLE file, const BYTE* buffer, HGLOBAL* out, FilterParams* params);
