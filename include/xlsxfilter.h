@@ -30,13 +30,14 @@
  * - The library calls its own definitions of the platform functions below,
  *   so a host that defines functions of the same names for itself (its own
  *   GlobalLock, ReadFile, ...) does not change how the library works.
- * - No C++ exception and no machine fault leaves an entry point; every
- *   failure becomes the call's result code (or NULL where a pointer is
- *   returned). Running out of memory is 3 for the package and number-format
+ * - No C++ exception leaves an entry point, and no machine fault leaves a
+ *   package-group call (see there); every failure becomes the call's result
+ *   code (or NULL where a pointer is returned). Running out of memory is 3 for the package and number-format
  *   calls and 19 for the formula calls.
- * - No CoInitializeEx call is needed before any of them: the import enters
- *   and leaves its own apartment on the calling thread, and a thread that is
- *   already in the other apartment model does not stop it.
+ * - No CoInitializeEx call is needed before any of them: QV_Import and
+ *   GetDocumentPartNames enter and leave an apartment of their own on the
+ *   calling thread, and a thread already in the other model does not stop
+ *   them.
  * - The library keeps process-wide state between calls and takes no locks
  *   around it: never call it from two threads at once. The global memory
  *   functions alone may be called from any thread at any time.
