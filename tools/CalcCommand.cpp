@@ -34,18 +34,23 @@ int RunResult(int argc, char** argv) {
             noFormula = true;
             continue;
         }
-        if (i + 1 >= argc) return ResultUsage();
+        if (option != "--format" && option != "--cell" && option != "--columns" && option != "--rows") {
+            xftool::Error("result", "unknown option '" + option + "'");
+            return ResultUsage();
+        }
+        if (i + 1 >= argc) {
+            xftool::Error("result", option + " needs a value");
+            return ResultUsage();
+        }
         const char* value = argv[++i];
         if (option == "--format") {
             format = xftool::ToUtf16(value);
             hasFormat = true;
-        } else if (option == "--cell") {
-            if (!ReadUnsigned(value, cell)) return ResultUsage();
-        } else if (option == "--columns") {
-            if (!ReadUnsigned(value, columns)) return ResultUsage();
-        } else if (option == "--rows") {
-            if (!ReadUnsigned(value, rows)) return ResultUsage();
-        } else {
+            continue;
+        }
+        std::uint32_t& number = option == "--cell" ? cell : option == "--columns" ? columns : rows;
+        if (!ReadUnsigned(value, number)) {
+            xftool::Error("result", option + " takes a count, not '" + value + "'");
             return ResultUsage();
         }
     }

@@ -48,7 +48,10 @@ bool ReadOptions(int argc, char** argv, int start, Options& options) {
             continue;
         }
         if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc) {
+                xftool::Error("formula", arg + " needs a value");
+                return false;
+            }
             const char* value = argv[++i];
             bool ok = true;
             if (arg == "--cell") {
@@ -64,9 +67,13 @@ bool ReadOptions(int argc, char** argv, int start, Options& options) {
             } else if (arg == "--to") {
                 options.to = value;
             } else {
-                ok = false;
+                xftool::Error("formula", "unknown option '" + arg + "'");
+                return false;
             }
-            if (!ok) return false;
+            if (!ok) {
+                xftool::Error("formula", arg + " takes a count, not '" + value + "'");
+                return false;
+            }
             continue;
         }
         if (options.hasFormula) return false;
