@@ -119,7 +119,8 @@ typedef WCHAR* BSTR;
  *   fixed block moves only with GMEM_MOVEABLE in `flags` (a fixed block
  *   then gets a new handle). Returns the (possibly new) handle, NULL on
  *   failure with the old block unchanged.
- * GlobalLock: the data pointer, NULL for a bad handle or a block of 0 bytes.
+ * GlobalLock: the data pointer, NULL for a bad handle or a movable block of
+ *   0 bytes (a fixed block of 0 bytes still has a distinct pointer).
  * GlobalUnlock: TRUE while the block is still locked, else FALSE.
  * GlobalSize: the size in bytes, 0 for a bad handle.
  * GlobalFree: NULL when the block was freed (locked or not), the handle
