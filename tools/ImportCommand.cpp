@@ -219,8 +219,9 @@ xftool::CommandRegistration reg{
     "  --show          lay out the imported table as the host would, in the terminal's width\n"
     "                  ($COLUMNS): the columns that fit, the first rows (a note says what is left\n"
     "                  out), then its row, column, font, formula and hyperlink counts\n"
-    "  --rows N        show at most N rows (default: a screenful, $LINES; 0: all)\n"
-    "  --all           show every row (--show --rows 0)\n"
+    "  --rows N        show at most N rows, a cell at most 8 lines (default: a screenful,\n"
+    "                  $LINES; 0: all)\n"
+    "  --all           show every row, and every line of a cell (--show --rows 0)\n"
     "  --              ends the options: the next argument is FILE, even if it starts with -",
     &RunImport};
 
