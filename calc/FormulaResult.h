@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "formula/CellPosition.h"
 #include "formula/ParseTree.h"

@@ -1,7 +1,7 @@
 // The calculation entry points: the value of a formula from the host's cell
 // texts, and the list of worksheet functions that can be computed. They
 // build no filter object and install no fault translation.
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "filter/QvFilter.h"
 

@@ -2,7 +2,7 @@
 // arguments unchanged to its body and returns the body's status. No filter
 // object and no fault translation are involved. Memory running out is 19,
 // the status of a failed calculation; no exception leaves an export.
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include <new>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "filter/NonCopyable.h"
 

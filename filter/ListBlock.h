@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor {
 

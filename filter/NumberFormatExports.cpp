@@ -1,6 +1,6 @@
 // The number-format entry points of the service group: no filter object and
 // no fault translation; each hands its arguments to the number-format code.
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include <array>
 #include <new>

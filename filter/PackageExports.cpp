@@ -1,7 +1,7 @@
 // The package-group entry points: each builds the spreadsheet filter on its
 // stack (which translates machine faults for the length of the call), runs
 // one driver and destroys the filter again.
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "filter/ExcelFilter.h"
 #include "filter/FilterDrivers.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "filter/NonCopyable.h"
 #include "platform/FaultTranslation.h"

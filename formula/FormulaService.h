@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::ExcelFormulas {
 

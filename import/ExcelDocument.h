@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "import/CellFormat.h"
 #include "import/OutputDocument.h"

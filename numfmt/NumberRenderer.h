@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::Import::Parsers {
 

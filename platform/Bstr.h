@@ -2,4 +2,4 @@
 // it; the BSTR points at the text. Tested by tests/platform/BstrTest.cpp.
 #pragma once
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"

@@ -5,7 +5,7 @@
 // Tested by tests/platform/ComApartmentTest.cpp.
 #pragma once
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::Platform {
 

@@ -6,7 +6,7 @@
 // Tested by tests/platform/FileHandleTest.cpp.
 #pragma once
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::Platform {
 

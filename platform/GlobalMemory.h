@@ -7,4 +7,4 @@
 // Tested by tests/platform/GlobalMemoryTest.cpp.
 #pragma once
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"

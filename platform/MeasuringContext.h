@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::Platform {
 

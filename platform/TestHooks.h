@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 namespace Vexlor::Platform::TestHooks {
 

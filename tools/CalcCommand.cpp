@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "Command.h"
 #include "ToolSupport.h"

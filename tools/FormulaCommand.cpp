@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "Command.h"
 #include "ToolSupport.h"

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../base/Utf.h"
+#include "base/Utf.h"
 
 namespace xfdecode {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "Command.h"
 #include "HostDocumentDecoder.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "Command.h"
 

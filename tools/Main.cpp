@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "Command.h"
 #include "ToolSupport.h"

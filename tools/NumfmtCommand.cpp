@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
-#include "../base/Utf.h"
 #include "Command.h"
 #include "ToolSupport.h"
+#include "base/Utf.h"
 
 namespace {
 

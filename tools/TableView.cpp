@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../base/Utf.h"
+#include "base/Utf.h"
 
 namespace xftool {
 

@@ -11,7 +11,7 @@
 
 #include <xlsxfilter.h>
 
-#include "../base/Utf.h"
+#include "base/Utf.h"
 
 namespace xftool {
 
