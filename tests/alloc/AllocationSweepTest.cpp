@@ -107,6 +107,10 @@ void Sweep(const std::string& what, const Operation& operation, int memoryCode) 
         }
         if (only) break;
     }
+    // A sweep that failed nothing checked nothing.
+    if (!only) {
+        EXPECT_GT(counts.points, 0) << "no allocation was failed";
+    }
     std::printf("%-48s %7ld points %7ld memory %5ld same %ld other %ld different %ld leaks\n", what.c_str(),
                 counts.points, counts.memory, counts.same, counts.other, counts.different, counts.leaks);
     Counts& totals = Totals();
@@ -320,13 +324,21 @@ TEST(AllocationSweep, NumberFormats) {
         3);
 }
 
-// Runs last (suites run in order of definition): the counts of the whole sweep.
-TEST(AllocationSweep, Totals) {
-    const Counts& t = Totals();
-    std::printf(
-        "total: %ld failure points, %ld memory code, %ld same as clean, %ld other codes, "
-        "%ld different bytes, %ld leaks\n",
-        t.points, t.memory, t.same, t.other, t.different, t.leaks);
-}
+// The counts of every sweep the process ran, printed as it ends: the whole
+// sweep's when scripts/alloc-sweep runs them all in one process. Each sweep
+// checks its own counts where it counts them.
+class PrintTotals : public ::testing::Environment {
+public:
+    void TearDown() override {
+        const Counts& t = Totals();
+        if (t.points == 0) return;  // no sweep ran
+        std::printf(
+            "total: %ld failure points, %ld memory code, %ld same as clean, %ld other codes, "
+            "%ld different bytes, %ld leaks\n",
+            t.points, t.memory, t.same, t.other, t.different, t.leaks);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kPrintTotals =
+    ::testing::AddGlobalTestEnvironment(new PrintTotals);
 
 }  // namespace
