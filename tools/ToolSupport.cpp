@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include <xlsxfilter.h>
+#include "xlsxfilter.h"
 
 #include "base/Utf.h"
 
