@@ -117,13 +117,7 @@ void ExternalRefParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId) || element->nameId != El::externalBook) return;
     for (const auto& attribute : element->attributes) {
         if (!IsRelationshipId(*attribute) || named_) continue;
-        const Packaging::Relationship* found = nullptr;
-        for (const Packaging::Relationship& relationship : relationships_) {
-            if (relationship.id == Text(*attribute)) {
-                found = &relationship;
-                break;
-            }
-        }
+        const Packaging::Relationship* found = relationships_.Find(Text(*attribute));
         if (found == nullptr) {
             // The workbook the link means is unknown: neither its number nor
             // any other name would stand for it.

@@ -57,7 +57,7 @@ public:
     [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
-    const std::vector<Packaging::Relationship>& relationships_;
+    const Packaging::RelationshipIndex relationships_;
     std::vector<std::u16string>& workbooks_;
     std::size_t entry_;   // this part's entry in the list
     bool named_ = false;  // the entry has its workbook

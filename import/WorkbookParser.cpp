@@ -7,10 +7,8 @@
 namespace Vexlor::Import::Parsers {
 
 std::u16string FindRelationshipTarget(std::u16string_view id,
-                                      const std::vector<Packaging::Relationship>& relationships) {
-    for (const Packaging::Relationship& relationship : relationships) {
-        if (relationship.id == id) return relationship.target;
-    }
+                                      const Packaging::RelationshipIndex& relationships) {
+    if (const Packaging::Relationship* relationship = relationships.Find(id)) return relationship->target;
     ThrowResult(ResultFailure);
 }
 
@@ -76,13 +74,11 @@ void WorkbookParser::ReadSheets() {
             } else if (IsRelationshipId(*attribute)) {
                 // A sheet whose relationship is missing keeps its name and no
                 // part: only importing that very sheet fails.
-                entry.partPath.clear();
-                for (const Packaging::Relationship& relationship : relationships_) {
-                    if (relationship.id == Text(*attribute)) {
-                        entry.partPath = relationship.target;
-                        break;
-                    }
-                }
+                const Packaging::Relationship* relationship = relationships_.Find(Text(*attribute));
+                if (relationship)
+                    entry.partPath = relationship->target;
+                else
+                    entry.partPath.clear();
             }
         }
     }

@@ -19,8 +19,8 @@ namespace Vexlor::Import::Parsers {
 
 // The target of the first relationship whose Id equals id exactly; throws 9
 // when there is none.
-[[nodiscard]] std::u16string FindRelationshipTarget(
-    std::u16string_view id, const std::vector<Packaging::Relationship>& relationships);
+[[nodiscard]] std::u16string FindRelationshipTarget(std::u16string_view id,
+                                                    const Packaging::RelationshipIndex& relationships);
 
 class WorkbookParser : public XmlNodeReceiver {
 public:
@@ -42,7 +42,7 @@ private:
     std::shared_ptr<DOM::Element> sheetsRoot_;
     std::shared_ptr<DOM::Element> externalReferencesRoot_;
     DOM::Element* current_ = nullptr;
-    const std::vector<Packaging::Relationship>& relationships_;
+    const Packaging::RelationshipIndex relationships_;
     std::vector<Packaging::SheetEntry>& sheets_;
     std::vector<std::u16string>* externalLinks_;
     bool* date1904_;

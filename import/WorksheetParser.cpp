@@ -670,11 +670,9 @@ bool WorksheetParser::ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarg
             result.column = first.column;
             result.row = first.row;
         } else if (IsRelationshipId(*attribute)) {
-            for (const Packaging::Relationship& relationship : relationships_) {
-                if (relationship.id != text) continue;
-                if (relationship.targetMode == TargetModeID::External) result.target = relationship.target;
-                break;
-            }
+            const Packaging::Relationship* relationship = relationships_.Find(text);
+            if (relationship && relationship->targetMode == TargetModeID::External)
+                result.target = relationship->target;
         }
     }
     return result.column >= 0 && result.row >= 0 && !result.target.empty();

@@ -137,7 +137,7 @@ private:
     [[nodiscard]] const CellNumberFormat& NumberFormatOfStyle(std::size_t style);
 
     OutputDocument& document_;
-    const std::vector<Packaging::Relationship>& relationships_;
+    const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
     const std::vector<std::shared_ptr<StringItem>>& sharedStrings_;
     std::int32_t cellType_ = CellTypeNumber;  // of the `c` being read; n outside a cell
     std::int32_t referenceColumn_ = -1;       // the cell's position once it is placed

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/XmlNodeReceiver.h"
@@ -25,6 +26,22 @@ struct Relationship {
     std::int32_t type = -1;       // RelationshipTypeTable id
     std::u16string target;        // internal: the resolved part name; external: as written
     std::int32_t targetMode = 1;  // TargetModeTable: 0 External, 1 Internal
+};
+
+// The relationships of one part by id: the first with each id, found in
+// logarithmic time, so that a sheet's hyperlinks or a workbook's sheets
+// cost time in proportion to their number. Refers to the list, which must
+// outlive it and stay unchanged.
+class RelationshipIndex {
+public:
+    explicit RelationshipIndex(const std::vector<Relationship>& relationships);
+    // The first relationship with exactly this id, or none.
+    [[nodiscard]] const Relationship* Find(std::u16string_view id) const;
+    [[nodiscard]] bool empty() const { return relationships_->empty(); }
+
+private:
+    const std::vector<Relationship>* relationships_;
+    std::vector<std::uint32_t> byId_;  // positions in the list, by id and then position
 };
 
 // Folds the image content types that name the same format: "image/.png" to

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "import/ImportFixture.h"
 #include "import/WorkbookFixture.h"
 #include "package/XMLParser.h"
@@ -238,6 +239,37 @@ TEST(WorkbookReaderTest, FragmentsEndOnlyAtTheirRoot) {
     EXPECT_EQ(sheets[1].name, u"");
     EXPECT_EQ(sheets[1].partPath, u"");
     EXPECT_EQ(sheets[2].name, u"C");
+}
+
+TEST(WorkbookReaderTest, RelationshipIdsResolveToTheFirstRelationshipWithThatId) {
+    // Ids out of order, ids that lead other ids ("r1", "r10") and repeated
+    // ids: each sheet gets the target of the first relationship with its id.
+    std::vector<Vexlor::Packaging::Relationship> relationships;
+    for (int i = 0; i < 300; ++i) {
+        Vexlor::Packaging::Relationship& r = relationships.emplace_back();
+        const int n = (i * 7919) % 100;  // every id three times, scattered
+        r.id = u"r" + Vexlor::Platform::ToUtf16(std::to_string(n));
+        r.target = u"/t" + Vexlor::Platform::ToUtf16(std::to_string(i));
+    }
+    std::string xml = kWorkbookOpen + "<sheets>";
+    for (int n = 0; n < 100; ++n) xml += "<sheet name=\"S\" r:id=\"r" + std::to_string(n) + "\"/>";
+    xml += "<sheet name=\"Missing\" r:id=\"r100\"/><sheet name=\"Short\" r:id=\"r\"/></sheets></workbook>";
+    std::vector<SheetEntry> sheets;
+    Vexlor::Import::Parsers::WorkbookParser parser(relationships, sheets, nullptr);
+    Vexlor::Import::Parsers::ParseXml(xml, parser);
+    ASSERT_EQ(sheets.size(), 102u);
+    for (int n = 0; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        std::u16string first;
+        for (const auto& r : relationships)
+            if (r.id == u"r" + Vexlor::Platform::ToUtf16(std::to_string(n))) {
+                first = r.target;
+                break;
+            }
+        EXPECT_EQ(sheets[std::size_t(n)].partPath, first);
+    }
+    EXPECT_EQ(sheets[100].partPath, u"");
+    EXPECT_EQ(sheets[101].partPath, u"");
 }
 
 TEST(WorkbookReaderTest, ExternalReferencesOnlyInFullMode) {

@@ -1,0 +1,86 @@
+// Lookups by id grow with the part, not with its square: a sheet whose every
+// row carries an external hyperlink (one relationship each), imported through
+// QV_Import, and a workbook of many sheets (one relationship each), listed
+// through GetDocumentPartNames. Ten times the hyperlinks should cost about
+// ten times the time, twenty times the sheets about twenty times.
+//
+//   bench_LookupBench --benchmark_filter=Hyperlinks   (10,000 and 100,000 links)
+//   bench_LookupBench --benchmark_filter=SheetNames   (1,000 and 20,000 sheets)
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <xlsxfilter.h>
+
+#include "import/WorkbookFixture.h"
+
+namespace {
+
+std::string HyperlinkWorkbook(int links) {
+    xftest::WorkbookFixture fixture;
+    std::string sheet = "<sheetData>";
+    for (int i = 1; i <= links; ++i) {
+        const std::string n = std::to_string(i);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
+    }
+    sheet += "</sheetData><hyperlinks>";
+    std::string relationships;
+    for (int i = 1; i <= links; ++i) {
+        const std::string n = std::to_string(i);
+        sheet += "<hyperlink ref=\"A" + n + "\" r:id=\"rIdH" + n + "\"/>";
+        relationships += "<Relationship Id=\"rIdH" + n + "\" Type=\"" + fixture.RelType("hyperlink") +
+                         "\" Target=\"https://example.com/" + n + "\" TargetMode=\"External\"/>";
+    }
+    sheet += "</hyperlinks>";
+    fixture.sheets = {{"Links", sheet, relationships}};
+    return fixture.Build();
+}
+
+std::string ManySheetsWorkbook(int sheets) {
+    xftest::WorkbookFixture fixture;
+    for (int i = 1; i <= sheets; ++i) fixture.sheets.push_back({"Sheet" + std::to_string(i), "<sheetData/>", ""});
+    return fixture.Build();
+}
+
+// Workbooks are built once per size, outside the timing.
+const std::string& Cached(std::map<int, std::string>& cache, int n, std::string (*build)(int)) {
+    auto it = cache.find(n);
+    if (it == cache.end()) it = cache.emplace(n, build(n)).first;
+    return it->second;
+}
+
+void BM_Hyperlinks(benchmark::State& state) {
+    static std::map<int, std::string> cache;
+    const std::string& bytes = Cached(cache, int(state.range(0)), HyperlinkWorkbook);
+    for (auto _ : state) {
+        FilterParams params{};
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+        HGLOBAL out = nullptr;
+        const std::uint16_t result =
+            QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
+        if (result != 0) state.SkipWithError("import failed");
+        if (out) GlobalFree(out);
+    }
+    state.counters["links"] = double(state.range(0));
+}
+BENCHMARK(BM_Hyperlinks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SheetNames(benchmark::State& state) {
+    static std::map<int, std::string> cache;
+    const std::string& bytes = Cached(cache, int(state.range(0)), ManySheetsWorkbook);
+    for (auto _ : state) {
+        HGLOBAL names = GetDocumentPartNames(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()),
+                                             static_cast<DWORD>(bytes.size()));
+        if (names == nullptr) state.SkipWithError("no names");
+        if (names) GlobalFree(names);
+    }
+    state.counters["sheets"] = double(state.range(0));
+}
+BENCHMARK(BM_SheetNames)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
