@@ -276,7 +276,10 @@ std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
     std::size_t pendingFirst = 0;  // the first row of the block being cut
     BlockCounts running;
     auto close = [&](std::size_t end) {
-        if (end > pendingFirst) cuts.push_back(BlockCut{pendingFirst, end, running});
+        if (end > pendingFirst) {
+            if (cuts.size() == kMaxTextBlocks) ThrowResult(ResultOutOfMemory);
+            cuts.push_back(BlockCut{pendingFirst, end, running});
+        }
         pendingFirst = end;
         running = {};
     };
@@ -291,9 +294,10 @@ std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
         BlockCounts group;
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
             counter.Count(group, *rows[end]);
-        if (running.textUnits + group.textUnits > kMaxBlockText) {
+        if (running.textUnits + group.textUnits > kMaxBlockText || end - pendingFirst > kMaxBlockRows) {
             close(first);
-            if (group.textUnits > kMaxBlockText) ThrowResult(ResultFailure);
+            if (group.textUnits > kMaxBlockText || end - first > kMaxBlockRows)
+                ThrowResult(ResultOutOfMemory);
         }
         running += group;
         if (running.textUnits >= kBlockTextTarget) close(end);

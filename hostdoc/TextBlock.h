@@ -66,9 +66,8 @@ private:
 
 namespace Vexlor::Import {
 
-// A block text holds at most this many units, so that the position one
-// past its end still fits a 16-bit field.
-inline constexpr std::size_t kMaxBlockText = 65534;
+// A block text holds at most kMaxBlockText units (OutputDocument.h), so
+// that the position one past its end still fits a 16-bit field.
 inline constexpr std::size_t kBlockTextTarget = 2000;
 
 // The packed records: a field may sit at an unaligned address, so copy it
@@ -294,8 +293,9 @@ void LayOutCellRecords(TextBlock& block);
 // joins the group before it.
 [[nodiscard]] std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocument& document);
 // The blocks the document's rows are cut into: rows [first, end) and what
-// their cells add up to. Throws 9 when one row group alone needs more than
-// a block's text.
+// their cells add up to. A block ends before a row group that would take
+// it past kMaxBlockText units or kMaxBlockRows rows. Throws 3 when one row
+// group alone needs more, or the blocks would be more than kMaxTextBlocks.
 struct BlockCut {
     std::size_t first = 0;
     std::size_t end = 0;

@@ -195,6 +195,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     }
     const std::size_t size = std::size_t(out - start);
     document.texts.Close(start, size);
+    if (size > document.cellTextLimit) ThrowResult(ResultOutOfMemory);
     cell.text = CellText(start, static_cast<std::uint32_t>(size));
     const std::size_t appended = size - before;
     document.textUnits += appended;
@@ -211,7 +212,7 @@ std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text, bool unchanged) {
     // Kept as it is only when AppendCellText would keep every unit.
     if (!unchanged || !document.currentCell || !document.currentCell->text.empty() || text.empty() ||
-        text.size() > 0xFFFFFFFFu)
+        text.size() > document.cellTextLimit)
         return AppendCellText(document, text, nullptr);
     if (document.textUnits + text.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
     document.currentCell->text = CellText(text.data(), static_cast<std::uint32_t>(text.size()));

@@ -36,6 +36,17 @@ class Attribute;
 inline constexpr std::uint64_t kMaxGridCells = 10u * 1024 * 1024;           // cells held at once
 inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
 
+// What the host document can hold, whose counts have 16 bits: a block of
+// rows has at most kMaxBlockText units of text (every visible cell's text
+// and a line feed) and kMaxBlockRows rows, the document kMaxTextBlocks
+// blocks. Past one of them the import answers 3 as soon as it is known: a
+// cell's text as it is read, a block's rows and the number of blocks as
+// the grid is cut.
+inline constexpr std::size_t kMaxBlockText = 65534;
+inline constexpr std::size_t kMaxCellTextUnits = kMaxBlockText - 1;
+inline constexpr std::size_t kMaxBlockRows = 0xFFFF;
+inline constexpr std::size_t kMaxTextBlocks = 0xFFFF;
+
 // Cell types after the cell's `t` attribute.
 enum CellType : std::int32_t {
     CellTypeBoolean = 0,       // b
@@ -229,9 +240,10 @@ struct OutputDocument {
     std::uint64_t textUnits = 0;
     std::uint64_t cellBudget = kMaxGridCells;
     std::uint64_t textBudget = kMaxDocumentTextUnits;
-    ChunkPool<char16_t> texts;      // the cells' display texts
-    ChunkPool<QVFontBlock> runs;    // the cells' own runs
-    std::vector<CellExtra> extras;  // by Cell::extra
+    std::uint64_t cellTextLimit = kMaxCellTextUnits;  // tests of the writer's own checks lift it
+    ChunkPool<char16_t> texts;                        // the cells' display texts
+    ChunkPool<QVFontBlock> runs;                      // the cells' own runs
+    std::vector<CellExtra> extras;                    // by Cell::extra
     // Each column's width in twips, set by FinishSheet.
     std::vector<std::uint32_t> columnWidths;
     // The font list keyed by the 90 bytes of each font, for the lookup.
@@ -282,7 +294,8 @@ void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula
 // Appends text to the current cell (drops units 0 and 1 and unpaired
 // surrogates, turns line feeds into 0x0B) and adds or extends one run.
 // Returns the number of units appended. Throws 9 without a current cell,
-// 3 past the text budget.
+// 3 past the text budget or when the cell's text grows past its limit
+// (kMaxCellTextUnits).
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont);
 // Shows text kept elsewhere for the document's life (a shared string) as
 // the text of the current cell when the cell has none yet and the text

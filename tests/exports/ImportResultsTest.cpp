@@ -371,4 +371,55 @@ TEST(ImportResults, OversizedColumnWidthsAreSkipped) {
     }
 }
 
+// What the host document cannot hold (a cell's text past one block, more
+// rows than a block can count, more blocks than the document can count) is
+// out of memory, 3, never a failure; what it can hold is written.
+TEST(ImportResults, WhatTheHostCannotHoldIsOutOfMemory) {
+    auto inlineCell = [](std::size_t units) {
+        return "<sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" + std::string(units, 'y') +
+               "</t></is></c></row></sheetData>";
+    };
+    auto mergedColumn = [](const std::string& ranges, int rows) {
+        return "<sheetData><row r=\"" + std::to_string(rows) +
+               "\"><c><v>1</v></c></row></sheetData><mergeCells>" + ranges + "</mergeCells>";
+    };
+    // 100,000 rows of ten 226-unit shared strings: more than 65,535 blocks.
+    xftest::WorkbookFixture strings;
+    std::string data = "<sheetData>";
+    for (int r = 1; r <= 100000; ++r) {
+        data += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 10; ++c) data += "<c t=\"s\"><v>" + std::to_string(c) + "</v></c>";
+        data += "</row>";
+    }
+    strings.sheets = {{"S", data + "</sheetData>", ""}};
+    for (int i = 0; i < 10; ++i)
+        strings.sharedStrings += "<si><t>" + std::string(225, 'x') + char('0' + i) + "</t></si>";
+    struct Case {
+        const char* name;
+        std::string package;
+        int result;
+        std::size_t blocks;  // when written
+    };
+    const Case cases[] = {
+        {"one cell text of 4,194,303 units", OneSheet(inlineCell(4194303)).Build(), 3, 0},
+        {"one cell text of 65,534 units", OneSheet(inlineCell(65534)).Build(), 3, 0},
+        {"one cell text of 65,533 units", OneSheet(inlineCell(65533)).Build(), 0, 1},
+        {"a merged range of 70,000 rows", OneSheet(mergedColumn("<mergeCell ref=\"A1:A70000\"/>", 1)).Build(),
+         3, 0},
+        {"two merged ranges of 40,000 rows each",
+         OneSheet(mergedColumn("<mergeCell ref=\"A1:A40000\"/><mergeCell ref=\"A40001:A80000\"/>", 1))
+             .Build(),
+         0, 2},
+        {"a million cells of 226-unit shared strings", strings.Build(), 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported imported = Import(c.package);
+        EXPECT_EQ(imported.result, c.result);
+        if (imported.result == 0) {
+            EXPECT_EQ(imported.decoded.document.blocks.size(), c.blocks);
+        }
+    }
+}
+
 }  // namespace

@@ -24,6 +24,8 @@ public:
     GridBuilder() {
         ResetSheetDefaults();
         SetMeasuringDeviceContext(nullptr);
+        // Cells longer than a block can take reach the writer's own checks.
+        doc.cellTextLimit = UINT32_MAX;
     }
     Cell& Put(std::int32_t column, std::int32_t row, std::u16string_view text,
               std::int32_t type = CellTypeShared, const QVLogFont* font = nullptr) {

@@ -167,22 +167,22 @@ TEST(HostDocumentWriter, BlockTextLimit) {
         EXPECT_EQ(result.document.blocks[0].text.size(), 65534u);
     }
     {
-        SCOPED_TRACE("a row needing 65535 units fails");
+        SCOPED_TRACE("a row needing 65535 units cannot be held: out of memory");
         GridBuilder grid;
         grid.Put(0, 0, std::u16string(65534, u'z'));
         grid.Finish();
         const std::size_t live = Hooks::LiveGlobalHandleCount();
-        EXPECT_EQ(ThrownResult([&] { (void)WriteHostDocument(grid.doc); }), 9);
+        EXPECT_EQ(ThrownResult([&] { (void)WriteHostDocument(grid.doc); }), 3);
         EXPECT_EQ(Hooks::LiveGlobalHandleCount(), live);
     }
     {
-        SCOPED_TRACE("rows tied by a vertical merge stay together and fail together");
+        SCOPED_TRACE("rows tied by a vertical merge stay together and are refused together");
         GridBuilder grid;
         grid.Put(0, 0, std::u16string(40000, u'a'));
         grid.Put(1, 1, std::u16string(40000, u'b'));
         grid.Merge(0, 0, 0, 1);
         grid.Finish();
-        EXPECT_EQ(ThrownResult([&] { (void)WriteHostDocument(grid.doc); }), 9);
+        EXPECT_EQ(ThrownResult([&] { (void)WriteHostDocument(grid.doc); }), 3);
     }
 }
 
@@ -193,7 +193,7 @@ TEST(HostDocumentWriter, TheDocumentKeepsNoRows) {
         std::size_t lastUnits;  // of the last row's one cell
         int result;
     };
-    const Case cases[] = {{"written", 10, 0}, {"too long a row", 65534, 9}};
+    const Case cases[] = {{"written", 10, 0}, {"too long a row", 65534, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GridBuilder grid;

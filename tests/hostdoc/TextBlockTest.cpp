@@ -381,7 +381,7 @@ TEST(TextBlock, AFailedCutKeepsTheRows) {
     grid.Finish();
     std::vector<const Row*> before;
     for (const auto& row : grid.doc.rows) before.push_back(row.get());
-    EXPECT_EQ(ThrownResult([&] { (void)BuildTextBlocks(grid.doc); }), 9);
+    EXPECT_EQ(ThrownResult([&] { (void)BuildTextBlocks(grid.doc); }), 3);
     ASSERT_EQ(grid.doc.rows.size(), before.size());
     for (std::size_t r = 0; r < before.size(); ++r) EXPECT_EQ(grid.doc.rows[r].get(), before[r]) << r;
 }

@@ -303,6 +303,7 @@ TEST_F(OutputDocumentTest, TextsKeepTheirUnitsWhileOthersGrowPastTheirChunks) {
     // moves to a chunk of its own, and a text written again later moves to
     // the end; none overwrites another.
     OutputDocument local;
+    local.cellTextLimit = UINT32_MAX;  // one text grows past a chunk
     auto put = [&](std::int32_t column, std::u16string_view text) {
         MakeCurrent(local, column, 0);
         AppendCellText(local, text, nullptr);
@@ -397,9 +398,25 @@ TEST_F(OutputDocumentTest, BudgetsAnswerOutOfMemory) {
     MakeCurrent(text, 0, 0);
     AppendCellText(text, u"0123456789", nullptr);
     EXPECT_EQ(ThrownResult([&] { AppendCellText(text, u"x", nullptr); }), 3);
+
+    // One cell's text, and its line feed, must fit a block of the host
+    // document: past that the cell is refused as it grows, appended or shown
+    // from a shared string, counting the units kept.
+    const std::u16string most(kMaxCellTextUnits, u'c');
+    OutputDocument cell;
+    MakeCurrent(cell, 0, 0);
+    EXPECT_EQ(AppendCellText(cell, most.substr(1), nullptr), kMaxCellTextUnits - 1);
+    EXPECT_EQ(AppendCellText(cell, u"\x01d", nullptr), 1u);
+    EXPECT_EQ(ThrownResult([&] { AppendCellText(cell, u"e", nullptr); }), 3);
+    OutputDocument shared;
+    MakeCurrent(shared, 0, 0);
+    EXPECT_EQ(ShareCellText(shared, most), kMaxCellTextUnits);
+    MakeCurrent(shared, 1, 0);
+    EXPECT_EQ(ThrownResult([&] { (void)ShareCellText(shared, most + u"c"); }), 3);
 }
 
 TEST_F(OutputDocumentTest, DocumentFontListHasSixteenBitIndexes) {
+    doc.cellTextLimit = UINT32_MAX;  // every font in one cell
     Goto(0, 0);
     QVLogFont font = *GetSheetDefaults().defaultFont;
     for (int i = 0; i < 0xFFFF; ++i) {
