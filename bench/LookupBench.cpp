@@ -40,7 +40,8 @@ std::string HyperlinkWorkbook(int links) {
 
 std::string ManySheetsWorkbook(int sheets) {
     xftest::WorkbookFixture fixture;
-    for (int i = 1; i <= sheets; ++i) fixture.sheets.push_back({"Sheet" + std::to_string(i), "<sheetData/>", ""});
+    for (int i = 1; i <= sheets; ++i)
+        fixture.sheets.push_back({"Sheet" + std::to_string(i), "<sheetData/>", ""});
     return fixture.Build();
 }
 

@@ -11,6 +11,14 @@ SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship
     : items_(items), themeColors_(themeColors) {}
 
 void SharedStringParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
+    if (current_ == nullptr && IsSpreadsheetNamespace(element->namespaceId) && element->nameId == El::sst) {
+        // A table that says it holds more items than the budget is refused
+        // before any is read.
+        const DOM::Attribute* stated = FindSpreadsheetAttribute(*element, At::uniqueCount);
+        const auto count = stated ? ReadFiniteNumber(Text(*stated)) : std::nullopt;
+        if (count && *count > static_cast<double>(itemBudget)) ThrowResult(ResultOutOfMemory);
+        return;
+    }
     if (IsSpreadsheetNamespace(element->namespaceId) && element->nameId == El::si) {
         if (root_) ThrowResult(ResultFailure);  // an item inside an item
         root_ = element;

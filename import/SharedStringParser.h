@@ -3,7 +3,8 @@
 // means (an empty `si` is an empty item). Each `si` is collected as a small
 // DOM fragment; an `si` inside another is a broken part (9). The table has
 // budgets of items and text far above real workbooks; past them the import
-// is out of memory (3).
+// is out of memory (3), and so is a table whose uniqueCount states more
+// items than the budget, as soon as its root is read.
 // Tested by tests/import/SharedStringReaderTest.cpp.
 #pragma once
 

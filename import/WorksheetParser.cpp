@@ -66,8 +66,14 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
-        case WorksheetParserState::Cols:
         case WorksheetParserState::MergeCells:
+            fragmentBudget_.Count();
+            if (current_ == fragmentRoot_.get() && IsSpreadsheetNamespace(element->namespaceId) &&
+                element->nameId == El::mergeCell)
+                ReadMergeCell(*element);
+            FragmentElementStart(element);
+            break;
+        case WorksheetParserState::Cols:
         case WorksheetParserState::Hyperlinks:
             // Foreign and unknown elements stay in the fragment too, so what
             // they hold (the phonetic runs of an inline string among them) is
@@ -94,9 +100,14 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
                 state_ = WorksheetParserState::InWorksheet;
             }
             break;
+        case WorksheetParserState::MergeCells:
+            FragmentElementEnd(elementId, namespaceId);
+            // A child of the list is read as it starts: once it ends, it goes.
+            if (state_ == WorksheetParserState::MergeCells && current_ == fragmentRoot_.get())
+                fragmentRoot_->children.clear();
+            break;
         case WorksheetParserState::Cols:
         case WorksheetParserState::CellChild:
-        case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks: FragmentElementEnd(elementId, namespaceId); break;
         case WorksheetParserState::Row:
         case WorksheetParserState::Start:
@@ -114,7 +125,7 @@ void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
     switch (elementId) {
         case El::cols: ReadColumns(root); break;
         case El::hyperlinks: ReadHyperlinks(root); break;
-        case El::mergeCells: ReadMergeCells(root); break;
+        case El::mergeCells: ReadMergeCells(); break;
         // A cell's children count with their row.
         case El::f: ReadFormula(root); return;
         case El::is: ReadInlineString(root); return;
@@ -597,26 +608,30 @@ void WorksheetParser::ReadInlineString(const DOM::Element& is) {
 
 // ---- Merged ranges and hyperlinks -----------------------------------------
 
-// <mergeCells>: flags on every cell of each range. A range that reaches past
-// the written rows or columns grows the grid to cover it.
-void WorksheetParser::ReadMergeCells(const DOM::Element& mergeCells) {
+// <mergeCell>: a range in order (others set nothing). Overlapping ranges
+// could make the flag loops cost far more than the grid holds: all ranges
+// together may cover at most the cell budget, which is checked here, before
+// the list's first range makes a cell.
+void WorksheetParser::ReadMergeCell(const DOM::Element& mergeCell) {
+    const DOM::Attribute* ref = FindSpreadsheetAttribute(mergeCell, At::ref);
+    if (ref == nullptr) return;
+    const auto range = ParseRangeReference(Text(*ref));
+    if (!range || range->firstRow < 0 || range->firstColumn < 0 || range->firstRow > range->lastRow ||
+        range->firstColumn > range->lastColumn)
+        return;
+    const std::uint64_t area = (static_cast<std::uint64_t>(range->lastRow) - range->firstRow + 1) *
+                               (static_cast<std::uint64_t>(range->lastColumn) - range->firstColumn + 1);
+    mergedArea_ += area;
+    if (mergedArea_ > document_.cellBudget) ThrowResult(ResultOutOfMemory);
+    mergeRanges_.push_back(*range);
+}
+
+// <mergeCells>: flags on every cell of each range read. A range that
+// reaches past the written rows or columns grows the grid to cover it.
+void WorksheetParser::ReadMergeCells() {
     std::vector<A1Range> ranges;
-    for (const auto& mergeCell : SpreadsheetChildren(mergeCells, El::mergeCell)) {
-        const DOM::Attribute* ref = FindSpreadsheetAttribute(*mergeCell, At::ref);
-        if (ref == nullptr) continue;
-        if (const auto range = ParseRangeReference(Text(*ref))) ranges.push_back(*range);
-    }
+    ranges.swap(mergeRanges_);
     for (const A1Range& range : ranges) {
-        if (range.firstRow < 0 || range.firstColumn < 0 || range.firstRow > range.lastRow ||
-            range.firstColumn > range.lastColumn) {
-            continue;
-        }
-        // Overlapping ranges could make the flag loops cost far more than the
-        // grid holds: all ranges together may cover at most the cell budget.
-        const std::uint64_t area = (static_cast<std::uint64_t>(range.lastRow) - range.firstRow + 1) *
-                                   (static_cast<std::uint64_t>(range.lastColumn) - range.firstColumn + 1);
-        mergedArea_ += area;
-        if (mergedArea_ > document_.cellBudget) ThrowResult(ResultOutOfMemory);
         // The cells the range makes must fit the cell budget before any is made.
         std::uint64_t added = 0;
         for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {

@@ -3,7 +3,8 @@
 // rows and cells (display texts, runs, cell formats, value types and
 // formulas), merged ranges and hyperlinks, into the OutputDocument grid.
 // Each `cols`, `mergeCells` and `hyperlinks` element is collected as a small
-// DOM fragment and read when it ends. Rows, the bulk of a sheet, are read
+// DOM fragment and read when it ends; a merged range is checked as its
+// `mergeCell` comes, and its element dropped once read. Rows, the bulk of a sheet, are read
 // straight from the parser's events: a row and its cells are placed as
 // their start tags come, a value is kept as UTF-8 until its end tag, and
 // only the rare `f` and `is` children of a cell become DOM fragments. At
@@ -122,7 +123,10 @@ private:
     void ReadInlineString(const DOM::Element& is);
     // <v> of a shared string cell: the string at index (none: nothing shown).
     void ReadSharedString(std::optional<std::int32_t> index);
-    void ReadMergeCells(const DOM::Element& mergeCells);
+    // <mergeCell>, as it is met: its range is checked against the cell
+    // budget before any cell is made, and kept for the end of the list.
+    void ReadMergeCell(const DOM::Element& mergeCell);
+    void ReadMergeCells();
     void ReadHyperlinks(const DOM::Element& hyperlinks);
     [[nodiscard]] bool ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const;
     void ReadFormula(const DOM::Element& f);
@@ -148,8 +152,9 @@ private:
     const std::vector<std::u16string>& externalWorkbooks_;
     bool unresolvedWorkbook_ = false;  // a link names a workbook it does not have
     std::vector<SharedFormula> sharedFormulas_;
-    std::int32_t prunedRow_ = -1;   // the row the list was last pruned for
-    std::uint64_t mergedArea_ = 0;  // cells covered by the merged ranges so far
+    std::int32_t prunedRow_ = -1;       // the row the list was last pruned for
+    std::uint64_t mergedArea_ = 0;      // cells covered by the merged ranges so far
+    std::vector<A1Range> mergeRanges_;  // of the `mergeCells` being read
     FragmentBudget fragmentBudget_;
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes

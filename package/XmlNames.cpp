@@ -10,7 +10,8 @@ static_assert(RowIdsAreRowNumbers(ElementNameTable));
 static_assert(KeysRise(ElementNameTable, &NameRow::name, {ElementID::qvProtect, ElementID::qvVer}));
 static_assert(ElementNameTable[ElementID::trPr].name < ElementNameTable[ElementID::txbx].name);
 static_assert(RowIdsAreRowNumbers(AttributeNameTable));
-static_assert(KeysRise(AttributeNameTable, &NameRow::name, {AttributeID::date1904}));
+static_assert(KeysRise(AttributeNameTable, &NameRow::name,
+                       {AttributeID::date1904, AttributeID::uniqueCount}));
 static_assert(SortedWithRowIds(ContentTypeTable, &NameRow::name));
 static_assert(SortedWithRowIds(RelationshipTypeTable, &NameRow::name));
 static_assert(SortedWithRowIds(TargetModeTable, &NameRow::name));
@@ -28,7 +29,7 @@ static_assert(RelationshipTypeTable[RelationshipTypeID::OfficeDocument].name ==
 // searched through their row numbers in name order.
 constexpr auto kElementOrder = KeyOrder(ElementNameTable, &NameRow::name);
 static_assert(KeysRiseInOrder(ElementNameTable, kElementOrder, &NameRow::name));
-// Likewise date1904, added after the sorted attribute names.
+// Likewise date1904 and uniqueCount, added after the sorted attribute names.
 constexpr auto kAttributeOrder = KeyOrder(AttributeNameTable, &NameRow::name);
 static_assert(KeysRiseInOrder(AttributeNameTable, kAttributeOrder, &NameRow::name));
 

@@ -977,8 +977,9 @@ enum : std::int32_t {
     xmlns = 264,
     y = 265,
     zeroHeight = 266,
-    date1904 = 267,  // added after the sorted rows
-    Count = 268,
+    date1904 = 267,     // added after the sorted rows
+    uniqueCount = 268,  // likewise
+    Count = 269,
 };
 }  // namespace AttributeID
 
@@ -1836,6 +1837,7 @@ inline constexpr std::array<NameRow, AttributeID::Count> AttributeNameTable{{
     {"y", AttributeID::y},
     {"zeroHeight", AttributeID::zeroHeight},
     {"date1904", AttributeID::date1904},
+    {"uniqueCount", AttributeID::uniqueCount},
 }};
 
 inline constexpr std::array<NameRow, ContentTypeID::Count> ContentTypeTable{{

@@ -1,6 +1,7 @@
 // Memory and work stay proportional to the input: a part that inflates past
-// the import's budget answers 3 before it is inflated, and many references
-// to one external-link part cost what one does.
+// the import's budget answers 3 before it is inflated, floods whose size the
+// input states answer 3 before they are spent, and many references to one
+// external-link part cost what one does.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -50,18 +52,21 @@ std::pair<int, long> ImportInChild(const std::string& bytes) {
     return {WEXITSTATUS(status), usage.ru_maxrss * 1024L};
 }
 
-// A raw deflate stream of head, `blanks` copies of fill and tail, made
-// piece by piece so that the run never exists in memory; crc gets their
-// CRC-32.
-std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const std::string& tail,
-                          std::uint32_t& crc, char fill = ' ') {
+// A raw deflate stream of the pieces next gives (false: no more), made
+// piece by piece so that the whole never exists in memory; crc gets its
+// CRC-32 and size its length. Z_RLE suits runs of one byte.
+template <class Next>
+std::string DeflatePieces(Next next, std::uint32_t& crc, std::uint64_t& size,
+                          int strategy = Z_DEFAULT_STRATEGY) {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, strategy), Z_OK);
     std::string out;
     std::string buffer(1 << 20, '\0');
     uLong sum = crc32(0L, Z_NULL, 0);
+    size = 0;
     auto feed = [&](const std::string& piece, int flush) {
         sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+        size += piece.size();
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
         stream.avail_in = static_cast<uInt>(piece.size());
         do {
@@ -71,17 +76,62 @@ std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const s
             out.append(buffer.data(), buffer.size() - stream.avail_out);
         } while (stream.avail_out == 0);
     };
-    feed(head, Z_NO_FLUSH);
-    const std::string spaces(std::size_t(1) << 24, fill);
-    for (std::uint64_t left = blanks; left > 0;) {
-        const std::uint64_t n = left < spaces.size() ? left : spaces.size();
-        feed(n == spaces.size() ? spaces : spaces.substr(0, n), Z_NO_FLUSH);
-        left -= n;
-    }
-    feed(tail, Z_FINISH);
+    std::string piece;
+    while (next(piece)) feed(piece, Z_NO_FLUSH);
+    feed(std::string(), Z_FINISH);
     deflateEnd(&stream);
     crc = static_cast<std::uint32_t>(sum);
     return out;
+}
+
+// A raw deflate stream of head, `blanks` copies of fill and tail.
+std::string DeflateBlanks(const std::string& head, std::uint64_t blanks, const std::string& tail,
+                          std::uint32_t& crc, char fill = ' ') {
+    const std::string spaces(std::size_t(1) << 24, fill);
+    int step = 0;
+    std::uint64_t left = blanks;
+    std::uint64_t size = 0;
+    return DeflatePieces(
+        [&](std::string& piece) {
+            if (step == 0) {
+                piece = head;
+                step = left > 0 ? 1 : 2;
+            } else if (step == 1) {
+                const std::uint64_t n = left < spaces.size() ? left : spaces.size();
+                piece = n == spaces.size() ? spaces : spaces.substr(0, n);
+                left -= n;
+                if (left == 0) step = 2;
+            } else if (step == 2) {
+                piece = tail;
+                step = 3;
+            } else {
+                return false;
+            }
+            return true;
+        },
+        crc, size, Z_RLE);
+}
+
+// 0 -> "A", 26 -> "AA".
+std::string ColumnName(int column) {
+    std::string name;
+    for (++column; column > 0; column = (column - 1) / 26)
+        name.insert(name.begin(), char('A' + (column - 1) % 26));
+    return name;
+}
+
+// The sample workbook with one part replaced by a deflated payload.
+std::string SampleWith(const std::string& part, const std::string& payload, std::uint32_t crc,
+                       std::uint64_t inflated) {
+    xftest::ZipWriter zip;
+    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
+        xftest::ZipEntry& entry = zip.Add(name, name == part ? "" : body);
+        if (name != part) continue;
+        entry.payload = payload;
+        entry.crc = crc;
+        entry.uncompressedSize = static_cast<std::uint32_t>(inflated);
+    }
+    return zip.Finish();
 }
 
 // A shared-strings part that inflates, within what deflate can do, past the
@@ -99,15 +149,7 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
     // Within the ratio deflate can reach, so the zip reader cannot call it damaged.
     ASSERT_LE(inflated, payload.size() * 1032u);
 
-    xftest::ZipWriter zip;
-    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
-        xftest::ZipEntry& entry = zip.Add(name, name == "xl/sharedStrings.xml" ? "" : body);
-        if (name != "xl/sharedStrings.xml") continue;
-        entry.payload = payload;
-        entry.crc = crc;
-        entry.uncompressedSize = static_cast<std::uint32_t>(inflated);
-    }
-    const std::string bytes = zip.Finish();
+    const std::string bytes = SampleWith("xl/sharedStrings.xml", payload, crc, inflated);
     EXPECT_LT(bytes.size(), 3u << 20);
 
     const auto [result, peak] = ImportInChild(bytes);
@@ -118,6 +160,71 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 #else
     (void)peak;
 #endif
+}
+
+// Floods whose size the input states are refused as the reader meets that
+// size, before it is spent: 100,000 merged ranges of 10 x 26 cells (more
+// than the cell budget covers), and 10 million shared strings in a small
+// file, whose table says how many it holds.
+TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
+    const char* worksheetHead =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData>";
+    int merges = 0;
+    auto mergeFlood = [&](std::string& piece) {
+        if (merges > 100000) return false;
+        if (merges == 0) {
+            piece = worksheetHead;
+            piece += "<mergeCells count=\"100000\">";
+        } else if (merges == 100000) {
+            piece = "</mergeCells></worksheet>";
+        } else {
+            // Ranges side by side, 600 to a band of ten rows.
+            const int column = (merges % 600) * 26, row = (merges / 600) * 10 + 1;
+            piece = "<mergeCell ref=\"" + ColumnName(column) + std::to_string(row) + ":" +
+                    ColumnName(column + 25) + std::to_string(row + 9) + "\"/>";
+        }
+        ++merges;
+        return true;
+    };
+    int items = 0;
+    auto stringFlood = [&](std::string& piece) {
+        if (items > 10000000) return false;
+        if (items == 0)
+            piece =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                "spreadsheetml/2006/main\" count=\"10000000\" uniqueCount=\"10000000\">";
+        else if (items == 10000000)
+            piece = "</sst>";
+        else
+            piece = "<si/>";
+        ++items;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        const char* part;
+        std::function<bool(std::string&)> next;
+    };
+    const Case cases[] = {
+        {"100,000 merges of 10 x 26 cells", "xl/worksheets/sheet1.xml", mergeFlood},
+        {"10 million shared strings", "xl/sharedStrings.xml", stringFlood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t crc = 0;
+        std::uint64_t inflated = 0;
+        const std::string payload = DeflatePieces(c.next, crc, inflated);
+        const std::string bytes = SampleWith(c.part, payload, crc, inflated);
+        EXPECT_LT(bytes.size(), 1u << 20);
+        const auto [result, peak] = ImportInChild(bytes);
+        EXPECT_EQ(result, 3);
+#if !defined(XF_SANITIZE)
+        EXPECT_LT(peak, 200L << 20);
+#else
+        (void)peak;
+#endif
+    }
 }
 
 // 200 references to one external-link part of 8 MiB cost no more
