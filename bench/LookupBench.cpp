@@ -1,11 +1,14 @@
 // Lookups by id grow with the part, not with its square: a sheet whose every
 // row carries an external hyperlink (one relationship each), imported through
 // QV_Import, and a workbook of many sheets (one relationship each), listed
-// through GetDocumentPartNames. Ten times the hyperlinks should cost about
-// ten times the time, twenty times the sheets about twenty times.
+// through GetDocumentPartNames, and a styles part of many cell formats, each
+// with its own custom number format, imported. Ten times the hyperlinks
+// should cost about ten times the time, twenty times the sheets about
+// twenty times, ten times the formats about ten times.
 //
-//   bench_LookupBench --benchmark_filter=Hyperlinks   (10,000 and 100,000 links)
-//   bench_LookupBench --benchmark_filter=SheetNames   (1,000 and 20,000 sheets)
+//   bench_LookupBench --benchmark_filter=Hyperlinks     (10,000 and 100,000 links)
+//   bench_LookupBench --benchmark_filter=SheetNames     (1,000 and 20,000 sheets)
+//   bench_LookupBench --benchmark_filter=NumberFormats  (5,000 and 50,000 formats)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -45,6 +48,23 @@ std::string ManySheetsWorkbook(int sheets) {
     return fixture.Build();
 }
 
+std::string NumberFormatWorkbook(int formats) {
+    xftest::WorkbookFixture fixture;
+    fixture.sheets = {{"S", "<sheetData><row r=\"1\"><c s=\"1\"><v>1</v></c></row></sheetData>", ""}};
+    std::string numFmts, xfs;
+    for (int i = 0; i < formats; ++i) {
+        const std::string id = std::to_string(200 + i);
+        numFmts += "<numFmt numFmtId=\"" + id + "\" formatCode=\"0." +
+                   std::string(std::size_t(1 + i % 5), '0') + "\"/>";
+        xfs += "<xf numFmtId=\"" + id + "\"/>";
+    }
+    fixture.styles = "<numFmts>" + numFmts +
+                     "</numFmts><fonts><font/></fonts><fills><fill/></fills><borders><border/></borders>"
+                     "<cellStyleXfs><xf/></cellStyleXfs><cellXfs>" +
+                     xfs + "</cellXfs>";
+    return fixture.Build();
+}
+
 // Workbooks are built once per size, outside the timing.
 const std::string& Cached(std::map<int, std::string>& cache, int n, std::string (*build)(int)) {
     auto it = cache.find(n);
@@ -52,9 +72,7 @@ const std::string& Cached(std::map<int, std::string>& cache, int n, std::string 
     return it->second;
 }
 
-void BM_Hyperlinks(benchmark::State& state) {
-    static std::map<int, std::string> cache;
-    const std::string& bytes = Cached(cache, int(state.range(0)), HyperlinkWorkbook);
+void ImportEach(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         FilterParams params{};
         const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -65,6 +83,11 @@ void BM_Hyperlinks(benchmark::State& state) {
         if (result != 0) state.SkipWithError("import failed");
         if (out) GlobalFree(out);
     }
+}
+
+void BM_Hyperlinks(benchmark::State& state) {
+    static std::map<int, std::string> cache;
+    ImportEach(state, Cached(cache, int(state.range(0)), HyperlinkWorkbook));
     state.counters["links"] = double(state.range(0));
 }
 BENCHMARK(BM_Hyperlinks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -81,6 +104,13 @@ void BM_SheetNames(benchmark::State& state) {
     state.counters["sheets"] = double(state.range(0));
 }
 BENCHMARK(BM_SheetNames)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_NumberFormats(benchmark::State& state) {
+    static std::map<int, std::string> cache;
+    ImportEach(state, Cached(cache, int(state.range(0)), NumberFormatWorkbook));
+    state.counters["formats"] = double(state.range(0));
+}
+BENCHMARK(BM_NumberFormats)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

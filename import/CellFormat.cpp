@@ -59,11 +59,22 @@ void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::u16string_view text
 
 }  // namespace
 
+NumberFormatIndex::NumberFormatIndex(const std::vector<NumberFormatEntry>& formats) : formats_(&formats) {
+    byId_.reserve(formats.size());
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        byId_.emplace(formats[i].numFmtId, i);  // keeps the first
+}
+
+const NumberFormatEntry* NumberFormatIndex::Find(std::int32_t id) const {
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &(*formats_)[it->second];
+}
+
 CellFormat::CellFormat() : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
 
 CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                        const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
-                       const std::vector<NumberFormatEntry>& customFormats,
+                       const NumberFormatIndex& customFormats,
                        const std::vector<std::shared_ptr<CellFormat>>* base)
     : CellFormat() {
     std::int32_t borderIndex = -1;
@@ -114,8 +125,7 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
                     if (builtin) {
                         numberFormat = std::move(builtin);
                     } else {
-                        auto custom = std::ranges::find(customFormats, n, &NumberFormatEntry::numFmtId);
-                        if (custom != customFormats.end()) numberFormat = *custom;
+                        if (const NumberFormatEntry* custom = customFormats.Find(n)) numberFormat = *custom;
                         // General has no code of its own, yet it replaces its cell style's format.
                         else if (n == 0)
                             numberFormat.reset();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "import/StyleRecords.h"
@@ -27,6 +28,20 @@ inline constexpr std::uint32_t kApplyNumberFormat = 1u << 4;
 inline constexpr std::uint32_t kApplyProtection = 1u << 5;
 inline constexpr std::uint32_t kApplyAll = 63;
 
+// The custom number formats by id: the first entry with each id, found in
+// constant time, so that a styles part's cell formats cost time in
+// proportion to their number. Refers to the list, which must outlive it
+// and stay unchanged.
+class NumberFormatIndex {
+public:
+    explicit NumberFormatIndex(const std::vector<NumberFormatEntry>& formats);
+    [[nodiscard]] const NumberFormatEntry* Find(std::int32_t id) const;
+
+private:
+    const std::vector<NumberFormatEntry>* formats_;
+    std::unordered_map<std::int32_t, std::size_t> byId_;  // the first position of each id
+};
+
 class CellFormat {
 public:
     // All apply flags, default paragraph, font and cell info, general
@@ -37,8 +52,7 @@ public:
     // not parse and indexes outside their lists are ignored.
     CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
-               const std::vector<NumberFormatEntry>& customFormats,
-               const std::vector<std::shared_ptr<CellFormat>>* base);
+               const NumberFormatIndex& customFormats, const std::vector<std::shared_ptr<CellFormat>>* base);
 
     std::uint32_t applyFlags = kApplyAll;
     std::shared_ptr<QVParagraph> paragraph;

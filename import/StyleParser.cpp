@@ -229,16 +229,18 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
 }
 
 void StyleParser::ReadCellStyleXf(const DOM::Element& cellStyleXfs) {
+    const NumberFormatIndex customFormats(customNumberFormats_);
     for (const auto& xf : SpreadsheetChildren(cellStyleXfs, El::xf)) {
         cellStyleFormats_.push_back(
-            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customNumberFormats_, nullptr));
+            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customFormats, nullptr));
     }
 }
 
 void StyleParser::ReadCellXf(const DOM::Element& cellXfs) {
+    const NumberFormatIndex customFormats(customNumberFormats_);
     for (const auto& xf : SpreadsheetChildren(cellXfs, El::xf)) {
-        cellFormats_.push_back(std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_,
-                                                            customNumberFormats_, &cellStyleFormats_));
+        cellFormats_.push_back(
+            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customFormats, &cellStyleFormats_));
     }
 }
 

@@ -128,7 +128,7 @@ struct Styles {
                      const std::vector<std::shared_ptr<CellFormat>>* base = nullptr,
                      std::vector<std::shared_ptr<DOM::Element>> children = {}) const {
         return CellFormat(*With(Make(ElementID::xf, std::move(attributes)), std::move(children)), fonts,
-                          borders, fills, custom, base);
+                          borders, fills, NumberFormatIndex(custom), base);
     }
 };
 
