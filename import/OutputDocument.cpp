@@ -232,7 +232,7 @@ std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& f
         return found->second;
     }
     // A run's font index has 16 bits.
-    if (document.fonts.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    if (document.fonts.size() >= kMaxDocumentFonts) ThrowResult(ResultOutOfMemory);
     auto copy = CopyLogFont(font);
     copy->face[31] = 0;
     document.fonts.push_back(copy);

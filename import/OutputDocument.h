@@ -39,13 +39,14 @@ inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // U
 // What the host document can hold, whose counts have 16 bits: a block of
 // rows has at most kMaxBlockText units of text (every visible cell's text
 // and a line feed) and kMaxBlockRows rows, the document kMaxTextBlocks
-// blocks. Past one of them the import answers 3 as soon as it is known: a
-// cell's text as it is read, a block's rows and the number of blocks as
-// the grid is cut.
+// blocks and kMaxDocumentFonts fonts. Past one of them the import answers
+// 3 as soon as it is known: a cell's text as it is read, a font as it is
+// added, a block's rows and the number of blocks as the grid is cut.
 inline constexpr std::size_t kMaxBlockText = 65534;
 inline constexpr std::size_t kMaxCellTextUnits = kMaxBlockText - 1;
 inline constexpr std::size_t kMaxBlockRows = 0xFFFF;
 inline constexpr std::size_t kMaxTextBlocks = 0xFFFF;
+inline constexpr std::size_t kMaxDocumentFonts = 0xFFFF;
 
 // Cell types after the cell's `t` attribute.
 enum CellType : std::int32_t {

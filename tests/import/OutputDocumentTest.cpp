@@ -426,7 +426,8 @@ TEST_F(OutputDocumentTest, DocumentFontListHasSixteenBitIndexes) {
     }
     EXPECT_EQ(doc.fonts.size(), 0xFFFFu);
     font.weight = 900;
-    EXPECT_EQ(ThrownResult([&] { AppendCellText(doc, u"x", &font); }), 9);
+    // One more than the host can number: out of memory, as it is added.
+    EXPECT_EQ(ThrownResult([&] { AppendCellText(doc, u"x", &font); }), 3);
 }
 
 TEST_F(OutputDocumentTest, CellAtMakesCellsInsideTheExtentOnly) {
