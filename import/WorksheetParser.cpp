@@ -67,14 +67,19 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             FragmentElementStart(element);
             break;
         case WorksheetParserState::MergeCells:
+        case WorksheetParserState::Hyperlinks:
+            // Lists read child by child: a merged range or a hyperlink as it
+            // starts, each child dropped once it ends.
             fragmentBudget_.Count();
-            if (current_ == fragmentRoot_.get() && IsSpreadsheetNamespace(element->namespaceId) &&
-                element->nameId == El::mergeCell)
-                ReadMergeCell(*element);
+            if (current_ == fragmentRoot_.get() && IsSpreadsheetNamespace(element->namespaceId)) {
+                if (state_ == WorksheetParserState::MergeCells && element->nameId == El::mergeCell)
+                    ReadMergeCell(*element);
+                else if (state_ == WorksheetParserState::Hyperlinks && element->nameId == El::hyperlink)
+                    ReadHyperlinkElement(*element);
+            }
             FragmentElementStart(element);
             break;
         case WorksheetParserState::Cols:
-        case WorksheetParserState::Hyperlinks:
             // Foreign and unknown elements stay in the fragment too, so what
             // they hold (the phonetic runs of an inline string among them) is
             // never taken for a child of their parent.
@@ -101,14 +106,15 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
             }
             break;
         case WorksheetParserState::MergeCells:
+        case WorksheetParserState::Hyperlinks: {
+            const WorksheetParserState list = state_;
             FragmentElementEnd(elementId, namespaceId);
             // A child of the list is read as it starts: once it ends, it goes.
-            if (state_ == WorksheetParserState::MergeCells && current_ == fragmentRoot_.get())
-                fragmentRoot_->children.clear();
+            if (state_ == list && current_ == fragmentRoot_.get()) fragmentRoot_->children.clear();
             break;
+        }
         case WorksheetParserState::Cols:
-        case WorksheetParserState::CellChild:
-        case WorksheetParserState::Hyperlinks: FragmentElementEnd(elementId, namespaceId); break;
+        case WorksheetParserState::CellChild: FragmentElementEnd(elementId, namespaceId); break;
         case WorksheetParserState::Row:
         case WorksheetParserState::Start:
         case WorksheetParserState::Done: break;
@@ -124,7 +130,7 @@ void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
         case El::cols: ReadColumns(root); break;
-        case El::hyperlinks: ReadHyperlinks(root); break;
+        case El::hyperlinks: break;  // read child by child
         case El::mergeCells: ReadMergeCells(); break;
         // A cell's children count with their row.
         case El::f: ReadFormula(root); return;
@@ -656,19 +662,18 @@ void WorksheetParser::ReadMergeCells() {
     }
 }
 
-// <hyperlinks>: each external hyperlink marks the first cell of its range.
-void WorksheetParser::ReadHyperlinks(const DOM::Element& hyperlinks) {
-    for (const auto& hyperlink : SpreadsheetChildren(hyperlinks, El::hyperlink)) {
-        HyperlinkTarget result;
-        if (!ReadHyperlink(*hyperlink, result)) continue;
-        if (result.row >= RowCount(document_) || result.column >= ColumnCount(document_)) continue;
-        Cell* const cell = CellAt(document_, result.column, result.row);
-        if (!cell) continue;
-        CellExtra& extra = CellExtraOf(document_, *cell);
-        extra.hyperlinkColumn = result.column;
-        extra.hyperlinkRow = result.row;
-        extra.hyperlinkTarget = std::move(result.target);
-    }
+// <hyperlink> of `hyperlinks`: an external hyperlink marks the first cell
+// of its range.
+void WorksheetParser::ReadHyperlinkElement(const DOM::Element& hyperlink) {
+    HyperlinkTarget result;
+    if (!ReadHyperlink(hyperlink, result)) return;
+    if (result.row >= RowCount(document_) || result.column >= ColumnCount(document_)) return;
+    Cell* const cell = CellAt(document_, result.column, result.row);
+    if (!cell) return;
+    CellExtra& extra = CellExtraOf(document_, *cell);
+    extra.hyperlinkColumn = result.column;
+    extra.hyperlinkRow = result.row;
+    extra.hyperlinkTarget = std::move(result.target);
 }
 
 bool WorksheetParser::ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const {

@@ -3,8 +3,9 @@
 // rows and cells (display texts, runs, cell formats, value types and
 // formulas), merged ranges and hyperlinks, into the OutputDocument grid.
 // Each `cols`, `mergeCells` and `hyperlinks` element is collected as a small
-// DOM fragment and read when it ends; a merged range is checked as its
-// `mergeCell` comes, and its element dropped once read. Rows, the bulk of a sheet, are read
+// DOM fragment; `cols` is read when it ends, while merged ranges and
+// hyperlinks are read as each `mergeCell` or `hyperlink` comes, and each
+// element is dropped once it ends. Rows, the bulk of a sheet, are read
 // straight from the parser's events: a row and its cells are placed as
 // their start tags come, a value is kept as UTF-8 until its end tag, and
 // only the rare `f` and `is` children of a cell become DOM fragments. At
@@ -40,8 +41,8 @@ enum class WorksheetParserState : std::uint32_t {
     Cols = 2,         // collecting a `cols` fragment
     SheetData = 3,    // inside `sheetData`, between rows
     Row = 4,          // inside a `row`, read as its events come
-    MergeCells = 5,   // collecting a `mergeCells` fragment
-    Hyperlinks = 6,   // collecting a `hyperlinks` fragment
+    MergeCells = 5,   // reading a `mergeCells` list
+    Hyperlinks = 6,   // reading a `hyperlinks` list
     Done = 7,         // after `worksheet`
     CellChild = 8,    // collecting the `f` or `is` fragment of a cell
 };
@@ -127,7 +128,7 @@ private:
     // budget before any cell is made, and kept for the end of the list.
     void ReadMergeCell(const DOM::Element& mergeCell);
     void ReadMergeCells();
-    void ReadHyperlinks(const DOM::Element& hyperlinks);
+    void ReadHyperlinkElement(const DOM::Element& hyperlink);
     [[nodiscard]] bool ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const;
     void ReadFormula(const DOM::Element& f);
     // The text of the first shared formula of the group (any group when

@@ -61,12 +61,18 @@ void CollectStart(std::shared_ptr<DOM::Element>& element, std::int32_t ns, std::
     current = element.get();
 }
 
-// true: the root ended and its fragment is ready.
+// true: the root ended. A row (a child of the root) is read as it ends and
+// then dropped, so the fragment never holds more than one.
+template <class ReadRow>
 bool CollectEnd(std::int32_t elementId, std::int32_t namespaceId, std::int32_t ns, std::int32_t rootId,
-                const std::shared_ptr<DOM::Element>& root, DOM::Element*& current) {
+                const std::shared_ptr<DOM::Element>& root, DOM::Element*& current, ReadRow readRow) {
     if (namespaceId != ns || !current) return false;
     if (elementId == rootId && current == root.get()) return true;
     current = current->parent;
+    if (current == root.get()) {
+        for (const std::shared_ptr<DOM::Element>& row : root->GetChildElements()) readRow(*row);
+        root->children.clear();
+    }
     return false;
 }
 
@@ -77,31 +83,29 @@ void ContentTypeParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
 }
 
 void ContentTypeParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
-    if (!CollectEnd(elementId, namespaceId, NamespaceID::ContentTypes, ElementID::Types, root_, current_))
+    if (!CollectEnd(elementId, namespaceId, NamespaceID::ContentTypes, ElementID::Types, root_, current_,
+                    [&](const DOM::Element& row) { ReadRow(row); }))
         return;
-    ProcessFragment();
     root_.reset();
     current_ = nullptr;
 }
 
-void ContentTypeParser::ProcessFragment() {
-    for (const std::shared_ptr<DOM::Element>& row : root_->GetChildElements()) {
-        const bool isDefault = row->nameId == ElementID::Default;
-        if (!isDefault && row->nameId != ElementID::Override) continue;
-        const std::int32_t nameAttribute = isDefault ? AttributeID::Extension : AttributeID::PartName;
-        std::int32_t id = kNotInTable;
-        const std::u16string* name = nullptr;
-        for (const std::shared_ptr<DOM::Attribute>& attribute : row->attributes) {
-            if (attribute->namespaceId != NamespaceID::ContentTypes) continue;
-            if (attribute->nameId == AttributeID::ContentType) {
-                id = LookupContentType(std::u16string_view(attribute->value));
-                if (id != kNotInTable) id = Packaging::NormalizeImageContentType(id);
-            } else if (attribute->nameId == nameAttribute) {
-                name = &attribute->value;
-            }
+void ContentTypeParser::ReadRow(const DOM::Element& row) {
+    const bool isDefault = row.nameId == ElementID::Default;
+    if (!isDefault && row.nameId != ElementID::Override) return;
+    const std::int32_t nameAttribute = isDefault ? AttributeID::Extension : AttributeID::PartName;
+    std::int32_t id = kNotInTable;
+    const std::u16string* name = nullptr;
+    for (const std::shared_ptr<DOM::Attribute>& attribute : row.attributes) {
+        if (attribute->namespaceId != NamespaceID::ContentTypes) continue;
+        if (attribute->nameId == AttributeID::ContentType) {
+            id = LookupContentType(std::u16string_view(attribute->value));
+            if (id != kNotInTable) id = Packaging::NormalizeImageContentType(id);
+        } else if (attribute->nameId == nameAttribute) {
+            name = &attribute->value;
         }
-        if (id != kNotInTable && name && !name->empty()) entries_.push_back({*name, id});
     }
+    if (id != kNotInTable && name && !name->empty()) entries_.push_back({*name, id});
 }
 
 void RelationParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
@@ -110,43 +114,41 @@ void RelationParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
 
 void RelationParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
     if (!CollectEnd(elementId, namespaceId, NamespaceID::PackageRelationships, ElementID::Relationships,
-                    root_, current_))
+                    root_, current_, [&](const DOM::Element& row) { ReadRow(row); }))
         return;
-    ProcessFragment();
     root_.reset();
     current_ = nullptr;
 }
 
-void RelationParser::ProcessFragment() {
-    for (const std::shared_ptr<DOM::Element>& row : root_->GetChildElementsById(ElementID::Relationship)) {
-        Packaging::Relationship relationship;
-        std::u16string rawTarget;
-        for (const std::shared_ptr<DOM::Attribute>& attribute : row->attributes) {
-            if (attribute->namespaceId != NamespaceID::PackageRelationships) continue;
-            switch (attribute->nameId) {
-                case AttributeID::Id: relationship.id = attribute->value; break;
-                case AttributeID::Target: rawTarget = attribute->value; break;
-                case AttributeID::TargetMode: {
-                    const std::int32_t mode = LookupTargetMode(std::u16string_view(attribute->value));
-                    if (mode != kNotInTable) relationship.targetMode = mode;
-                    break;
-                }
-                case AttributeID::Type:
-                    relationship.type = LookupRelationshipType(std::u16string_view(attribute->value));
-                    break;
-                default: break;
+void RelationParser::ReadRow(const DOM::Element& row) {
+    if (row.nameId != ElementID::Relationship) return;
+    Packaging::Relationship relationship;
+    std::u16string rawTarget;
+    for (const std::shared_ptr<DOM::Attribute>& attribute : row.attributes) {
+        if (attribute->namespaceId != NamespaceID::PackageRelationships) continue;
+        switch (attribute->nameId) {
+            case AttributeID::Id: relationship.id = attribute->value; break;
+            case AttributeID::Target: rawTarget = attribute->value; break;
+            case AttributeID::TargetMode: {
+                const std::int32_t mode = LookupTargetMode(std::u16string_view(attribute->value));
+                if (mode != kNotInTable) relationship.targetMode = mode;
+                break;
             }
+            case AttributeID::Type:
+                relationship.type = LookupRelationshipType(std::u16string_view(attribute->value));
+                break;
+            default: break;
         }
-        if (!rawTarget.empty()) {
-            relationship.target = std::move(rawTarget);
-            if (relationship.target == u"NULL" || relationship.target == u"null")
-                relationship.target.clear();
-            else if (relationship.targetMode == TargetModeID::Internal)
-                Packaging::ResolveRelationshipTarget(baseFolder_, relationship.target);
-        }
-        if (!relationship.id.empty() && relationship.type != kNotInTable)
-            relationships_.push_back(std::move(relationship));
     }
+    if (!rawTarget.empty()) {
+        relationship.target = std::move(rawTarget);
+        if (relationship.target == u"NULL" || relationship.target == u"null")
+            relationship.target.clear();
+        else if (relationship.targetMode == TargetModeID::Internal)
+            Packaging::ResolveRelationshipTarget(baseFolder_, relationship.target);
+    }
+    if (!relationship.id.empty() && relationship.type != kNotInTable)
+        relationships_.push_back(std::move(relationship));
 }
 
 }  // namespace Vexlor::Import::Parsers

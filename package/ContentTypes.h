@@ -2,7 +2,8 @@
 // package's content-types part into (extension or part name, content-type
 // id) rows, RelationParser reads one relationships part into relationships
 // with resolved targets. Rows that do not qualify are skipped silently;
-// misplaced or badly nested elements are ignored, never dereferenced.
+// misplaced or badly nested elements are ignored, never dereferenced. Each
+// row is read as it ends and then dropped.
 // Tested by tests/package/ContentTypesTest.cpp.
 #pragma once
 
@@ -63,7 +64,7 @@ public:
     [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
-    void ProcessFragment();
+    void ReadRow(const DOM::Element& row);
 
     std::vector<Packaging::ContentTypeEntry>& entries_;
     std::shared_ptr<DOM::Element> root_;
@@ -81,7 +82,7 @@ public:
     [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
 
 private:
-    void ProcessFragment();
+    void ReadRow(const DOM::Element& row);
 
     std::vector<Packaging::Relationship>& relationships_;
     std::shared_ptr<DOM::Element> root_;

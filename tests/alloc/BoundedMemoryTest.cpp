@@ -1,7 +1,7 @@
 // Memory and work stay proportional to the input: a part that inflates past
 // the import's budget answers 3 before it is inflated, floods whose size the
-// input states answer 3 before they are spent, and many references to one
-// external-link part cost what one does.
+// input states answer 3 before they are spent, lists are read item by
+// item, and many references to one external-link part cost what one does.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -120,18 +121,34 @@ std::string ColumnName(int column) {
     return name;
 }
 
+// A part given as a raw deflate stream.
+struct DeflatedPart {
+    std::string name;
+    std::string payload;
+    std::uint32_t crc = 0;
+    std::uint64_t inflated = 0;
+};
+
+// The sample workbook with parts replaced by deflated payloads.
+std::string SampleWith(const std::vector<DeflatedPart>& parts) {
+    xftest::ZipWriter zip;
+    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
+        const DeflatedPart* part = nullptr;
+        for (const DeflatedPart& p : parts)
+            if (p.name == name) part = &p;
+        xftest::ZipEntry& entry = zip.Add(name, part ? "" : body);
+        if (!part) continue;
+        entry.payload = part->payload;
+        entry.crc = part->crc;
+        entry.uncompressedSize = static_cast<std::uint32_t>(part->inflated);
+    }
+    return zip.Finish();
+}
+
 // The sample workbook with one part replaced by a deflated payload.
 std::string SampleWith(const std::string& part, const std::string& payload, std::uint32_t crc,
                        std::uint64_t inflated) {
-    xftest::ZipWriter zip;
-    for (const auto& [name, body] : xftest::SampleWorkbook(true)) {
-        xftest::ZipEntry& entry = zip.Add(name, name == part ? "" : body);
-        if (name != part) continue;
-        entry.payload = payload;
-        entry.crc = crc;
-        entry.uncompressedSize = static_cast<std::uint32_t>(inflated);
-    }
-    return zip.Finish();
+    return SampleWith({{part, payload, crc, inflated}});
 }
 
 // A shared-strings part that inflates, within what deflate can do, past the
@@ -225,6 +242,53 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         (void)peak;
 #endif
     }
+}
+
+// A sheet's hyperlinks and its relationships are read one by one, not
+// held as a tree: 300,000 external links over a small file cost their
+// relationships' texts.
+TEST(BoundedMemory, HyperlinksAndRelationshipsAreReadOneByOne) {
+    constexpr int kLinks = 300000;
+    auto pieces = [](std::string head, std::string (*item)(int), std::string tail) {
+        return [=, i = -1](std::string& piece) mutable {
+            if (i > kLinks) return false;
+            piece = i < 0 ? head : i == kLinks ? tail : item(i);
+            ++i;
+            return true;
+        };
+    };
+    DeflatedPart sheet, rels;
+    sheet.name = "xl/worksheets/sheet1.xml";
+    rels.name = "xl/worksheets/_rels/sheet1.xml.rels";
+    sheet.payload = DeflatePieces(
+        pieces(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships\"><sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData><hyperlinks>",
+            [](int i) { return "<hyperlink ref=\"A1\" r:id=\"rIdH" + std::to_string(i) + "\"/>"; },
+            "</hyperlinks></worksheet>"),
+        sheet.crc, sheet.inflated);
+    rels.payload = DeflatePieces(
+        pieces(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+            [](int i) {
+                return "<Relationship Id=\"rIdH" + std::to_string(i) +
+                       "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                       "hyperlink\" Target=\"https://example.com/" +
+                       std::to_string(i) + "\" TargetMode=\"External\"/>";
+            },
+            "</Relationships>"),
+        rels.crc, rels.inflated);
+    const std::string bytes = SampleWith({sheet, rels});
+    EXPECT_LT(bytes.size(), 4u << 20);
+    const auto [result, peak] = ImportInChild(bytes);
+    EXPECT_EQ(result, 0);
+#if !defined(XF_SANITIZE)
+    EXPECT_LT(peak, 150L << 20);
+#else
+    (void)peak;
+#endif
 }
 
 // 200 references to one external-link part of 8 MiB cost no more
