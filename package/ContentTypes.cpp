@@ -1,8 +1,5 @@
 #include "package/ContentTypes.h"
 
-#include <algorithm>
-#include <numeric>
-
 #include "package/PartName.h"
 #include "package/XmlNames.h"
 
@@ -22,21 +19,15 @@ std::int32_t NormalizeImageContentType(std::int32_t contentType) {
 }
 
 RelationshipIndex::RelationshipIndex(const std::vector<Relationship>& relationships)
-    : relationships_(&relationships), byId_(relationships.size()) {
-    std::iota(byId_.begin(), byId_.end(), std::uint32_t(0));
-    // Stable: of equal ids the first in the list comes first.
-    std::stable_sort(byId_.begin(), byId_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return relationships[a].id < relationships[b].id;
-    });
+    : relationships_(&relationships) {
+    byId_.reserve(relationships.size());
+    for (std::size_t i = 0; i < relationships.size(); ++i)
+        byId_.emplace(relationships[i].id, i);  // keeps the first
 }
 
 const Relationship* RelationshipIndex::Find(std::u16string_view id) const {
-    const std::vector<Relationship>& list = *relationships_;
-    const auto it = std::lower_bound(
-        byId_.begin(), byId_.end(), id,
-        [&](std::uint32_t i, std::u16string_view key) { return std::u16string_view(list[i].id) < key; });
-    if (it == byId_.end() || list[*it].id != id) return nullptr;
-    return &list[*it];
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &(*relationships_)[it->second];
 }
 
 }  // namespace Vexlor::Packaging

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "package/XmlNodeReceiver.h"
@@ -30,9 +31,9 @@ struct Relationship {
 };
 
 // The relationships of one part by id: the first with each id, found in
-// logarithmic time, so that a sheet's hyperlinks or a workbook's sheets
-// cost time in proportion to their number. Refers to the list, which must
-// outlive it and stay unchanged.
+// constant time, so that a sheet's hyperlinks or a workbook's sheets cost
+// time in proportion to their number. Refers to the list (and its ids),
+// which must outlive it and stay unchanged.
 class RelationshipIndex {
 public:
     explicit RelationshipIndex(const std::vector<Relationship>& relationships);
@@ -42,7 +43,7 @@ public:
 
 private:
     const std::vector<Relationship>* relationships_;
-    std::vector<std::uint32_t> byId_;  // positions in the list, by id and then position
+    std::unordered_map<std::u16string_view, std::size_t> byId_;  // the first position of each id
 };
 
 // Folds the image content types that name the same format: "image/.png" to
