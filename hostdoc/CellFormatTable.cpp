@@ -88,7 +88,7 @@ public:
         if (const std::uint16_t found =
                 index_.Find(hash, [&](std::uint16_t i) { return SameBytes(table_[i - 1], info); }))
             return last_ = found;
-        if (table_.size() >= 0xFFFF) ThrowResult(ResultFailure);
+        if (table_.size() >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
         table_.push_back(info);
         last_ = static_cast<std::uint16_t>(table_.size());
         index_.Insert(hash, last_);

@@ -70,7 +70,7 @@ namespace {
 
 // Next 1-based index of a list whose index has 16 bits.
 std::uint16_t NextIndex(std::size_t size) {
-    if (size >= 0xFFFF) ThrowResult(ResultFailure);
+    if (size >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
     return static_cast<std::uint16_t>(size + 1);
 }
 
@@ -446,7 +446,7 @@ template <class T>
     paragraph.format = format;
     paragraph.first = first;
     paragraph.last = std::max(static_cast<std::uint16_t>(block.textLength), first);
-    if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    if (block.paragraphBlocks.size() >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
     Append(block.paragraphBlocks, paragraph);
 }
 
@@ -729,7 +729,7 @@ void BuildParagraphs(TextBlock& block) {
         closing = block.paragraphBlocks.back();
         closing.first = closing.last = static_cast<std::uint16_t>(closing.last + 1);
     }
-    if (block.paragraphBlocks.size() >= 0xFFFF) ThrowResult(ResultFailure);
+    if (block.paragraphBlocks.size() >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
     block.paragraphBlocks.push_back(closing);
 }
 

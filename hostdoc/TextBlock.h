@@ -69,6 +69,10 @@ namespace Vexlor::Import {
 // A block text holds at most kMaxBlockText units (OutputDocument.h), so
 // that the position one past its end still fits a 16-bit field.
 inline constexpr std::size_t kBlockTextTarget = 2000;
+// A block numbers the entries of each of its lists (fonts, paragraphs,
+// paragraph formats, strings, fields, cell formats) in 16 bits: one more
+// than this in a list answers 3 as it is added.
+inline constexpr std::size_t kMaxBlockEntries = 0xFFFF;
 
 // The packed records: a field may sit at an unaligned address, so copy it
 // (+field) before binding a reference to it, as EXPECT_EQ does.
@@ -307,8 +311,8 @@ struct BlockCut {
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
 // Fills the block text and lists, sets every cell record's text positions,
-// string indices and numeric flag (the records laid out first). Throws 9
-// when a 16-bit count would overflow.
+// string indices and numeric flag (the records laid out first). Throws 3
+// when a list would pass kMaxBlockEntries.
 void BuildParagraphs(TextBlock& block);
 void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position);
 // firstRun: index of the cell's first font block (the right-to-left check

@@ -285,7 +285,7 @@ TEST(HostDocumentWriter, StringTableRefusesSixteenBitOverflow) {
     TextBlock block(grid.doc.rows, grid.doc);
     for (int i = 1; i < 0xFFFF; ++i) (void)AddUniqueString(block, std::u16string(1, char16_t(i)) + u"#");
     EXPECT_EQ(block.strings.size(), 0xFFFFu);
-    EXPECT_EQ(ThrownResult([&] { (void)AddUniqueString(block, u"one too many"); }), 9);
+    EXPECT_EQ(ThrownResult([&] { (void)AddUniqueString(block, u"one too many"); }), 3);
     EXPECT_EQ(AddUniqueString(block, u"Calibri"), 1);  // existing texts still resolve
 }
 
