@@ -66,24 +66,22 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
+        case WorksheetParserState::Cols:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks:
-            // Lists read child by child: a merged range or a hyperlink as it
-            // starts, each child dropped once it ends.
+            // Lists read child by child: a column format, a merged range or a
+            // hyperlink as it starts, each child dropped once it ends. Foreign
+            // and unknown elements stay in the fragment until then, so what
+            // they hold is never taken for a child of the list.
             fragmentBudget_.Count();
             if (current_ == fragmentRoot_.get() && IsSpreadsheetNamespace(element->namespaceId)) {
-                if (state_ == WorksheetParserState::MergeCells && element->nameId == El::mergeCell)
+                if (state_ == WorksheetParserState::Cols && element->nameId == El::col)
+                    ReadColumn(*element);
+                else if (state_ == WorksheetParserState::MergeCells && element->nameId == El::mergeCell)
                     ReadMergeCell(*element);
                 else if (state_ == WorksheetParserState::Hyperlinks && element->nameId == El::hyperlink)
                     ReadHyperlinkElement(*element);
             }
-            FragmentElementStart(element);
-            break;
-        case WorksheetParserState::Cols:
-            // Foreign and unknown elements stay in the fragment too, so what
-            // they hold (the phonetic runs of an inline string among them) is
-            // never taken for a child of their parent.
-            fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
         case WorksheetParserState::Done: break;
@@ -105,6 +103,7 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
                 state_ = WorksheetParserState::InWorksheet;
             }
             break;
+        case WorksheetParserState::Cols:
         case WorksheetParserState::MergeCells:
         case WorksheetParserState::Hyperlinks: {
             const WorksheetParserState list = state_;
@@ -113,7 +112,6 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
             if (state_ == list && current_ == fragmentRoot_.get()) fragmentRoot_->children.clear();
             break;
         }
-        case WorksheetParserState::Cols:
         case WorksheetParserState::CellChild: FragmentElementEnd(elementId, namespaceId); break;
         case WorksheetParserState::Row:
         case WorksheetParserState::Start:
@@ -129,7 +127,7 @@ bool WorksheetParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
 void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
     const DOM::Element& root = *fragmentRoot_;
     switch (elementId) {
-        case El::cols: ReadColumns(root); break;
+        case El::cols:
         case El::hyperlinks: break;  // read child by child
         case El::mergeCells: ReadMergeCells(); break;
         // A cell's children count with their row.
@@ -405,12 +403,10 @@ void WorksheetParser::ReadPageMargins(const DOM::Element& element) {
     }
 }
 
-// <cols>: one column format per valid `col`.
-void WorksheetParser::ReadColumns(const DOM::Element& cols) {
-    for (const auto& col : SpreadsheetChildren(cols, El::col)) {
-        std::shared_ptr<ColumnFormat> format = ReadColumnFormat(col->attributes, cellFormats_);
-        if (format && format->valid) document_.columnFormats.push_back(std::move(format));
-    }
+// <col> of `cols`: a column format when it is valid.
+void WorksheetParser::ReadColumn(const DOM::Element& col) {
+    std::shared_ptr<ColumnFormat> format = ReadColumnFormat(col.attributes, cellFormats_);
+    if (format && format->valid) document_.columnFormats.push_back(std::move(format));
 }
 
 // ---- Rows and cells ----------------------------------------------------------

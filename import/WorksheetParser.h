@@ -2,10 +2,9 @@
 // margins, the sheet's default column width and row height, column formats,
 // rows and cells (display texts, runs, cell formats, value types and
 // formulas), merged ranges and hyperlinks, into the OutputDocument grid.
-// Each `cols`, `mergeCells` and `hyperlinks` element is collected as a small
-// DOM fragment; `cols` is read when it ends, while merged ranges and
-// hyperlinks are read as each `mergeCell` or `hyperlink` comes, and each
-// element is dropped once it ends. Rows, the bulk of a sheet, are read
+// The lists `cols`, `mergeCells` and `hyperlinks` are read child by child:
+// each `col`, `mergeCell` or `hyperlink` as it starts, as a small DOM
+// fragment dropped once it ends. Rows, the bulk of a sheet, are read
 // straight from the parser's events: a row and its cells are placed as
 // their start tags come, a value is kept as UTF-8 until its end tag, and
 // only the rare `f` and `is` children of a cell become DOM fragments. At
@@ -38,7 +37,7 @@ namespace Vexlor::Import::Parsers {
 enum class WorksheetParserState : std::uint32_t {
     Start = 0,        // before `worksheet`
     InWorksheet = 1,  // sheet-level elements
-    Cols = 2,         // collecting a `cols` fragment
+    Cols = 2,         // reading a `cols` list
     SheetData = 3,    // inside `sheetData`, between rows
     Row = 4,          // inside a `row`, read as its events come
     MergeCells = 5,   // reading a `mergeCells` list
@@ -94,7 +93,7 @@ private:
     void ReadPageSetup(const DOM::Element& element);
     void ReadSheetFormat(const DOM::Element& element);
     void ReadPageMargins(const DOM::Element& element);
-    void ReadColumns(const DOM::Element& cols);
+    void ReadColumn(const DOM::Element& col);
     // UTF-8 as UTF-16 in out (invalid sequences as in AppendUtf8).
     static std::u16string_view Widen(std::string_view utf8, std::u16string& out);
     // The namespace of an attribute of an element in elementNamespace (an

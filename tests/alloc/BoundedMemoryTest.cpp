@@ -244,51 +244,74 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     }
 }
 
-// A sheet's hyperlinks and its relationships are read one by one, not
-// held as a tree: 300,000 external links over a small file cost their
-// relationships' texts.
-TEST(BoundedMemory, HyperlinksAndRelationshipsAreReadOneByOne) {
-    constexpr int kLinks = 300000;
-    auto pieces = [](std::string head, std::string (*item)(int), std::string tail) {
+// Lists are read one by one, not held as a tree: 300,000 external links
+// over a small file cost their relationships' texts, and 1,000,000 column
+// formats their records.
+TEST(BoundedMemory, ListsAreReadOneByOne) {
+    auto pieces = [](int count, std::string head, std::string (*item)(int), std::string tail) {
         return [=, i = -1](std::string& piece) mutable {
-            if (i > kLinks) return false;
-            piece = i < 0 ? head : i == kLinks ? tail : item(i);
+            if (i > count) return false;
+            piece = i < 0 ? head : i == count ? tail : item(i);
             ++i;
             return true;
         };
     };
-    DeflatedPart sheet, rels;
-    sheet.name = "xl/worksheets/sheet1.xml";
-    rels.name = "xl/worksheets/_rels/sheet1.xml.rels";
-    sheet.payload = DeflatePieces(
-        pieces(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-            "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-            "relationships\"><sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData><hyperlinks>",
-            [](int i) { return "<hyperlink ref=\"A1\" r:id=\"rIdH" + std::to_string(i) + "\"/>"; },
-            "</hyperlinks></worksheet>"),
-        sheet.crc, sheet.inflated);
-    rels.payload = DeflatePieces(
-        pieces(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
-            [](int i) {
-                return "<Relationship Id=\"rIdH" + std::to_string(i) +
-                       "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                       "hyperlink\" Target=\"https://example.com/" +
-                       std::to_string(i) + "\" TargetMode=\"External\"/>";
-            },
-            "</Relationships>"),
-        rels.crc, rels.inflated);
-    const std::string bytes = SampleWith({sheet, rels});
-    EXPECT_LT(bytes.size(), 4u << 20);
-    const auto [result, peak] = ImportInChild(bytes);
-    EXPECT_EQ(result, 0);
+    auto deflated = [](std::string name, auto next) {
+        DeflatedPart part;
+        part.name = std::move(name);
+        part.payload = DeflatePieces(next, part.crc, part.inflated);
+        return part;
+    };
+    const std::string worksheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\">";
+    const std::string row = "<sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData>";
+    struct Case {
+        const char* name;
+        std::vector<DeflatedPart> parts;
+    };
+    const Case cases[] = {
+        {"300,000 hyperlinks and their relationships",
+         {deflated("xl/worksheets/sheet1.xml",
+                   pieces(
+                       300000, worksheet + row + "<hyperlinks>",
+                       [](int i) { return "<hyperlink ref=\"A1\" r:id=\"rIdH" + std::to_string(i) + "\"/>"; },
+                       "</hyperlinks></worksheet>")),
+          deflated("xl/worksheets/_rels/sheet1.xml.rels",
+                   pieces(
+                       300000,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+                       [](int i) {
+                           return "<Relationship Id=\"rIdH" + std::to_string(i) +
+                                  "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                  "relationships/hyperlink\" Target=\"https://example.com/" +
+                                  std::to_string(i) + "\" TargetMode=\"External\"/>";
+                       },
+                       "</Relationships>"))}},
+        {"1,000,000 column formats",
+         {deflated("xl/worksheets/sheet1.xml", pieces(
+                                                   1000000, worksheet + "<cols>",
+                                                   [](int i) {
+                                                       const std::string n = std::to_string(i % 16000 + 1);
+                                                       return "<col min=\"" + n + "\" max=\"" + n +
+                                                              "\" width=\"12\"/>";
+                                                   },
+                                                   "</cols>" + row + "</worksheet>"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = SampleWith(c.parts);
+        EXPECT_LT(bytes.size(), 8u << 20);
+        const auto [result, peak] = ImportInChild(bytes);
+        EXPECT_EQ(result, 0);
 #if !defined(XF_SANITIZE)
-    EXPECT_LT(peak, 150L << 20);
+        EXPECT_LT(peak, 150L << 20);
 #else
-    (void)peak;
+        (void)peak;
 #endif
+    }
 }
 
 // 200 references to one external-link part of 8 MiB cost no more
