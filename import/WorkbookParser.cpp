@@ -57,6 +57,12 @@ void WorkbookParser::OnElementEnd(std::int32_t elementId, std::int32_t namespace
         current_ = nullptr;
     } else {
         current_ = ParentElement(*current_);
+        // A child of a list is read as it ends and then dropped.
+        if (current_ != nullptr && current_ == sheetsRoot_.get()) {
+            ReadSheets();
+        } else if (current_ != nullptr && current_ == externalReferencesRoot_.get()) {
+            ReadExternalReferences();
+        }
     }
 }
 
@@ -65,7 +71,9 @@ void WorkbookParser::OnTextNode(std::shared_ptr<DOM::TextNode> text) {
 }
 
 void WorkbookParser::ReadSheets() {
-    for (const auto& sheet : sheetsRoot_->GetChildElementsById(El::sheet)) {
+    const std::vector<std::shared_ptr<DOM::Element>> read = sheetsRoot_->GetChildElementsById(El::sheet);
+    sheetsRoot_->children.clear();
+    for (const auto& sheet : read) {
         if (!IsSpreadsheetNamespace(sheet->namespaceId)) continue;
         Packaging::SheetEntry& entry = sheets_.emplace_back();
         for (const auto& attribute : sheet->attributes) {
@@ -85,8 +93,11 @@ void WorkbookParser::ReadSheets() {
 }
 
 void WorkbookParser::ReadExternalReferences() {
+    const std::vector<std::shared_ptr<DOM::Element>> read =
+        externalReferencesRoot_->GetChildElementsById(El::externalReference);
+    externalReferencesRoot_->children.clear();
     if (externalLinks_ == nullptr) return;
-    for (const auto& reference : externalReferencesRoot_->GetChildElementsById(El::externalReference)) {
+    for (const auto& reference : read) {
         if (!IsSpreadsheetNamespace(reference->namespaceId)) continue;
         std::u16string& link = externalLinks_->emplace_back();
         for (const auto& attribute : reference->attributes) {

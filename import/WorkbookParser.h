@@ -1,7 +1,7 @@
 // The reader of the workbook part: the sheets (name and worksheet part, in
 // workbook order) and, outside the sheet-names query, the part names of the
-// external-link parts. Both lists are collected as small DOM fragments and
-// read when their element ends. A sheet whose relationship id does not
+// external-link parts. Both lists are read child by child: each child is
+// collected as a small DOM fragment, read when it ends and then dropped. A sheet whose relationship id does not
 // resolve is listed with an empty part path, so one broken entry fails only
 // the import of that sheet. Tested by tests/import/WorkbookReaderTest.cpp.
 #pragma once

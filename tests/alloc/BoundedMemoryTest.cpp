@@ -245,8 +245,8 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
 }
 
 // Lists are read one by one, not held as a tree: 300,000 external links
-// over a small file cost their relationships' texts, and 1,000,000 column
-// formats their records.
+// over a small file cost their relationships' texts, 200,000 sheets their
+// entries and 1,000,000 column formats their records.
 TEST(BoundedMemory, ListsAreReadOneByOne) {
     auto pieces = [](int count, std::string head, std::string (*item)(int), std::string tail) {
         return [=, i = -1](std::string& piece) mutable {
@@ -261,6 +261,18 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
         part.name = std::move(name);
         part.payload = DeflatePieces(next, part.crc, part.inflated);
         return part;
+    };
+    // The sample's part with count items right after the text `after`.
+    auto inserted = [&](const std::string& name, const std::string& after, int count,
+                        std::string (*item)(int)) {
+        for (const auto& [part, body] : xftest::SampleWorkbook(true)) {
+            if (part != name) continue;
+            const std::size_t split = body.find(after) + after.size();
+            EXPECT_NE(split, std::string::npos + after.size());
+            return deflated(name, pieces(count, body.substr(0, split), item, body.substr(split)));
+        }
+        ADD_FAILURE() << name;
+        return DeflatedPart{};
     };
     const std::string worksheet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
@@ -290,6 +302,18 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
                                   std::to_string(i) + "\" TargetMode=\"External\"/>";
                        },
                        "</Relationships>"))}},
+        {"200,000 sheets and their relationships",
+         {inserted("xl/workbook.xml", "r:id=\"rId1\"/>", 200000,
+                   [](int i) {
+                       return "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" +
+                              std::to_string(i + 2) + "\" r:id=\"rIdS" + std::to_string(i) + "\"/>";
+                   }),
+          inserted("xl/_rels/workbook.xml.rels", "theme1.xml\"/>", 200000,
+                   [](int i) {
+                       return "<Relationship Id=\"rIdS" + std::to_string(i) +
+                              "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                              "worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+                   })}},
         {"1,000,000 column formats",
          {deflated("xl/worksheets/sheet1.xml", pieces(
                                                    1000000, worksheet + "<cols>",
