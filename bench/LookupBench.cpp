@@ -18,6 +18,7 @@
 #include <xlsxfilter.h>
 
 #include "import/WorkbookFixture.h"
+#include "support/DocumentCheck.h"
 
 namespace {
 
@@ -72,17 +73,29 @@ const std::string& Cached(std::map<int, std::string>& cache, int n, std::string 
     return it->second;
 }
 
+// One import as the host makes it; its document, when asked for, is
+// checked by the independent decoder.
+std::uint16_t ImportOnce(const std::string& bytes, std::string* fault) {
+    FilterParams params{};
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    HGLOBAL out = nullptr;
+    const std::uint16_t result =
+        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
+    if (fault && result == 0) *fault = xftest::DocumentFault(out);
+    if (out) GlobalFree(out);
+    return result;
+}
+
 void ImportEach(benchmark::State& state, const std::string& bytes) {
-    for (auto _ : state) {
-        FilterParams params{};
-        const auto length = static_cast<std::uint32_t>(bytes.size());
-        std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-        HGLOBAL out = nullptr;
-        const std::uint16_t result =
-            QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
-        if (result != 0) state.SkipWithError("import failed");
-        if (out) GlobalFree(out);
+    // A figure counts only for a document that decodes.
+    std::string fault;
+    if (ImportOnce(bytes, &fault) != 0 || !fault.empty()) {
+        state.SkipWithError(fault.empty() ? "import failed" : fault.c_str());
+        return;
     }
+    for (auto _ : state)
+        if (ImportOnce(bytes, nullptr) != 0) state.SkipWithError("import failed");
 }
 
 void BM_Hyperlinks(benchmark::State& state) {
