@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/SortedTable.h"
+#include "import/ReaderSupport.h"
 #include "numfmt/BuiltinNumberFormats.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
@@ -13,10 +14,6 @@
 namespace Vexlor::Import {
 
 namespace {
-
-bool InSpreadsheetML(std::int32_t namespaceId) {
-    return namespaceId == NamespaceID::SpreadsheetML || namespaceId == NamespaceID::SpreadsheetMLStrict;
-}
 
 struct AlignmentRow {
     std::u16string_view name;
@@ -82,7 +79,7 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
 
     if (base != nullptr && !base->empty()) {
         if (const DOM::Attribute* xfId = xf.FindAttribute(AttributeID::xfId);
-            xfId != nullptr && InSpreadsheetML(xfId->namespaceId)) {
+            xfId != nullptr && IsSpreadsheetNamespace(xfId->namespaceId)) {
             std::int32_t i = -1;
             if (XmlSimpleTypeParser::TryParseInt(xfId->value, &i) && i >= 0 &&
                 std::size_t(i) < base->size() && (*base)[std::size_t(i)]) {
@@ -98,7 +95,7 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
     }
 
     for (const auto& attribute : xf.attributes) {
-        if (!InSpreadsheetML(attribute->namespaceId)) continue;
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
         const std::u16string& value = attribute->value;
         std::int32_t n = 0;
         switch (attribute->nameId) {
@@ -137,7 +134,7 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
     }
 
     for (const auto& child : xf.GetChildElementsById(ElementID::alignment))
-        if (InSpreadsheetML(child->namespaceId))
+        if (IsSpreadsheetNamespace(child->namespaceId))
             ReadAlignment(*this, *child, fonts.empty() ? nullptr : fonts.front().get());
 
     if ((applyFlags & kApplyBorder) && borderIndex >= 0 && std::size_t(borderIndex) < borders.size()) {
@@ -154,7 +151,7 @@ CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr
 
 void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLogFont* font) {
     for (const auto& attribute : alignment.attributes) {
-        if (!InSpreadsheetML(attribute->namespaceId)) continue;
+        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
         const std::u16string& value = attribute->value;
         switch (attribute->nameId) {
             case AttributeID::horizontal:

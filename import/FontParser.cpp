@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "import/ReaderSupport.h"
 #include "package/DomNode.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"
@@ -9,10 +10,6 @@
 namespace Vexlor::Import {
 
 namespace {
-
-bool InSpreadsheetML(std::int32_t namespaceId) {
-    return namespaceId == NamespaceID::SpreadsheetML || namespaceId == NamespaceID::SpreadsheetMLStrict;
-}
 
 // A 0/1 flag from the element: set without `val`, else the boolean.
 template <class Field>
@@ -29,7 +26,7 @@ void ReadFlag(const DOM::Attribute* val, Field& field, Field on, Field off) {
 
 void FontParser::ReadFontElement(const DOM::Element& element, QVLogFont& font) const {
     for (const auto& child : element.GetChildElements()) {
-        if (!InSpreadsheetML(child->namespaceId)) continue;
+        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
         const DOM::Attribute* val = child->FindAttribute(AttributeID::val, child->namespaceId);
         switch (child->nameId) {
             case ElementID::b: {
