@@ -69,84 +69,113 @@ const NumberFormatEntry* NumberFormatIndex::Find(std::int32_t id) const {
 
 CellFormat::CellFormat() : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
 
-CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
-                       const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
-                       const NumberFormatIndex& customFormats,
-                       const std::vector<std::shared_ptr<CellFormat>>* base)
-    : CellFormat() {
-    std::int32_t borderIndex = -1;
-    std::int32_t fillIndex = -1;
+namespace {
 
-    if (base != nullptr && !base->empty()) {
-        if (const DOM::Attribute* xfId = xf.FindAttribute(AttributeID::xfId);
-            xfId != nullptr && IsSpreadsheetNamespace(xfId->namespaceId)) {
-            std::int32_t i = -1;
-            if (XmlSimpleTypeParser::TryParseInt(xfId->value, &i) && i >= 0 &&
-                std::size_t(i) < base->size() && (*base)[std::size_t(i)]) {
-                const CellFormat& from = *(*base)[std::size_t(i)];
-                applyFlags = from.applyFlags;
-                cellInfo = from.cellInfo;
-                if (from.font) font = CopyLogFont(*from.font);
-                if (from.paragraph) paragraph = std::make_shared<QVParagraph>(*from.paragraph);
-                numberFormat = from.numberFormat;
-                horizontal = from.horizontal;
-            }
-        }
+// The cell style format the xf names with xfId, if any: its flags, cell
+// record, font, paragraph, number format and alignment are the start.
+void InheritCellStyle(CellFormat& format, const DOM::Element& xf,
+                      const std::vector<std::shared_ptr<CellFormat>>* base) {
+    if (base == nullptr || base->empty()) return;
+    const DOM::Attribute* xfId = xf.FindAttribute(AttributeID::xfId);
+    if (xfId == nullptr || !IsSpreadsheetNamespace(xfId->namespaceId)) return;
+    std::int32_t i = -1;
+    if (!XmlSimpleTypeParser::TryParseInt(xfId->value, &i) || i < 0 || std::size_t(i) >= base->size() ||
+        !(*base)[std::size_t(i)])
+        return;
+    const CellFormat& from = *(*base)[std::size_t(i)];
+    format.applyFlags = from.applyFlags;
+    format.cellInfo = from.cellInfo;
+    if (from.font) format.font = CopyLogFont(*from.font);
+    if (from.paragraph) format.paragraph = std::make_shared<QVParagraph>(*from.paragraph);
+    format.numberFormat = from.numberFormat;
+    format.horizontal = from.horizontal;
+}
+
+// numFmtId: a built-in format, a custom one of the styles part, or General.
+void ReadNumberFormatId(CellFormat& format, std::int32_t id, const NumberFormatIndex& customFormats) {
+    if (std::optional<NumberFormatEntry> builtin = id < 50 ? BuiltinNumberFormat(id) : std::nullopt) {
+        format.numberFormat = std::move(builtin);
+    } else if (const NumberFormatEntry* custom = customFormats.Find(id)) {
+        format.numberFormat = *custom;
+    } else if (id == 0) {
+        // General has no code of its own, yet it replaces its cell style's format.
+        format.numberFormat.reset();
     }
+}
 
+// The xf's own attributes; the border and fill it names are applied once
+// the apply flags are all known.
+struct ListIndexes {
+    std::int32_t border = -1;
+    std::int32_t fill = -1;
+};
+
+ListIndexes ReadXfAttributes(CellFormat& format, const DOM::Element& xf,
+                             const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                             const NumberFormatIndex& customFormats) {
+    ListIndexes indexes;
     for (const auto& attribute : xf.attributes) {
         if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
         const std::u16string& value = attribute->value;
         std::int32_t n = 0;
         switch (attribute->nameId) {
-            case AttributeID::applyAlignment: ApplyFlag(applyFlags, kApplyAlignment, value); break;
-            case AttributeID::applyBorder: ApplyFlag(applyFlags, kApplyBorder, value); break;
-            case AttributeID::applyFill: ApplyFlag(applyFlags, kApplyFill, value); break;
-            case AttributeID::applyFont: ApplyFlag(applyFlags, kApplyFont, value); break;
-            case AttributeID::applyNumberFormat: ApplyFlag(applyFlags, kApplyNumberFormat, value); break;
-            case AttributeID::applyProtection: ApplyFlag(applyFlags, kApplyProtection, value); break;
+            case AttributeID::applyAlignment: ApplyFlag(format.applyFlags, kApplyAlignment, value); break;
+            case AttributeID::applyBorder: ApplyFlag(format.applyFlags, kApplyBorder, value); break;
+            case AttributeID::applyFill: ApplyFlag(format.applyFlags, kApplyFill, value); break;
+            case AttributeID::applyFont: ApplyFlag(format.applyFlags, kApplyFont, value); break;
+            case AttributeID::applyNumberFormat:
+                ApplyFlag(format.applyFlags, kApplyNumberFormat, value);
+                break;
+            case AttributeID::applyProtection: ApplyFlag(format.applyFlags, kApplyProtection, value); break;
             case AttributeID::borderId:
-                if (XmlSimpleTypeParser::TryParseInt(value, &n)) borderIndex = n;
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) indexes.border = n;
                 break;
             case AttributeID::fillId:
-                if (XmlSimpleTypeParser::TryParseInt(value, &n)) fillIndex = n;
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) indexes.fill = n;
                 break;
             case AttributeID::fontId:
                 if (XmlSimpleTypeParser::TryParseInt(value, &n) && n >= 0 && std::size_t(n) < fonts.size() &&
                     fonts[std::size_t(n)])
-                    font = fonts[std::size_t(n)];
+                    format.font = fonts[std::size_t(n)];
                 break;
             case AttributeID::numFmtId:
-                if (XmlSimpleTypeParser::TryParseInt(value, &n)) {
-                    std::optional<NumberFormatEntry> builtin = n < 50 ? BuiltinNumberFormat(n) : std::nullopt;
-                    if (builtin) {
-                        numberFormat = std::move(builtin);
-                    } else {
-                        if (const NumberFormatEntry* custom = customFormats.Find(n)) numberFormat = *custom;
-                        // General has no code of its own, yet it replaces its cell style's format.
-                        else if (n == 0)
-                            numberFormat.reset();
-                    }
-                }
+                if (XmlSimpleTypeParser::TryParseInt(value, &n)) ReadNumberFormatId(format, n, customFormats);
                 break;
             default: break;
         }
     }
+    return indexes;
+}
 
+void ApplyBorderAndFill(CellFormat& format, ListIndexes indexes, const std::vector<BorderRecord>& borders,
+                        const std::vector<std::uint32_t>& fills) {
+    CellInfo& cell = format.cellInfo;
+    if ((format.applyFlags & kApplyBorder) && indexes.border >= 0 &&
+        std::size_t(indexes.border) < borders.size()) {
+        const BorderRecord& border = borders[std::size_t(indexes.border)];
+        for (int side = 0; side < 4; ++side) {
+            if (border.present & (1u << side)) cell.borderWidth[side] = border.width[side];
+            if (border.present & (1u << (side + 4))) cell.borderColor[side] = border.color[side];
+        }
+    }
+    if ((format.applyFlags & kApplyFill) && indexes.fill >= 0 && std::size_t(indexes.fill) < fills.size() &&
+        fills[std::size_t(indexes.fill)] != kNoColor)
+        cell.background = fills[std::size_t(indexes.fill)];
+}
+
+}  // namespace
+
+CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                       const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
+                       const NumberFormatIndex& customFormats,
+                       const std::vector<std::shared_ptr<CellFormat>>* base)
+    : CellFormat() {
+    InheritCellStyle(*this, xf, base);
+    const ListIndexes indexes = ReadXfAttributes(*this, xf, fonts, customFormats);
     for (const auto& child : xf.GetChildElementsById(ElementID::alignment))
         if (IsSpreadsheetNamespace(child->namespaceId))
             ReadAlignment(*this, *child, fonts.empty() ? nullptr : fonts.front().get());
-
-    if ((applyFlags & kApplyBorder) && borderIndex >= 0 && std::size_t(borderIndex) < borders.size()) {
-        const BorderRecord& border = borders[std::size_t(borderIndex)];
-        for (int side = 0; side < 4; ++side) {
-            if (border.present & (1u << side)) cellInfo.borderWidth[side] = border.width[side];
-            if (border.present & (1u << (side + 4))) cellInfo.borderColor[side] = border.color[side];
-        }
-    }
-    if ((applyFlags & kApplyFill) && fillIndex >= 0 && std::size_t(fillIndex) < fills.size() &&
-        fills[std::size_t(fillIndex)] != kNoColor)
-        cellInfo.background = fills[std::size_t(fillIndex)];
+    ApplyBorderAndFill(*this, indexes, borders, fills);
 }
 
 void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLogFont* font) {
