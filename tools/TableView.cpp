@@ -218,24 +218,32 @@ std::size_t DisplayWidth(std::u16string_view text) {
     return w;
 }
 
-std::string LayOutTable(const xfdecode::Document& document, const TableOptions& options) {
-    const std::size_t width = std::max<std::size_t>(1, options.width);
-    std::size_t columns = 0, rows = 0, formulas = 0, hyperlinks = 0;
+namespace {
+
+// What the legend counts.
+struct TableCounts {
+    std::size_t columns = 0, rows = 0, fonts = 0, formulas = 0, hyperlinks = 0;
+};
+
+TableCounts CountTable(const xfdecode::Document& document) {
+    TableCounts counts;
     // Fonts are kept per block; the same font in two blocks counts once.
     std::set<std::tuple<std::u16string, int, int, int, int, int, int>> fonts;
     for (const auto& block : document.blocks) {
-        columns = std::max<std::size_t>(columns, block.columns);
-        rows += block.rows;
-        hyperlinks += block.fields.size();  // one field per hyperlink
-        for (const auto& cell : block.cells) formulas += cell.formula != 0;
+        counts.columns = std::max<std::size_t>(counts.columns, block.columns);
+        counts.rows += block.rows;
+        counts.hyperlinks += block.fields.size();  // one field per hyperlink
+        for (const auto& cell : block.cells) counts.formulas += cell.formula != 0;
         for (const auto& f : block.fonts)
             fonts.emplace(f.face, f.height, f.weight, f.italic, f.underline, f.strikeOut, f.charSet);
     }
-    const bool bounded = options.maxRows != 0;
-    const std::size_t shownRows = bounded ? std::min(rows, options.maxRows) : rows;
+    counts.fonts = fonts.size();
+    return counts;
+}
 
-    // Each column's own width: any cell but the first of a merged range,
-    // which carries the width of the whole range.
+// Each column's own width in twips: that of its first cell that is not the
+// first of a merged range, which carries the width of the whole range.
+std::vector<double> ColumnTwips(const xfdecode::Document& document, std::size_t columns) {
     std::vector<double> twips(columns, 0);
     std::vector<bool> known(columns, false);
     for (const auto& block : document.blocks)
@@ -249,221 +257,335 @@ std::string LayOutTable(const xfdecode::Document& document, const TableOptions& 
                 known[c] = true;
             }
         }
-    double total = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
+    for (std::size_t c = 0; c < columns; ++c)
         if (!known[c]) twips[c] = 960;  // only ever the first column of merged ranges
-        total += twips[c];
-    }
-    // Column edges from the running sum, so rounding never adds up; the
-    // columns with a fixed width (non-zero) take it and are left out of
-    // the sum.
-    const std::vector<std::size_t> none(columns, 0);
-    auto edges = [&](double scale, const std::vector<std::size_t>& fixed) {
-        std::vector<std::size_t> out(columns);
-        double edge = 0;
-        std::size_t previous = 0;
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (fixed[c] != 0) {
-                out[c] = fixed[c];
-                continue;
-            }
-            edge += twips[c];
-            const auto next = static_cast<std::size_t>(std::lround(edge * scale));
-            out[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
-            previous = std::max(previous + out[c], next);
+    return twips;
+}
+
+// Terminal columns of each table column at `scale` columns per twip. The
+// edges come from the running sum, so rounding never adds up; the columns
+// with a fixed width (non-zero) take it and are left out of the sum.
+std::vector<std::size_t> ColumnEdges(const std::vector<double>& twips, double scale,
+                                     const std::vector<std::size_t>& fixed) {
+    std::vector<std::size_t> out(twips.size());
+    double edge = 0;
+    std::size_t previous = 0;
+    for (std::size_t c = 0; c < twips.size(); ++c) {
+        if (fixed[c] != 0) {
+            out[c] = fixed[c];
+            continue;
         }
-        return out;
-    };
-    const std::vector<std::size_t> natural = edges(1 / kTwipsPerColumn, none);
-
-    // What the shown rows' one-column cells need: the widest number or date
-    // (never split), and the widest line of the other texts unwrapped.
-    std::vector<std::size_t> numberWidth(columns, 0), textWidth(columns, 0);
-    {
-        std::size_t seen = 0;
-        for (const auto& block : document.blocks)
-            for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen)
-                for (std::size_t c = 0; c < block.columns; ++c) {
-                    const auto& cell = block.cells[r * block.columns + c];
-                    if (xfdecode::IsCovered(cell) || (cell.merge & xfdecode::kMergeLeftOfLast)) continue;
-                    std::size_t w = 0;
-                    for (const Line& piece : Pieces(xfdecode::CellText(block, cell)))
-                        w = std::max(w, Width(piece));
-                    auto& need = IsNumberCell(block, cell) ? numberWidth[c] : textWidth[c];
-                    need = std::max(need, std::min(w, width));
-                }
+        edge += twips[c];
+        const auto next = static_cast<std::size_t>(std::lround(edge * scale));
+        out[c] = std::max<std::size_t>(1, next > previous ? next - previous : 0);
+        previous = std::max(previous + out[c], next);
     }
-    auto sum = [](const std::vector<std::size_t>& widths, std::size_t count) {
-        std::size_t n = count > 0 ? kColumnGap * (count - 1) : 0;
-        for (std::size_t c = 0; c < count; ++c) n += widths[c];
-        return n;
-    };
+    return out;
+}
 
-    std::vector<std::size_t> widths(columns);
-    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(natural[c], numberWidth[c]);
-    std::size_t shownColumns = columns;
+// The terminal columns of the first `count` columns with the gaps between them.
+std::size_t TotalWidth(const std::vector<std::size_t>& widths, std::size_t count) {
+    std::size_t n = count > 0 ? kColumnGap * (count - 1) : 0;
+    for (std::size_t c = 0; c < count; ++c) n += widths[c];
+    return n;
+}
+
+// What the shown rows' one-column cells need of their column, at most the
+// terminal's width: the widest number or date (which is never split), and
+// the widest line of the other texts unwrapped (which wrap in less).
+struct CellNeeds {
+    std::vector<std::size_t> numberWidth, textWidth;
+};
+
+CellNeeds MeasureShownCells(const xfdecode::Document& document, std::size_t columns, std::size_t shownRows,
+                            std::size_t width) {
+    CellNeeds needs{std::vector<std::size_t>(columns, 0), std::vector<std::size_t>(columns, 0)};
+    std::size_t seen = 0;
+    for (const auto& block : document.blocks)
+        for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen)
+            for (std::size_t c = 0; c < block.columns; ++c) {
+                const auto& cell = block.cells[r * block.columns + c];
+                if (xfdecode::IsCovered(cell) || (cell.merge & xfdecode::kMergeLeftOfLast)) continue;
+                std::size_t w = 0;
+                for (const Line& piece : Pieces(xfdecode::CellText(block, cell)))
+                    w = std::max(w, Width(piece));
+                auto& need = IsNumberCell(block, cell) ? needs.numberWidth[c] : needs.textWidth[c];
+                need = std::max(need, std::min(w, width));
+            }
+    return needs;
+}
+
+// How the columns are shown: their terminal widths, how many from the left,
+// and the terminal columns per twip of a paragraph's indent.
+struct ColumnLayout {
+    std::vector<std::size_t> widths;
+    std::size_t shown = 0;
     double indentScale = 1 / kTwipsPerColumn;
-    if (sum(widths, columns) <= width) {
-        // Free width goes to the columns whose texts wrap, a column at a time.
-        std::size_t free = width - sum(widths, columns);
-        for (bool grew = true; free > 0 && grew;) {
-            grew = false;
-            for (std::size_t c = 0; c < columns && free > 0; ++c)
-                if (textWidth[c] > widths[c]) {
-                    ++widths[c];
-                    --free;
-                    grew = true;
-                }
-        }
-    } else {
-        // Scaled down, a column that would fall below its floor keeps the
-        // floor and the others share what is left.
-        const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
-        std::vector<std::size_t> floors(columns), fixed(columns, 0), scaled;
-        for (std::size_t c = 0; c < columns; ++c)
-            floors[c] = std::max(std::min(natural[c], kMinScaledWidth), numberWidth[c]);
-        bool fits = false;
-        double scale = 0;
-        for (std::size_t pass = 0; pass <= columns; ++pass) {
-            std::size_t fixedWidth = 0;
-            double freeTwips = 0;
-            for (std::size_t c = 0; c < columns; ++c) {
-                fixedWidth += fixed[c];
-                if (fixed[c] == 0) freeTwips += twips[c];
-            }
-            if (width < gaps + fixedWidth) break;
-            scale = freeTwips > 0 ? double(width - gaps - fixedWidth) / freeTwips : 0;
-            scaled = edges(scale, fixed);
-            bool changed = false;
-            for (std::size_t c = 0; c < columns; ++c)
-                if (fixed[c] == 0 && scaled[c] < floors[c]) {
-                    fixed[c] = floors[c];
-                    changed = true;
-                }
-            if (!changed) {
-                fits = sum(scaled, columns) <= width;
-                break;
-            }
-        }
-        if (fits) {
-            widths = scaled;
-            indentScale = scale;
-        } else {
-            // The columns that fit at their own widths, at least the first.
-            shownColumns = 1;
-            while (shownColumns < columns && sum(widths, shownColumns + 1) <= width) ++shownColumns;
-            if (columns > 0) widths[0] = std::min(widths[0], width);
-        }
-    }
+};
 
+// Free width goes to the columns whose texts wrap, a column at a time, so
+// that each gets its share before any gets more.
+void GrowWrappingColumns(std::vector<std::size_t>& widths, const std::vector<std::size_t>& textWidth,
+                         std::size_t free) {
+    for (bool grew = true; free > 0 && grew;) {
+        grew = false;
+        for (std::size_t c = 0; c < widths.size() && free > 0; ++c)
+            if (textWidth[c] > widths[c]) {
+                ++widths[c];
+                --free;
+                grew = true;
+            }
+    }
+}
+
+// The columns scaled down to `width`, each keeping its floor (kMinScaledWidth
+// or its imported width when narrower, and its numbers' width): a column
+// that would fall below its floor keeps the floor and the others share what
+// is left, pass by pass until none falls below. Fills `layout` and returns
+// true when the result fits; false when even the floors do not.
+bool ScaleColumnsDown(const std::vector<double>& twips, const std::vector<std::size_t>& natural,
+                      const std::vector<std::size_t>& numberWidth, std::size_t width, ColumnLayout& layout) {
+    const std::size_t columns = twips.size();
+    const std::size_t gaps = columns > 0 ? kColumnGap * (columns - 1) : 0;
+    std::vector<std::size_t> floors(columns), fixed(columns, 0);
+    for (std::size_t c = 0; c < columns; ++c)
+        floors[c] = std::max(std::min(natural[c], kMinScaledWidth), numberWidth[c]);
+    for (std::size_t pass = 0; pass <= columns; ++pass) {
+        std::size_t fixedWidth = 0;
+        double freeTwips = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            fixedWidth += fixed[c];
+            if (fixed[c] == 0) freeTwips += twips[c];
+        }
+        if (width < gaps + fixedWidth) return false;
+        const double scale = freeTwips > 0 ? double(width - gaps - fixedWidth) / freeTwips : 0;
+        std::vector<std::size_t> scaled = ColumnEdges(twips, scale, fixed);
+        bool changed = false;
+        for (std::size_t c = 0; c < columns; ++c)
+            if (fixed[c] == 0 && scaled[c] < floors[c]) {
+                fixed[c] = floors[c];
+                changed = true;
+            }
+        if (changed) continue;
+        if (TotalWidth(scaled, columns) > width) return false;
+        layout.widths = std::move(scaled);
+        layout.indentScale = scale;
+        return true;
+    }
+    return false;
+}
+
+// The imported widths (widened for numbers) when the table fits, with the
+// free width given to wrapping texts; else scaled down; else the columns
+// that fit at those widths, at least the first (cut to the terminal).
+ColumnLayout FitColumns(const std::vector<double>& twips, const CellNeeds& needs, std::size_t width) {
+    const std::size_t columns = twips.size();
+    const std::vector<std::size_t> natural =
+        ColumnEdges(twips, 1 / kTwipsPerColumn, std::vector<std::size_t>(columns, 0));
+    ColumnLayout layout;
+    layout.widths.resize(columns);
+    for (std::size_t c = 0; c < columns; ++c) layout.widths[c] = std::max(natural[c], needs.numberWidth[c]);
+    layout.shown = columns;
+    const std::size_t total = TotalWidth(layout.widths, columns);
+    if (total <= width) {
+        GrowWrappingColumns(layout.widths, needs.textWidth, width - total);
+        return layout;
+    }
+    if (ScaleColumnsDown(twips, natural, needs.numberWidth, width, layout)) return layout;
+    layout.shown = 1;
+    while (layout.shown < columns && TotalWidth(layout.widths, layout.shown + 1) <= width) ++layout.shown;
+    if (columns > 0) layout.widths[0] = std::min(layout.widths[0], width);
+    return layout;
+}
+
+// The columns a cell at column c spans: itself and the merged cells right of
+// it, up to the last shown column.
+std::size_t SpanOf(const xfdecode::Block& block, std::size_t r, std::size_t c, std::size_t shown) {
+    std::size_t span = 1;
+    while (c + span < block.columns && c + span < shown &&
+           (block.cells[r * block.columns + c + span].merge & xfdecode::kMergeRightOfFirst))
+        ++span;
+    return span;
+}
+
+// The paragraphs of row r's visible cells from column `from` on: those of
+// the cells right of the shown columns are skipped with them.
+std::size_t ParagraphsFrom(const xfdecode::Block& block, std::size_t r, std::size_t from) {
+    std::size_t count = 0;
+    for (std::size_t k = from; k < block.columns; ++k)
+        count += !xfdecode::IsCovered(block.cells[r * block.columns + k]);
+    return count;
+}
+
+// The alignment and indent of the cell's paragraph (format index, 1-based),
+// the indent scaled as the columns are and kept inside the cell.
+void ApplyParagraphFormat(Segment& s, const xfdecode::Block& block, std::size_t index, double indentScale) {
+    if (index < 1 || index > block.paragraphFormats.size()) return;
+    const auto& format = block.paragraphFormats[index - 1];
+    s.align = static_cast<Align>((format.flags & xfdecode::kAlignMask) >> xfdecode::kAlignShift);
+    s.indent = static_cast<std::size_t>(std::lround(format.indent * indentScale));
+    s.indent = std::min(s.indent, s.width - 1);
+}
+
+// A number or date on one line, whole, or #s across the cell; its indent
+// goes when the two do not fit together.
+void SetNumberLine(Segment& s, std::u16string_view text) {
+    Line line;
+    for (const Line& piece : Pieces(text)) line += piece;
+    if (Width(line) > s.width) line = Line(s.width, U'#');
+    if (Width(line) + s.indent > s.width) s.indent = 0;
+    s.lines.push_back(std::move(line));
+}
+
+// A bounded table shows a cell's first kMaxCellLines lines, the last ending
+// in an ellipsis.
+void CutToMaxLines(Segment& s) {
+    if (s.lines.size() <= kMaxCellLines) return;
+    s.lines.resize(kMaxCellLines);
+    Line& last = s.lines.back();
+    while (!last.empty() && Width(last) + 1 > s.width - s.indent) last.pop_back();
+    last.push_back(U'\u2026');
+}
+
+// A cell laid out in `width` terminal columns. A visible (not covered) cell
+// takes the block's next paragraph, as the writer gives each its own.
+Segment CellSegment(const xfdecode::Block& block, const xfdecode::TableCell& cell, std::size_t width,
+                    double indentScale, bool bounded, std::size_t& paragraph) {
+    Segment s;
+    s.width = width;
+    if (cell.format >= 1 && cell.format <= block.cellFormats.size())
+        s.verticalAlign = block.cellFormats[cell.format - 1].verticalAlign;
+    if (xfdecode::IsCovered(cell)) return s;
+    if (paragraph < block.paragraphs.size())
+        ApplyParagraphFormat(s, block, block.paragraphs[paragraph++].format, indentScale);
+    const std::u16string_view text = xfdecode::CellText(block, cell);
+    if (IsNumberCell(block, cell))
+        SetNumberLine(s, text);
+    else
+        s.lines = Wrap(text, s.width - s.indent);
+    if (bounded) CutToMaxLines(s);
+    return s;
+}
+
+// Row r's shown cells, a merged range as one segment across its columns and
+// gaps; a block narrower than the table ends its rows in blank columns.
+// `paragraph` moves past every visible cell of the row.
+std::vector<Segment> RowSegments(const xfdecode::Block& block, std::size_t r, const ColumnLayout& layout,
+                                 bool bounded, std::size_t& paragraph) {
+    std::vector<Segment> segments;
+    for (std::size_t c = 0; c < layout.shown;) {
+        if (c >= block.columns) {
+            Segment blank;
+            blank.width = layout.widths[c++];
+            segments.push_back(std::move(blank));
+            continue;
+        }
+        const std::size_t span = SpanOf(block, r, c, layout.shown);
+        std::size_t width = kColumnGap * (span - 1);
+        for (std::size_t k = 0; k < span; ++k) width += layout.widths[c + k];
+        segments.push_back(CellSegment(block, block.cells[r * block.columns + c], width, layout.indentScale,
+                                       bounded, paragraph));
+        c += span;
+        if (c == layout.shown) paragraph += ParagraphsFrom(block, r, c);
+    }
+    return segments;
+}
+
+// Line l of a segment in a row `height` lines high: its text placed as the
+// cell's vertical and the paragraph's horizontal alignment say, padded to
+// the segment's width.
+void AppendSegmentLine(std::string& out, const Segment& s, std::size_t l, std::size_t height) {
+    const std::size_t empty = height - s.lines.size();
+    const std::size_t top = s.verticalAlign == xfdecode::kVerticalAlignBottom ? empty
+                            : s.verticalAlign == kVerticalAlignCentre         ? empty / 2
+                                                                              : 0;
+    if (l < top || l - top >= s.lines.size()) {
+        AppendSpaces(out, s.width);
+        return;
+    }
+    const Line& text = s.lines[l - top];
+    const std::size_t w = Width(text);
+    const std::size_t free = s.width > w ? s.width - w : 0;
+    const std::size_t before = s.align == Align::Right    ? free
+                               : s.align == Align::Centre ? free / 2
+                                                          : std::min(s.indent, free);
+    AppendSpaces(out, before);
+    AppendLine(out, text);
+    AppendSpaces(out, free - before);
+}
+
+// A row as high as its tallest cell, each line without trailing spaces.
+void AppendRow(std::string& out, const std::vector<Segment>& segments) {
+    std::size_t height = 1;
+    for (const auto& s : segments) height = std::max(height, s.lines.size());
+    for (std::size_t l = 0; l < height; ++l) {
+        std::string line;
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            if (k > 0) AppendSpaces(line, kColumnGap);
+            AppendSegmentLine(line, segments[k], l, height);
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    }
+}
+
+// The first `shownRows` rows across the blocks. Visible cells and
+// paragraphs go in step within a block; the paragraphs of a block's rows
+// not shown are never reached.
+std::string LayOutRows(const xfdecode::Document& document, const ColumnLayout& layout, std::size_t shownRows,
+                       bool bounded) {
     std::string out;
     std::size_t seen = 0;
     for (const auto& block : document.blocks) {
-        std::size_t paragraph = 0;  // visible cells and paragraphs go in step
-        for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen) {
-            std::vector<Segment> segments;
-            for (std::size_t c = 0; c < shownColumns;) {
-                Segment s;
-                std::size_t span = 1;
-                if (c < block.columns) {
-                    const auto& cell = block.cells[r * block.columns + c];
-                    while (c + span < block.columns && c + span < shownColumns &&
-                           (block.cells[r * block.columns + c + span].merge & xfdecode::kMergeRightOfFirst))
-                        ++span;
-                    for (std::size_t k = 0; k < span; ++k) s.width += widths[c + k];
-                    s.width += kColumnGap * (span - 1);
-                    if (cell.format >= 1 && cell.format <= block.cellFormats.size())
-                        s.verticalAlign = block.cellFormats[cell.format - 1].verticalAlign;
-                    // Paragraphs of the cells right of the shown ones are skipped too.
-                    std::size_t skipped = 0;
-                    for (std::size_t k = c + span; k < block.columns && c + span == shownColumns; ++k)
-                        skipped += !xfdecode::IsCovered(block.cells[r * block.columns + k]);
-                    if (!xfdecode::IsCovered(cell)) {
-                        if (paragraph < block.paragraphs.size()) {
-                            const auto index = block.paragraphs[paragraph++].format;
-                            if (index >= 1 && index <= block.paragraphFormats.size()) {
-                                const auto& format = block.paragraphFormats[index - 1];
-                                s.align = static_cast<Align>((format.flags & xfdecode::kAlignMask) >>
-                                                             xfdecode::kAlignShift);
-                                s.indent = static_cast<std::size_t>(std::lround(format.indent * indentScale));
-                                s.indent = std::min(s.indent, s.width - 1);
-                            }
-                        }
-                        const std::u16string_view text = xfdecode::CellText(block, cell);
-                        if (IsNumberCell(block, cell)) {
-                            // One line, whole, or #s across the cell.
-                            Line line;
-                            for (const Line& piece : Pieces(text)) line += piece;
-                            if (Width(line) > s.width) line = Line(s.width, U'#');
-                            if (Width(line) + s.indent > s.width) s.indent = 0;
-                            s.lines.push_back(std::move(line));
-                        } else {
-                            s.lines = Wrap(text, s.width - s.indent);
-                        }
-                        if (bounded && s.lines.size() > kMaxCellLines) {
-                            s.lines.resize(kMaxCellLines);
-                            Line& last = s.lines.back();
-                            while (!last.empty() && Width(last) + 1 > s.width - s.indent) last.pop_back();
-                            last.push_back(U'\u2026');
-                        }
-                    }
-                    paragraph += skipped;
-                } else {
-                    s.width = widths[c];
-                }
-                segments.push_back(std::move(s));
-                c += span;
-            }
-            std::size_t height = 1;
-            for (const auto& s : segments) height = std::max(height, s.lines.size());
-            for (std::size_t l = 0; l < height; ++l) {
-                std::string line;
-                for (std::size_t k = 0; k < segments.size(); ++k) {
-                    const Segment& s = segments[k];
-                    if (k > 0) AppendSpaces(line, kColumnGap);
-                    const std::size_t empty = height - s.lines.size();
-                    const std::size_t top = s.verticalAlign == xfdecode::kVerticalAlignBottom ? empty
-                                            : s.verticalAlign == kVerticalAlignCentre         ? empty / 2
-                                                                                              : 0;
-                    if (l < top || l - top >= s.lines.size()) {
-                        AppendSpaces(line, s.width);
-                        continue;
-                    }
-                    const Line& text = s.lines[l - top];
-                    const std::size_t w = Width(text);
-                    const std::size_t free = s.width > w ? s.width - w : 0;
-                    const std::size_t before = s.align == Align::Right    ? free
-                                               : s.align == Align::Centre ? free / 2
-                                                                          : std::min(s.indent, free);
-                    AppendSpaces(line, before);
-                    AppendLine(line, text);
-                    AppendSpaces(line, free - before);
-                }
-                while (!line.empty() && line.back() == ' ') line.pop_back();
-                out += line;
-                out += '\n';
-            }
-        }
-        // Paragraphs of a block's rows not shown are never reached.
+        std::size_t paragraph = 0;
+        for (std::size_t r = 0; r < block.rows && seen < shownRows; ++r, ++seen)
+            AppendRow(out, RowSegments(block, r, layout, bounded, paragraph));
     }
-    // What was left out, wrapped to the width like a cell.
-    auto note = [&](const std::string& text) {
-        for (const Line& line : Wrap(Vexlor::Platform::ToUtf16(text), width)) {
-            AppendLine(out, line);
-            out += '\n';
-        }
-    };
-    if (shownColumns < columns)
-        note("(" + Plural(columns - shownColumns, "column", "columns") + " of " + std::to_string(columns) +
-             " left out, " + ColumnName(shownColumns) +
-             (shownColumns + 1 < columns ? " to " + ColumnName(columns - 1) : "") +
-             ": they do not fit in the terminal's " + std::to_string(width) + " columns)");
-    if (shownRows < rows)
-        note("(" + Plural(rows - shownRows, "more row", "more rows") +
-             " not shown: --rows N shows N rows, --all every row)");
-    out += Plural(rows, "row", "rows") + ", " + Plural(columns, "column", "columns") + ", " +
-           Plural(fonts.size(), "font", "fonts") + ", " + Plural(formulas, "formula", "formulas") + ", " +
-           Plural(hyperlinks, "hyperlink", "hyperlinks") + "\n";
+    return out;
+}
+
+// A note of what was left out, wrapped to the width like a cell.
+void AppendNote(std::string& out, const std::string& text, std::size_t width) {
+    for (const Line& line : Wrap(Vexlor::Platform::ToUtf16(text), width)) {
+        AppendLine(out, line);
+        out += '\n';
+    }
+}
+
+std::string ColumnsLeftOut(std::size_t shown, std::size_t columns, std::size_t width) {
+    return "(" + Plural(columns - shown, "column", "columns") + " of " + std::to_string(columns) +
+           " left out, " + ColumnName(shown) + (shown + 1 < columns ? " to " + ColumnName(columns - 1) : "") +
+           ": they do not fit in the terminal's " + std::to_string(width) + " columns)";
+}
+
+std::string RowsLeftOut(std::size_t left) {
+    return "(" + Plural(left, "more row", "more rows") +
+           " not shown: --rows N shows N rows, --all every row)";
+}
+
+std::string Legend(const TableCounts& counts) {
+    return Plural(counts.rows, "row", "rows") + ", " + Plural(counts.columns, "column", "columns") + ", " +
+           Plural(counts.fonts, "font", "fonts") + ", " + Plural(counts.formulas, "formula", "formulas") +
+           ", " + Plural(counts.hyperlinks, "hyperlink", "hyperlinks") + "\n";
+}
+
+}  // namespace
+
+std::string LayOutTable(const xfdecode::Document& document, const TableOptions& options) {
+    const std::size_t width = std::max<std::size_t>(1, options.width);
+    const TableCounts counts = CountTable(document);
+    const bool bounded = options.maxRows != 0;
+    const std::size_t shownRows = bounded ? std::min(counts.rows, options.maxRows) : counts.rows;
+    // The columns are fitted to the rows shown, not to rows left out.
+    const ColumnLayout layout =
+        FitColumns(ColumnTwips(document, counts.columns),
+                   MeasureShownCells(document, counts.columns, shownRows, width), width);
+    std::string out = LayOutRows(document, layout, shownRows, bounded);
+    if (layout.shown < counts.columns)
+        AppendNote(out, ColumnsLeftOut(layout.shown, counts.columns, width), width);
+    if (shownRows < counts.rows) AppendNote(out, RowsLeftOut(counts.rows - shownRows), width);
+    out += Legend(counts);
     return out;
 }
 
