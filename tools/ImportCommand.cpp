@@ -70,138 +70,196 @@ std::string FailureCause(std::uint16_t result, const std::optional<std::string>&
     return std::string(xftool::ResultMeaning(result));
 }
 
-int RunImport(int argc, char** argv) {
+// What the command line asks of an import.
+struct ImportRequest {
     std::string path, out, sheet, input = "memory";
-    bool hasSheet = false, measure = true, show = false, options = true;
+    bool hasSheet = false, measure = true, show = false;
     xftool::TableOptions table;
-    table.width = xftool::TerminalWidth();
-    table.maxRows = xftool::DefaultRows();
+};
+
+// Reads the arguments into `request`; the exit status when they end the
+// command (a bad argument, --help), none when the import goes ahead.
+std::optional<int> ReadArguments(int argc, char** argv, ImportRequest& request) {
+    request.table.width = xftool::TerminalWidth();
+    request.table.maxRows = xftool::DefaultRows();
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (options && (a == "--sheet" || a == "-o" || a == "--input" || a == "--rows")) {
             if (i + 1 >= argc) return Usage(a + " needs a value");
             std::string value = argv[++i];
             if (a == "--sheet") {
-                sheet = value;
-                hasSheet = true;
+                request.sheet = value;
+                request.hasSheet = true;
             } else if (a == "-o") {
-                out = value;
+                request.out = value;
             } else if (a == "--rows") {
                 char* end = nullptr;
                 const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
                 if (value.empty() || *end || value[0] == '-')
                     return Usage("--rows takes a count, not " + Quoted(value));
-                table.maxRows = static_cast<std::size_t>(n);
+                request.table.maxRows = static_cast<std::size_t>(n);
             } else {
-                input = value;
+                request.input = value;
             }
         } else if (options && a == "--no-measure") {
-            measure = false;
+            request.measure = false;
         } else if (options && a == "--show") {
-            show = true;
+            request.show = true;
         } else if (options && a == "--all") {
-            table.maxRows = 0;
-            show = true;
+            request.table.maxRows = 0;
+            request.show = true;
         } else if (options && (a == "--help" || a == "-h")) {
             return xftool::PrintHelp("import");
         } else if (options && a == "--") {
             options = false;
         } else if (options && a.size() > 1 && a[0] == '-') {
             return Usage("unknown option " + Quoted(a));
-        } else if (path.empty()) {
-            path = a;
+        } else if (request.path.empty()) {
+            request.path = a;
         } else {
-            return Usage("one FILE only, not " + Quoted(path) + " and " + Quoted(a));
+            return Usage("one FILE only, not " + Quoted(request.path) + " and " + Quoted(a));
         }
     }
-    if (path.empty()) return Usage("no FILE given");
-    if (input != "memory" && input != "file" && input != "buffer")
-        return Usage("--input takes memory, file or buffer, not " + Quoted(input));
-    // The document on standard output leaves the status lines to stderr.
-    const bool documentToStdout = out == "-";
-    if (documentToStdout && show) return Usage("-o - and --show both write to standard output");
-    FILE* status = documentToStdout ? stderr : stdout;
+    if (request.path.empty()) return Usage("no FILE given");
+    if (request.input != "memory" && request.input != "file" && request.input != "buffer")
+        return Usage("--input takes memory, file or buffer, not " + Quoted(request.input));
+    if (request.out == "-" && request.show) return Usage("-o - and --show both write to standard output");
+    return std::nullopt;
+}
 
-    FilterParams params{};
-    std::u16string sheetName = xftool::ToUtf16(sheet);
-    const WCHAR* sheetPointer = hasSheet ? sheetName.c_str() : nullptr;
+// The measuring device context the host passes, held for the import call
+// and released once, whichever way the call ends.
+class MeasuringContext {
+public:
+    explicit MeasuringContext(bool measure) : dc_(measure ? CreateMeasuringDC() : nullptr) {}
+    ~MeasuringContext() {
+        if (dc_) DeleteDC(dc_);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+    [[nodiscard]] HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// The document QV_Import made, freed when the command is done with it.
+struct ImportedDocument {
+    HGLOBAL handle = nullptr;
+    ImportedDocument() = default;
+    ImportedDocument(const ImportedDocument&) = delete;
+    ImportedDocument& operator=(const ImportedDocument&) = delete;
+    ~ImportedDocument() {
+        if (handle) GlobalFree(handle);
+    }
+};
+
+// The file handed over as an open file handle, read by the filter itself.
+std::optional<std::uint16_t> ImportFromFile(const std::string& path, FilterParams& params,
+                                            HGLOBAL* document) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        xftool::Error(path, std::strerror(errno));
+        return std::nullopt;
+    }
+    const std::uint16_t result =
+        QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr, document, &params);
+    close(fd);
+    return result;
+}
+
+// The bytes as a plain buffer, whose length the parameters carry.
+std::uint16_t ImportFromBuffer(const std::string& bytes, FilterParams& params, HGLOBAL* document) {
+    auto length = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
+    return QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), document, &params);
+}
+
+// The bytes in a movable memory handle, which the filter owns (and frees)
+// once it is non-empty.
+std::optional<std::uint16_t> ImportFromHandle(const std::string& path, const std::string& bytes,
+                                              FilterParams& params, HGLOBAL* document) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    void* data = handle ? GlobalLock(handle) : nullptr;
+    if (!data) {
+        xftool::Error(path, "not enough memory for a handle of " + std::to_string(bytes.size()) + " bytes");
+        if (handle) GlobalFree(handle);
+        return std::nullopt;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    GlobalUnlock(handle);
+    return QV_Import(handle, nullptr, nullptr, document, &params);
+}
+
+// QV_Import over the input the request names, with the sheet and the
+// measuring device context in the parameters; none when the input could
+// not be handed over (the cause is printed).
+std::optional<std::uint16_t> CallImport(const ImportRequest& request, const std::string& bytes,
+                                        FilterParams& params, HGLOBAL* document) {
+    const std::u16string sheetName = xftool::ToUtf16(request.sheet);
+    const WCHAR* sheetPointer = request.hasSheet ? sheetName.c_str() : nullptr;
     std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &sheetPointer, sizeof sheetPointer);
+    const MeasuringContext dc(request.measure);
+    const HDC handle = dc.Get();
+    std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &handle, sizeof handle);
+    if (request.input == "file") return ImportFromFile(request.path, params, document);
+    if (request.input == "buffer") return ImportFromBuffer(bytes, params, document);
+    return ImportFromHandle(request.path, bytes, params, document);
+}
+
+// The written document to -o and to the table view; the exit status.
+int WriteAndShow(const ImportRequest& request, HGLOBAL document, std::size_t size) {
+    if (request.out.empty() && !request.show) return 0;
+    int exit = 0;
+    const void* data = document ? GlobalLock(document) : nullptr;
+    std::string_view written(static_cast<const char*>(data), data ? size : 0);
+    std::string error;
+    if (!request.out.empty() && !xftool::WriteWholeFile(request.out, written, &error)) {
+        // A failed write to stdout is reported once, at the end.
+        if (request.out != "-") xftool::Error(request.out, error);
+        exit = 1;
+    }
+    if (request.show && !ShowTable(written, request.table)) exit = 1;
+    if (data) GlobalUnlock(document);
+    return exit;
+}
+
+int RunImport(int argc, char** argv) {
+    ImportRequest request;
+    if (const std::optional<int> exit = ReadArguments(argc, argv, request)) return *exit;
+    // The document on standard output leaves the status lines to stderr.
+    FILE* status = request.out == "-" ? stderr : stdout;
 
     // The bytes, also for --input file, so that a failure can name its cause.
     std::string error;
-    const std::optional<std::string> bytes = xftool::ReadWholeFile(path, &error);
+    const std::optional<std::string> bytes = xftool::ReadWholeFile(request.path, &error);
     if (!bytes) {
-        xftool::Error(path, error);
+        xftool::Error(request.path, error);
         return 1;
     }
     if (bytes->empty()) {
-        xftool::Error(path, xftool::DescribeNonPackage(*bytes));
+        xftool::Error(request.path, xftool::DescribeNonPackage(*bytes));
         return 1;
     }
 
-    HDC dc = measure ? CreateMeasuringDC() : nullptr;
-    std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &dc, sizeof dc);
-    HGLOBAL document = nullptr;
-    std::uint16_t result;
-    if (input == "file") {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            xftool::Error(path, std::strerror(errno));
-            if (dc) DeleteDC(dc);
-            return 1;
-        }
-        result = QV_Import(nullptr, reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), nullptr, &document,
-                           &params);
-        close(fd);
-    } else if (input == "buffer") {
-        auto length = static_cast<std::uint32_t>(bytes->size());
-        std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-        result =
-            QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes->data()), &document, &params);
-    } else {
-        // The filter owns (and frees) a non-empty memory handle.
-        HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes->size());
-        void* data = handle ? GlobalLock(handle) : nullptr;
-        if (!data) {
-            xftool::Error(path,
-                          "not enough memory for a handle of " + std::to_string(bytes->size()) + " bytes");
-            if (handle) GlobalFree(handle);
-            if (dc) DeleteDC(dc);
-            return 1;
-        }
-        std::memcpy(data, bytes->data(), bytes->size());
-        GlobalUnlock(handle);
-        result = QV_Import(handle, nullptr, nullptr, &document, &params);
-    }
-    if (dc) DeleteDC(dc);
-
-    std::fprintf(status, "result %u: %s\n", unsigned(result),
-                 std::string(xftool::ResultMeaning(result)).c_str());
-    if (result != 0) {
-        xftool::Error(
-            path, FailureCause(result, bytes, hasSheet, sheet) + " (result " + std::to_string(result) + ")");
-        if (document) GlobalFree(document);
+    FilterParams params{};
+    ImportedDocument document;
+    const std::optional<std::uint16_t> result = CallImport(request, *bytes, params, &document.handle);
+    if (!result) return 1;
+    std::fprintf(status, "result %u: %s\n", unsigned(*result),
+                 std::string(xftool::ResultMeaning(*result)).c_str());
+    if (*result != 0) {
+        xftool::Error(request.path, FailureCause(*result, bytes, request.hasSheet, request.sheet) +
+                                        " (result " + std::to_string(*result) + ")");
         return 1;
     }
     std::uint32_t width, height;
     std::memcpy(&width, params.bytes + XF_PARAM_PAGE_WIDTH, 4);
     std::memcpy(&height, params.bytes + XF_PARAM_PAGE_HEIGHT, 4);
-    std::size_t size = document ? GlobalSize(document) : 0;
+    const std::size_t size = document.handle ? GlobalSize(document.handle) : 0;
     std::fprintf(status, "document %zu bytes, page %u x %u twips\n", size, width, height);
-    int exit = 0;
-    if (!out.empty() || show) {
-        const void* data = document ? GlobalLock(document) : nullptr;
-        std::string_view written(static_cast<const char*>(data), data ? size : 0);
-        if (!out.empty() && !xftool::WriteWholeFile(out, written, &error)) {
-            // A failed write to stdout is reported once, at the end.
-            if (!documentToStdout) xftool::Error(out, error);
-            exit = 1;
-        }
-        if (show && !ShowTable(written, table)) exit = 1;
-        if (data) GlobalUnlock(document);
-    }
-    if (document) GlobalFree(document);
-    return exit;
+    return WriteAndShow(request, document.handle, size);
 }
 
 xftool::CommandRegistration reg{
