@@ -21,8 +21,6 @@ bool ReadUnsigned(const char* text, std::uint32_t& value) {
     return true;
 }
 
-int ResultUsage() { return xftool::UsageError("result"); }
-
 int RunResult(int argc, char** argv) {
     std::uint32_t cell = 1, columns = 26, rows = 0;
     std::u16string format;
@@ -34,14 +32,9 @@ int RunResult(int argc, char** argv) {
             noFormula = true;
             continue;
         }
-        if (option != "--format" && option != "--cell" && option != "--columns" && option != "--rows") {
-            xftool::Error("result", "unknown option '" + option + "'");
-            return ResultUsage();
-        }
-        if (i + 1 >= argc) {
-            xftool::Error("result", option + " needs a value");
-            return ResultUsage();
-        }
+        if (option != "--format" && option != "--cell" && option != "--columns" && option != "--rows")
+            return xftool::UsageError("result", "unknown option " + xftool::Quoted(option));
+        if (i + 1 >= argc) return xftool::UsageError("result", option + " needs a value");
         const char* value = argv[++i];
         if (option == "--format") {
             format = xftool::ToUtf16(value);
@@ -49,14 +42,12 @@ int RunResult(int argc, char** argv) {
             continue;
         }
         std::uint32_t& number = option == "--cell" ? cell : option == "--columns" ? columns : rows;
-        if (!ReadUnsigned(value, number)) {
-            xftool::Error("result", option + " takes a count, not '" + value + "'");
-            return ResultUsage();
-        }
+        if (!ReadUnsigned(value, number))
+            return xftool::UsageError("result", option + " takes a count, not " + xftool::Quoted(value));
     }
     std::u16string formula;
     if (!noFormula) {
-        if (i >= argc) return ResultUsage();
+        if (i >= argc) return xftool::UsageError("result", "no FORMULA given");
         formula = xftool::ToUtf16(argv[i++]);
     }
     std::u16string texts;
@@ -77,8 +68,8 @@ int RunResult(int argc, char** argv) {
     return 0;
 }
 
-int RunFunctions(int argc, char**) {
-    if (argc != 1) return xftool::UsageError("functions");
+int RunFunctions(int argc, char** argv) {
+    if (const auto exit = xftool::ReadPlainArguments("functions", argc, argv, nullptr)) return *exit;
     WCHAR* block = GetSupportedFormulaFunctions();
     if (!block) {
         std::fprintf(stderr, "no list\n");

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +27,19 @@ std::vector<Command>& Commands();
 // Prints the command's full usage on stderr; returns the exit status 2 of a
 // bad argument.
 int UsageError(std::string_view name);
+// A bad argument named: "xlsxfilter: NAME: PROBLEM", then the full usage,
+// on stderr; returns the exit status 2.
+int UsageError(std::string_view name, std::string_view problem);
 // Prints the command's full usage on stdout (as asked for by --help);
 // returns the exit status 0.
 int PrintHelp(std::string_view name);
+
+// The arguments of a command that takes no option but --help (or -h): one
+// FILE into *file, or none when file is null; -- ends the options, so that
+// FILE may start with -. The exit status when the arguments end the command
+// (the help, or a bad argument named as UsageError names it); none when the
+// command goes ahead.
+std::optional<int> ReadPlainArguments(std::string_view name, int argc, char** argv, std::string* file);
 
 struct CommandRegistration {
     CommandRegistration(std::string_view name, std::string_view arguments, std::string_view usage,

@@ -10,11 +10,8 @@
 namespace {
 
 int RunDump(int argc, char** argv) {
-    int first = 1;
-    if (argc == 3 && std::string(argv[1]) == "--") first = 2;  // FILE may start with -
-    if (argc != first + 1 || (first == 1 && argv[1][0] == '-' && argv[1][1] != '\0'))
-        return xftool::UsageError("dump");
-    const std::string path = argv[first];
+    std::string path;
+    if (const auto exit = xftool::ReadPlainArguments("dump", argc, argv, &path)) return *exit;
     std::string error;
     const auto read = xftool::ReadWholeFile(path, &error);
     if (!read) {

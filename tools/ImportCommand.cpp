@@ -23,13 +23,10 @@
 
 namespace {
 
-int Usage() { return xftool::UsageError("import"); }
+using xftool::Quoted;
 
 // A bad argument: what is wrong, then the usage; exit status 2.
-int Usage(const std::string& problem) {
-    xftool::Error("import", problem);
-    return Usage();
-}
+int Usage(const std::string& problem) { return xftool::UsageError("import", problem); }
 
 // The document decoded as dump reads it, then laid out; false when it does
 // not decode.
@@ -45,8 +42,6 @@ bool ShowTable(std::string_view bytes, const xftool::TableOptions& options) {
     std::printf("\n%s", table.c_str());
     return true;
 }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Why the import failed, in the words of its cause where the bytes or the
 // workbook's sheet names tell it, else the result code's meaning.

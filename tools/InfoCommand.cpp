@@ -8,8 +8,8 @@
 
 namespace {
 
-int RunInfo(int argc, char**) {
-    if (argc != 1) return xftool::UsageError("info");
+int RunInfo(int argc, char** argv) {
+    if (const auto exit = xftool::ReadPlainArguments("info", argc, argv, nullptr)) return *exit;
     FilterInfo info{};
     std::uint32_t size = sizeof info.bytes;
     std::memcpy(info.bytes, &size, 4);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "xlsxfilter.h"
@@ -59,9 +60,36 @@ int UsageError(std::string_view name) {
     return PrintCommands(stderr);
 }
 
+int UsageError(std::string_view name, std::string_view problem) {
+    Error(name, problem);
+    return UsageError(name);
+}
+
 int PrintHelp(std::string_view name) {
     if (const Command* command = Find(name)) PrintUsage(stdout, *command);
     return 0;
+}
+
+std::optional<int> ReadPlainArguments(std::string_view name, int argc, char** argv, std::string* file) {
+    bool options = true, hasFile = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && (a == "--help" || a == "-h")) return PrintHelp(name);
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return UsageError(name, "unknown option " + Quoted(a));
+        } else if (file == nullptr) {
+            return UsageError(name, "takes no arguments, not " + Quoted(a));
+        } else if (hasFile) {
+            return UsageError(name, "one FILE only, not " + Quoted(*file) + " and " + Quoted(a));
+        } else {
+            *file = a;
+            hasFile = true;
+        }
+    }
+    if (file != nullptr && !hasFile) return UsageError(name, "no FILE given");
+    return std::nullopt;
 }
 
 }  // namespace xftool

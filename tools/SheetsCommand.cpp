@@ -9,11 +9,8 @@
 namespace {
 
 int RunSheets(int argc, char** argv) {
-    int first = 1;
-    if (argc == 3 && std::string(argv[1]) == "--") first = 2;  // FILE may start with -
-    if (argc != first + 1 || (first == 1 && argv[1][0] == '-' && argv[1][1] != '\0'))
-        return xftool::UsageError("sheets");
-    const std::string path = argv[first];
+    std::string path;
+    if (const auto exit = xftool::ReadPlainArguments("sheets", argc, argv, &path)) return *exit;
     std::string error;
     const auto bytes = xftool::ReadWholeFile(path, &error);
     if (!bytes) {

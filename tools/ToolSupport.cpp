@@ -184,6 +184,8 @@ std::optional<std::vector<std::string>> SheetNames(std::string_view bytes) {
     return names;
 }
 
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
 void Error(std::string_view subject, std::string_view text) {
     std::fprintf(stderr, "xlsxfilter: %.*s: %.*s\n", int(subject.size()), subject.data(), int(text.size()),
                  text.data());

@@ -44,6 +44,9 @@ inline constexpr std::uint64_t kMaxInputBytes = 0xFFFFFFFEu;
 // when the library cannot list them.
 [[nodiscard]] std::optional<std::vector<std::string>> SheetNames(std::string_view bytes);
 
+// The text in single quotes, as a message names an argument or a name.
+[[nodiscard]] std::string Quoted(std::string_view text);
+
 // "xlsxfilter: SUBJECT: TEXT" on standard error.
 void Error(std::string_view subject, std::string_view text);
 

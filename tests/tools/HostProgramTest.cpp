@@ -200,7 +200,7 @@ TEST_F(HostProgram, ArgumentsHelpAndEndOfOptions) {
         std::vector<std::string> args;
         int exit;
         const char* out;  // in stdout
-        const char* err;  // in stderr; "" when stderr must stay empty
+        std::string err;  // in stderr; "" when stderr must stay empty
     } cases[] = {
         {{"import", "--help"}, 0, "usage: xlsxfilter import FILE", ""},
         {{"import", Sales(), "--help"}, 0, "--sheet NAME", ""},
@@ -214,16 +214,38 @@ TEST_F(HostProgram, ArgumentsHelpAndEndOfOptions) {
          "",
          "xlsxfilter: formula: unknown option '--bogus'\nusage: "},
         {{"result", "--cell", "x", "1"}, 2, "", "xlsxfilter: result: --cell takes a count, not 'x'\nusage: "},
+        {{"result"}, 2, "", "xlsxfilter: result: no FORMULA given\nusage: "},
+        {{"sheets"}, 2, "", "xlsxfilter: sheets: no FILE given\nusage: xlsxfilter sheets FILE\n"},
+        {{"sheets", "--bogus", Sales()}, 2, "", "xlsxfilter: sheets: unknown option '--bogus'\nusage: "},
+        {{"sheets", Sales(), "extra.xlsx"},
+         2,
+         "",
+         "xlsxfilter: sheets: one FILE only, not '" + Sales() + "' and 'extra.xlsx'\nusage: "},
+        {{"sheets", Sales(), "--help"}, 0, "usage: xlsxfilter sheets FILE", ""},
+        {{"dump"}, 2, "", "xlsxfilter: dump: no FILE given\nusage: xlsxfilter dump FILE\n"},
+        {{"dump", "-x"}, 2, "", "xlsxfilter: dump: unknown option '-x'\nusage: "},
+        {{"dump", "a.doc", "b.doc"},
+         2,
+         "",
+         "xlsxfilter: dump: one FILE only, not 'a.doc' and 'b.doc'\nusage: "},
+        {{"info", "extra"},
+         2,
+         "",
+         "xlsxfilter: info: takes no arguments, not 'extra'\nusage: xlsxfilter info\n"},
+        {{"info", "--bogus"}, 2, "", "xlsxfilter: info: unknown option '--bogus'\nusage: "},
+        {{"functions", "extra"}, 2, "", "xlsxfilter: functions: takes no arguments, not 'extra'\nusage: "},
         {{"sheets", "--", "-dashed.xlsx"}, 0, "Sales\nSummary\nNotes\n", ""},
         {{"import", "-dashed.xlsx"}, 2, "", "unknown option '-dashed.xlsx'"},
         {{"import", "--", "-dashed.xlsx"}, 0, "result 0: success", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        std::string trace;
+        for (const std::string& a : c.args) trace += (trace.empty() ? "" : " ") + a;
+        SCOPED_TRACE(trace);
         const ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.exit, c.exit);
         EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
-        if (*c.err) {
+        if (!c.err.empty()) {
             EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         } else {
             EXPECT_EQ(run.err, "");
