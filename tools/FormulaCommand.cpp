@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "xlsxfilter.h"
@@ -17,7 +18,8 @@ int RunCalcAction(int argc, char** argv);
 
 namespace {
 
-int Usage() { return xftool::UsageError("formula"); }
+// A bad argument: what is wrong, then the usage; exit status 2.
+int Usage(const std::string& problem) { return xftool::UsageError("formula", problem); }
 
 bool ReadUnsigned(const char* text, std::uint32_t& value) {
     char* end = nullptr;
@@ -39,8 +41,9 @@ struct Options {
     bool hasFormula = false;
 };
 
-// Options in any order, then the formula as the last argument.
-bool ReadOptions(int argc, char** argv, int start, Options& options) {
+// Options in any order, then the formula as the last argument; the exit
+// status of a bad argument, none when they are good.
+std::optional<int> ReadOptions(int argc, char** argv, int start, Options& options) {
     for (int i = start; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--r1c1") {
@@ -48,10 +51,7 @@ bool ReadOptions(int argc, char** argv, int start, Options& options) {
             continue;
         }
         if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
-            if (i + 1 >= argc) {
-                xftool::Error("formula", arg + " needs a value");
-                return false;
-            }
+            if (i + 1 >= argc) return Usage(arg + " needs a value");
             const char* value = argv[++i];
             bool ok = true;
             if (arg == "--cell") {
@@ -67,20 +67,19 @@ bool ReadOptions(int argc, char** argv, int start, Options& options) {
             } else if (arg == "--to") {
                 options.to = value;
             } else {
-                xftool::Error("formula", "unknown option '" + arg + "'");
-                return false;
+                return Usage("unknown option " + xftool::Quoted(arg));
             }
-            if (!ok) {
-                xftool::Error("formula", arg + " takes a count, not '" + value + "'");
-                return false;
-            }
+            if (!ok) return Usage(arg + " takes a count, not " + xftool::Quoted(value));
             continue;
         }
-        if (options.hasFormula) return false;
+        if (options.hasFormula)
+            return Usage("one FORMULA only, not " + xftool::Quoted(xftool::ToUtf8(options.formula)) +
+                         " and " + xftool::Quoted(arg));
         options.formula = xftool::ToUtf16(arg);
         options.hasFormula = true;
     }
-    return options.hasFormula;
+    if (!options.hasFormula) return Usage("no FORMULA given");
+    return std::nullopt;
 }
 
 int PrintText(std::uint16_t status, BSTR out) {
@@ -93,12 +92,12 @@ int PrintText(std::uint16_t status, BSTR out) {
 }
 
 int RunFormula(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2) return Usage("no action given");
     const std::string action = argv[1];
     if (action == "result" || action == "functions") return xftool::RunCalcAction(argc - 1, argv + 1);
     Options options;
     if (action == "validate") {
-        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        if (const auto exit = ReadOptions(argc, argv, 2, options)) return *exit;
         DWORD position = 0;
         const std::uint16_t status =
             ValidateFormula(options.formula.c_str(), &position, options.r1c1 ? 1 : 0);
@@ -106,7 +105,7 @@ int RunFormula(int argc, char** argv) {
         return status == 0 ? 0 : 1;
     }
     if (action == "inputs") {
-        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        if (const auto exit = ReadOptions(argc, argv, 2, options)) return *exit;
         HGLOBAL out = nullptr;
         const std::uint16_t status =
             GetFormulaInputCells(options.cell, options.formula.c_str(), options.columns, options.rows, &out);
@@ -119,14 +118,16 @@ int RunFormula(int argc, char** argv) {
         return status == 0 ? 0 : 1;
     }
     if (action == "convert") {
-        if (!ReadOptions(argc, argv, 2, options)) return Usage();
+        if (const auto exit = ReadOptions(argc, argv, 2, options)) return *exit;
         std::uint16_t direction = 0;
         if (options.to == "a1") {
             direction = 1;
         } else if (options.to == "r1c1") {
             direction = 2;
+        } else if (options.to.empty()) {
+            return Usage("convert needs --to a1 or --to r1c1");
         } else {
-            return Usage();
+            return Usage("--to takes a1 or r1c1, not " + xftool::Quoted(options.to));
         }
         BSTR out = nullptr;
         const std::uint16_t status =
@@ -134,17 +135,18 @@ int RunFormula(int argc, char** argv) {
         return PrintText(status, out);
     }
     if (action == "update") {
-        if (argc < 3) return Usage();
+        if (argc < 3) return Usage("update needs insert or delete");
         const std::string kind = argv[2];
-        if (kind != "insert" && kind != "delete") return Usage();
-        if (!ReadOptions(argc, argv, 3, options)) return Usage();
+        if (kind != "insert" && kind != "delete")
+            return Usage("update takes insert or delete, not " + xftool::Quoted(kind));
+        if (const auto exit = ReadOptions(argc, argv, 3, options)) return *exit;
         BSTR out = nullptr;
         const std::uint16_t status =
             UpdateCellReferences(options.formula.c_str(), options.cell, options.columns, options.first,
                                  options.last, kind == "insert" ? 1 : 0, &out);
         return PrintText(status, out);
     }
-    return Usage();
+    return Usage("unknown action " + xftool::Quoted(action));
 }
 
 const xftool::CommandRegistration registration{

@@ -3,7 +3,6 @@
 // the formula-result service without a formula, which formats the value
 // with the same rendering the import uses for numeric cells.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "xlsxfilter.h"
@@ -60,11 +59,17 @@ int Render(const char* code, const char* value) {
     return 0;
 }
 
+// A bad argument: what is wrong, then the usage; exit status 2.
+int Usage(const std::string& problem) { return xftool::UsageError("numfmt", problem); }
+
 int RunNumfmt(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "validate") == 0) return Validate(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
-    if (argc == 4 && std::strcmp(argv[1], "render") == 0) return Render(argv[2], argv[3]);
-    return xftool::UsageError("numfmt");
+    if (argc < 2) return Usage("no action given");
+    const std::string action = argv[1];
+    if (action == "validate") return argc == 3 ? Validate(argv[2]) : Usage("validate takes one CODE");
+    if (action == "list") return argc == 2 ? List() : Usage("list takes no arguments");
+    if (action == "render")
+        return argc == 4 ? Render(argv[2], argv[3]) : Usage("render takes a CODE and a VALUE");
+    return Usage("unknown action " + xftool::Quoted(action));
 }
 
 xftool::CommandRegistration registration{
