@@ -786,96 +786,120 @@ inline std::string ColumnName(std::uint32_t column) {
     return s;
 }
 
+// The lines of `dump`: what each record of the document says, in the order
+// the document holds it.
+inline void RenderLine(std::string& out, const std::string& s) {
+    out += s;
+    out += '\n';
+}
+
+inline void RenderFonts(std::string& out, const Block& block) {
+    for (std::size_t i = 0; i < block.fonts.size(); ++i) {
+        const Font& f = block.fonts[i];
+        RenderLine(
+            out,
+            "  font " + std::to_string(i + 1) + ": \"" + Utf8(f.face) + "\" " +
+                std::to_string(-f.height / 20.0).substr(0, std::to_string(-f.height / 20.0).find('.') + 2) +
+                "pt weight " + std::to_string(f.weight) + (f.italic ? " italic" : "") +
+                (f.underline == 1   ? " underline"
+                 : f.underline == 2 ? " double-underline"
+                                    : "") +
+                (f.strikeOut ? " strike" : "") + " charset " + std::to_string(f.charSet));
+    }
+}
+
+inline void RenderFormats(std::string& out, const Block& block) {
+    for (std::size_t i = 0; i < block.paragraphFormats.size(); ++i) {
+        const ParagraphFormat& p = block.paragraphFormats[i];
+        const char* align[] = {"left", "right", "centre", "justified"};
+        RenderLine(out, "  paragraph format " + std::to_string(i + 1) + ": " + align[p.flags >> kAlignShift] +
+                            ((p.flags & kRightToLeft) ? " rtl" : "") + " indent " + std::to_string(p.indent) +
+                            " tab " + std::to_string(p.tabs[0]));
+    }
+    for (std::size_t i = 0; i < block.cellFormats.size(); ++i) {
+        const CellFormat& c = block.cellFormats[i];
+        std::string s = "  cell format " + std::to_string(i + 1) + ": borders";
+        for (int k = 0; k < 4; ++k) {
+            s += ' ';
+            s += std::to_string(c.borders[k]);
+            s += '/';
+            s += Hex(c.borderColors[k]);
+        }
+        const char* valign[] = {"top", "centre", "bottom"};
+        s += " fill " + Hex(c.background) + " " + valign[c.verticalAlign] + " height " +
+             (c.rowHeight == kUnsetRowHeight ? std::string("unset") : std::to_string(c.rowHeight));
+        RenderLine(out, s);
+    }
+}
+
+// A visible cell's paragraph format and the runs inside its text.
+inline std::string RenderCellText(const Block& block, const TableCell& cell) {
+    std::string s;
+    for (std::size_t p = 0; p + 1 < block.paragraphs.size(); ++p)
+        if (block.paragraphs[p].first == cell.first) {
+            s += " paragraph " + std::to_string(block.paragraphs[p].format);
+            break;
+        }
+    for (const Run& run : block.runs) {
+        if (run.first < cell.first || run.first > cell.last) continue;
+        s += " [run font " + std::to_string(run.font) + " " + std::to_string(run.length);
+        if (run.color != kAutoForeground) s += " colour " + Hex(run.color);
+        if (run.background != kAutoBackground) s += " background " + Hex(run.background);
+        if (run.fieldId) s += " field " + std::to_string(run.fieldId);
+        if (run.position == kSuperscript) s += " superscript";
+        if (run.position == kSubscript) s += " subscript";
+        s += "]";
+    }
+    return s;
+}
+
+// One cell; `row` counts from 1 across the blocks.
+inline std::string RenderCell(const Block& block, const TableCell& cell, std::size_t c, std::size_t row) {
+    std::string s = "    " + ColumnName(std::uint32_t(c)) + std::to_string(row);
+    if (IsCovered(cell)) {
+        s += " covered";
+    } else {
+        s += " \"" + Utf8(CellText(block, cell)) + "\"";
+    }
+    s += " format " + std::to_string(cell.format) + " x " + std::to_string(cell.x) + " width " +
+         std::to_string(cell.width);
+    if (cell.merge) s += " merge " + std::to_string(cell.merge);
+    if (cell.numeric) s += " numeric";
+    if (cell.formula) s += " formula \"" + Utf8(block.strings[cell.formula - 1]) + "\"";
+    if (cell.numberFormat) s += " number-format \"" + Utf8(block.strings[cell.numberFormat - 1]) + "\"";
+    if (!IsCovered(cell)) s += RenderCellText(block, cell);
+    return s;
+}
+
+// Block b (from 0), whose first row is the document's row firstRow + 1.
+inline void RenderBlock(std::string& out, const Block& block, std::size_t b, std::size_t firstRow) {
+    RenderLine(out, "block " + std::to_string(b + 1) + ": " + std::to_string(block.rows) + " rows x " +
+                        std::to_string(block.columns) + " columns, text " +
+                        std::to_string(block.text.size()) + " units");
+    RenderFonts(out, block);
+    RenderFormats(out, block);
+    for (const Field& f : block.fields)
+        RenderLine(out, "  field " + std::to_string(f.id) + ": type " + std::to_string(f.type) + " \"" +
+                            Utf8(f.text) + "\"");
+    for (std::size_t i = 0; i < block.strings.size(); ++i)
+        RenderLine(out, "  string " + std::to_string(i + 1) + ": \"" + Utf8(block.strings[i]) + "\"");
+    for (std::size_t r = 0; r < block.rows; ++r) {
+        RenderLine(out, "  row " + std::to_string(firstRow + r + 1) + ":");
+        for (std::size_t c = 0; c < block.columns; ++c)
+            RenderLine(out, RenderCell(block, block.cells[r * block.columns + c], c, firstRow + r + 1));
+    }
+}
+
 inline std::string Render(const Document& doc) {
     std::string out;
-    auto line = [&](const std::string& s) {
-        out += s;
-        out += '\n';
-    };
-    line("page " + std::to_string(doc.width) + " x " + std::to_string(doc.height) +
-         (doc.landscape ? " landscape" : " portrait") + ", margins " + std::to_string(doc.margins[0]) + " " +
-         std::to_string(doc.margins[1]) + " " + std::to_string(doc.margins[2]) + " " +
-         std::to_string(doc.margins[3]));
+    RenderLine(out, "page " + std::to_string(doc.width) + " x " + std::to_string(doc.height) +
+                        (doc.landscape ? " landscape" : " portrait") + ", margins " +
+                        std::to_string(doc.margins[0]) + " " + std::to_string(doc.margins[1]) + " " +
+                        std::to_string(doc.margins[2]) + " " + std::to_string(doc.margins[3]));
     std::size_t firstRow = 0;
     for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
-        const Block& block = doc.blocks[b];
-        line("block " + std::to_string(b + 1) + ": " + std::to_string(block.rows) + " rows x " +
-             std::to_string(block.columns) + " columns, text " + std::to_string(block.text.size()) +
-             " units");
-        for (std::size_t i = 0; i < block.fonts.size(); ++i) {
-            const Font& f = block.fonts[i];
-            line("  font " + std::to_string(i + 1) + ": \"" + Utf8(f.face) + "\" " +
-                 std::to_string(-f.height / 20.0).substr(0, std::to_string(-f.height / 20.0).find('.') + 2) +
-                 "pt weight " + std::to_string(f.weight) + (f.italic ? " italic" : "") +
-                 (f.underline == 1   ? " underline"
-                  : f.underline == 2 ? " double-underline"
-                                     : "") +
-                 (f.strikeOut ? " strike" : "") + " charset " + std::to_string(f.charSet));
-        }
-        for (std::size_t i = 0; i < block.paragraphFormats.size(); ++i) {
-            const ParagraphFormat& p = block.paragraphFormats[i];
-            const char* align[] = {"left", "right", "centre", "justified"};
-            line("  paragraph format " + std::to_string(i + 1) + ": " + align[p.flags >> kAlignShift] +
-                 ((p.flags & kRightToLeft) ? " rtl" : "") + " indent " + std::to_string(p.indent) + " tab " +
-                 std::to_string(p.tabs[0]));
-        }
-        for (std::size_t i = 0; i < block.cellFormats.size(); ++i) {
-            const CellFormat& c = block.cellFormats[i];
-            std::string s = "  cell format " + std::to_string(i + 1) + ": borders";
-            for (int k = 0; k < 4; ++k) {
-                s += ' ';
-                s += std::to_string(c.borders[k]);
-                s += '/';
-                s += Hex(c.borderColors[k]);
-            }
-            const char* valign[] = {"top", "centre", "bottom"};
-            s += " fill " + Hex(c.background) + " " + valign[c.verticalAlign] + " height " +
-                 (c.rowHeight == kUnsetRowHeight ? std::string("unset") : std::to_string(c.rowHeight));
-            line(s);
-        }
-        for (const Field& f : block.fields)
-            line("  field " + std::to_string(f.id) + ": type " + std::to_string(f.type) + " \"" +
-                 Utf8(f.text) + "\"");
-        for (std::size_t i = 0; i < block.strings.size(); ++i)
-            line("  string " + std::to_string(i + 1) + ": \"" + Utf8(block.strings[i]) + "\"");
-        for (std::size_t r = 0; r < block.rows; ++r) {
-            line("  row " + std::to_string(firstRow + r + 1) + ":");
-            for (std::size_t c = 0; c < block.columns; ++c) {
-                const TableCell& cell = block.cells[r * block.columns + c];
-                std::string s = "    " + ColumnName(std::uint32_t(c)) + std::to_string(firstRow + r + 1);
-                if (IsCovered(cell)) {
-                    s += " covered";
-                } else {
-                    s += " \"" + Utf8(CellText(block, cell)) + "\"";
-                }
-                s += " format " + std::to_string(cell.format) + " x " + std::to_string(cell.x) + " width " +
-                     std::to_string(cell.width);
-                if (cell.merge) s += " merge " + std::to_string(cell.merge);
-                if (cell.numeric) s += " numeric";
-                if (cell.formula) s += " formula \"" + Utf8(block.strings[cell.formula - 1]) + "\"";
-                if (cell.numberFormat)
-                    s += " number-format \"" + Utf8(block.strings[cell.numberFormat - 1]) + "\"";
-                if (!IsCovered(cell)) {
-                    for (std::size_t p = 0; p + 1 < block.paragraphs.size(); ++p)
-                        if (block.paragraphs[p].first == cell.first) {
-                            s += " paragraph " + std::to_string(block.paragraphs[p].format);
-                            break;
-                        }
-                    for (const Run& run : block.runs) {
-                        if (run.first < cell.first || run.first > cell.last) continue;
-                        s += " [run font " + std::to_string(run.font) + " " + std::to_string(run.length);
-                        if (run.color != kAutoForeground) s += " colour " + Hex(run.color);
-                        if (run.background != kAutoBackground) s += " background " + Hex(run.background);
-                        if (run.fieldId) s += " field " + std::to_string(run.fieldId);
-                        if (run.position == kSuperscript) s += " superscript";
-                        if (run.position == kSubscript) s += " subscript";
-                        s += "]";
-                    }
-                }
-                line(s);
-            }
-        }
-        firstRow += block.rows;
+        RenderBlock(out, doc.blocks[b], b, firstRow);
+        firstRow += doc.blocks[b].rows;
     }
     return out;
 }
