@@ -48,9 +48,9 @@
 
 #include <xlsxfilter.h>
 
-#include "import/WorkbookFixture.h"
 #include "package/ZipPackage.h"
 #include "support/DocumentCheck.h"
+#include "support/WorkbookFixture.h"
 
 namespace {
 

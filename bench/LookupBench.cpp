@@ -17,8 +17,8 @@
 
 #include <xlsxfilter.h>
 
-#include "import/WorkbookFixture.h"
 #include "support/DocumentCheck.h"
+#include "support/WorkbookFixture.h"
 
 namespace {
 

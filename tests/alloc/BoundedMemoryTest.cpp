@@ -17,10 +17,10 @@
 #include <zlib.h>
 
 #include "FailingAllocator.h"
-#include "import/WorkbookFixture.h"
 #include "package/ZipPackage.h"
 #include "support/DocumentCheck.h"
 #include "support/SampleWorkbook.h"
+#include "support/WorkbookFixture.h"
 #include "support/ZipWriter.h"
 #include "xlsxfilter.h"
 

@@ -9,9 +9,9 @@
 
 #include <xlsxfilter.h>
 
-#include "import/WorkbookFixture.h"
 #include "support/TestPaths.h"
 #include "support/TextHelpers.h"
+#include "support/WorkbookFixture.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <xlsxfilter.h>
 
-#include "import/WorkbookFixture.h"
+#include "support/WorkbookFixture.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {

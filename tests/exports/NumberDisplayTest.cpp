@@ -13,8 +13,8 @@
 
 #include <xlsxfilter.h>
 
-#include "import/WorkbookFixture.h"
 #include "support/TextHelpers.h"
+#include "support/WorkbookFixture.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {

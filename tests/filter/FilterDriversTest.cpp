@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "FilterTestSupport.h"
 #include "base/FilterResult.h"
 #include "platform/ComApartment.h"
 #include "platform/Pages.h"
 #include "platform/TestHooks.h"
 #include "support/ZipWriter.h"
-#include "tests/filter/FilterTestSupport.h"
 
 namespace hooks = Vexlor::Platform::TestHooks;
 using Vexlor::RunExport;

@@ -12,10 +12,10 @@
 
 #include <xlsxfilter.h>
 
-#include "filter/FilterTestSupport.h"
-#include "import/WorkbookFixture.h"
+#include "FilterTestSupport.h"
 #include "platform/TestHooks.h"
 #include "support/TextHelpers.h"
+#include "support/WorkbookFixture.h"
 #include "tools/HostDocumentDecoder.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FilterTestSupport.h"
 #include "filter/FilterDrivers.h"
 #include "platform/ComApartment.h"
 #include "platform/TestHooks.h"
-#include "tests/filter/FilterTestSupport.h"
 
 namespace fault = Vexlor::Platform;
 namespace hooks = Vexlor::Platform::TestHooks;

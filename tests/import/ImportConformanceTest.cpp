@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "import/ImportFixture.h"
+#include "ImportFixture.h"
 #include "import/OutputDocument.h"
-#include "import/WorkbookFixture.h"
 #include "platform/MeasuringContext.h"
+#include "support/WorkbookFixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "import/OutputDocument.h"
 #include "import/StringItem.h"
-#include "import/WorkbookFixture.h"
+#include "support/WorkbookFixture.h"
 #include "support/ZipWriter.h"
 
 namespace {

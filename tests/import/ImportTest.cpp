@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "import/ImportFixture.h"
+#include "ImportFixture.h"
 #include "import/OutputDocument.h"
 #include "import/StringItem.h"
 #include "numfmt/NumberFormatParser.h"

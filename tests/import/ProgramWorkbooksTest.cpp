@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "import/ImportFixture.h"
+#include "ImportFixture.h"
 #include "import/OutputDocument.h"
 #include "numfmt/NumberFormatParser.h"
 #include "support/TestPaths.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ImportFixture.h"
 #include "base/Utf.h"
-#include "import/ImportFixture.h"
-#include "import/WorkbookFixture.h"
 #include "package/XMLParser.h"
+#include "support/WorkbookFixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "import/ImportFixture.h"
+#include "ImportFixture.h"
 #include "import/OutputDocument.h"
-#include "import/WorkbookFixture.h"
+#include "support/WorkbookFixture.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "import/WorkbookFixture.h"
 #include "support/TestPaths.h"
+#include "support/WorkbookFixture.h"
 #include "support/ZipWriter.h"
 #include "tools/HostDocumentDecoder.h"
 

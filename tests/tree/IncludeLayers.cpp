@@ -1,4 +1,4 @@
-#include "tree/IncludeLayers.h"
+#include "IncludeLayers.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The tree keeps its layers one-way and its "Tested by" notes true; the
 // checks themselves are shown to fail on a small tree made to break them.
-#include "tree/IncludeLayers.h"
+#include "IncludeLayers.h"
 
 #include <gtest/gtest.h>
 
