@@ -6,8 +6,8 @@
 //
 //   numbers   mixed cells: shared strings, money, percent and date formats,
 //             a bold bordered style, booleans, some formulas, row heights
-//   styles    every cell its own cell format (of 500 fonts, 100 fills,
-//             4 borders and 10 number formats)
+//   styles    up to 200,000 cells each with a cell format of its own (of
+//             500 fonts, 100 fills, 4 borders and 10 number formats)
 //   texts     one long unique shared string a row, beside two numbers
 //   formulas  shared formulas down five columns, beside their inputs
 //
@@ -166,6 +166,10 @@ std::string Workbook(const std::string& sheetData) {
 // combined, as a heavily styled report is.
 std::string StyledWorkbook(int cells, std::string& sheetData) {
     constexpr int kFonts = 500, kFills = 100, kBorders = 4, kCodes = 10;
+    // Formats past this many are taken again by later cells: one list of a
+    // styles part holds at most 1,048,576 elements.
+    constexpr int kMaxFormats = 200000;
+    const int formats = std::min(cells, kMaxFormats);
     xftest::WorkbookFixture book;
     std::string& st = book.styles;
     st = "<numFmts count=\"" + std::to_string(kCodes) + "\">";
@@ -188,8 +192,8 @@ std::string StyledWorkbook(int cells, std::string& sheetData) {
         "<border><top style=\"medium\"/><bottom style=\"double\"/></border></borders>"
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
         "<cellXfs count=\"" +
-        std::to_string(cells) + "\">";
-    for (int i = 0; i < cells; ++i)
+        std::to_string(formats) + "\">";
+    for (int i = 0; i < formats; ++i)
         st += "<xf numFmtId=\"" + std::to_string(164 + i % kCodes) + "\" fontId=\"" +
               std::to_string(i % kFonts) + "\" fillId=\"" + std::to_string(i / kFonts % kFills) +
               "\" borderId=\"" + std::to_string(i / (kFonts * kFills) % kBorders) +
@@ -201,7 +205,7 @@ std::string StyledWorkbook(int cells, std::string& sheetData) {
         const std::string n = std::to_string(r);
         sheetData += "<row r=\"" + n + "\">";
         for (int c = 0; c < kColumns && i < cells; ++c, ++i)
-            sheetData += "<c r=\"" + ColumnName(c) + n + "\" s=\"" + std::to_string(i) + "\"><v>" +
+            sheetData += "<c r=\"" + ColumnName(c) + n + "\" s=\"" + std::to_string(i % formats) + "\"><v>" +
                          std::to_string(i % 9973) + "." + std::to_string(i % 100) + "</v></c>";
         sheetData += "</row>";
     }
@@ -210,7 +214,8 @@ std::string StyledWorkbook(int cells, std::string& sheetData) {
     return book.Build();
 }
 
-// A long unique text a row (about 200 letters) and two numbers beside it.
+// A long unique text a row (about 100 letters, so that 2M cells stay
+// within the host document's 65,535 text blocks) and two numbers beside it.
 std::string TextWorkbook(int cells, std::string& sheetData) {
     constexpr int kTextColumns = 3;
     xftest::WorkbookFixture book;
@@ -220,7 +225,7 @@ std::string TextWorkbook(int cells, std::string& sheetData) {
     const int rows = (cells + kTextColumns - 1) / kTextColumns;
     for (int r = 1, i = 0; r <= rows; ++r) {
         std::string text = "Entry " + std::to_string(r) + ":";
-        const int length = 150 + r % 100;
+        const int length = 80 + r % 50;
         for (int k = 0; k < length; ++k) {
             const int l = letter(rng);
             text += l == 26 ? ' ' : char('a' + l);
