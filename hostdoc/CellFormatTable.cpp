@@ -1,6 +1,8 @@
 #include "hostdoc/CellFormatTable.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "base/FilterResult.h"
@@ -58,20 +60,11 @@ CellInfo MakeEntry(const EntryKey& key, std::uint16_t defaultRowHeight) {
     return info;
 }
 
-// A row's cells as their neighbours see them, by column, between two empty
-// slots: so a neighbour beyond either end of the row, or of the block, is none.
+// A cell as its neighbours see it.
 struct NeighbourSlot {
     const CellInfo* info = nullptr;  // none without a format
     std::uint16_t mergeFlags = 0;
 };
-
-// The first slot stays empty as made.
-void FillSlots(const Row* row, NeighbourSlot* slots, std::size_t count) {
-    const std::size_t cells = row != nullptr ? row->cells.size() : 0;
-    for (std::size_t j = 0; j < cells; ++j)
-        slots[j + 1] = {ReferenceInfo(&row->cells[j]), row->cells[j].mergeFlags};
-    std::fill(slots + cells + 1, slots + count, NeighbourSlot{});
-}
 
 // The table's entries, each kept once: found by the last one, else by hash.
 class Entries {
@@ -102,6 +95,103 @@ private:
     std::uint16_t last_ = 0;
 };
 
+// The slots of the rows around the one whose keys are made: a row's cells
+// as their neighbours see them, by column, between two empty slots, so
+// that a neighbour beyond either end of the row is none. Three rows are at
+// hand, row r in buffer r % 3; a row beyond the block's edges is a row of
+// empty slots.
+class NeighbourRows {
+public:
+    NeighbourRows(const std::vector<std::shared_ptr<Row>>& rows, std::size_t width)
+        : rows_(rows), stride_(width + 2), slots_((kBuffers + 1) * stride_) {}
+
+    [[nodiscard]] const NeighbourSlot* Above(std::size_t r) { return r == 0 ? Empty() : Of(r - 1); }
+    [[nodiscard]] const NeighbourSlot* Here(std::size_t r) { return Of(r); }
+    [[nodiscard]] const NeighbourSlot* Below(std::size_t r) {
+        return r + 1 == rows_.size() ? Empty() : Of(r + 1);
+    }
+
+private:
+    static constexpr std::size_t kBuffers = 3;
+    static constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+
+    // The empty row after the buffers.
+    [[nodiscard]] const NeighbourSlot* Empty() const { return slots_.data() + kBuffers * stride_; }
+    // Row r's slots, filled when its buffer holds another row.
+    const NeighbourSlot* Of(std::size_t r) {
+        const std::size_t buffer = r % kBuffers;
+        NeighbourSlot* slots = slots_.data() + buffer * stride_;
+        if (held_[buffer] != r) {
+            const Row& row = *rows_[r];
+            slots[0] = NeighbourSlot{};
+            for (std::size_t j = 0; j < row.cells.size(); ++j)
+                slots[j + 1] = {ReferenceInfo(&row.cells[j]), row.cells[j].mergeFlags};
+            std::fill(slots + row.cells.size() + 1, slots + stride_, NeighbourSlot{});
+            held_[buffer] = r;
+        }
+        return slots;
+    }
+
+    const std::vector<std::shared_ptr<Row>>& rows_;
+    std::size_t stride_;
+    std::vector<NeighbourSlot> slots_;  // the buffers, then the empty row
+    std::size_t held_[kBuffers] = {kNoRow, kNoRow, kNoRow};
+};
+
+// Rows whose slots are equal: the same formats and merge flags (the formats
+// alone without merged cells in the block).
+bool SameSlots(const Row& a, const Row& b, bool merges) {
+    if (a.cells.size() != b.cells.size()) return false;
+    if (!merges)
+        return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                          [](const Cell& x, const Cell& y) { return x.format == y.format; });
+    return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), [](const Cell& x, const Cell& y) {
+        return x.format == y.format && x.mergeFlags == y.mergeFlags;
+    });
+}
+
+// A row like the row before, between rows like them both, with the same
+// height, has every key of the row before: it repeats its entries (bench/
+// ImportBench numbers: its rows repeat one another's formats).
+class RepeatedRows {
+public:
+    // Whether the next row repeats the row before; likeBelow: it is like
+    // the row after it.
+    bool Next(bool likeBelow, std::uint32_t customHeight) {
+        const bool repeats = aboveLikeItsAbove_ && likeAbove_ && likeBelow && customHeight == aboveHeight_;
+        aboveLikeItsAbove_ = likeAbove_;
+        likeAbove_ = likeBelow;
+        aboveHeight_ = customHeight;
+        return repeats;
+    }
+
+private:
+    bool likeAbove_ = false, aboveLikeItsAbove_ = false;
+    std::uint32_t aboveHeight_ = 0;
+};
+
+// The key of cell j of a row, from the slots of the rows around it.
+EntryKey KeyOf(const NeighbourSlot* above, const NeighbourSlot* here, const NeighbourSlot* below,
+               std::size_t j, std::uint32_t customHeight) {
+    EntryKey key;
+    key.own = here[j + 1].info;
+    key.above = above[j + 1].info;
+    key.below = below[j + 1].info;
+    key.left = here[j].info;
+    key.right = here[j + 2].info;
+    key.customHeight = customHeight;
+    key.mergeFlags = here[j + 1].mergeFlags;
+    key.belowMergeFlags = below[j + 1].mergeFlags;
+    return key;
+}
+
+// A column's cells mostly repeat the key of the cell above: its last key
+// and entry, by column (bench/ImportBench numbers).
+struct ColumnEntry {
+    EntryKey key;
+    std::uint16_t entry = 0;  // 0 none yet
+};
+
 }  // namespace
 
 void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
@@ -112,78 +202,33 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     index.Clear();
     Entries entries(table, index, GetSheetDefaults().defaultRowHeight);
     const auto& rows = block.rows;
-    std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, row->cells.size());
-    // A column's cells mostly repeat the key of the cell above: its last
-    // key and entry, by column.
-    struct ColumnEntry {
-        EntryKey key;
-        std::uint16_t entry = 0;  // 0 none yet
-    };
-    std::vector<ColumnEntry> byColumn(width);
-    // The slots of the rows around the one whose keys are made, row r in
-    // buffer r % 3; rows beyond the block's edges have only empty slots.
-    // Four rows of slots in one list: three buffers, then the empty row.
-    const std::size_t stride = width + 2;
-    std::vector<NeighbourSlot> slots(4 * stride);
-    std::size_t filled[3] = {0, 0, 0};  // the row each buffer holds, plus one; 0 none
-    auto slotsOf = [&](std::size_t r) -> const NeighbourSlot* {
-        if (r >= rows.size()) return slots.data() + 3 * stride;  // before the first row too: r wrapped
-        NeighbourSlot* buffer = slots.data() + (r % 3) * stride;
-        if (filled[r % 3] != r + 1) {
-            FillSlots(rows[r].get(), buffer, stride);
-            filled[r % 3] = r + 1;
-        }
-        return buffer;
-    };
-    // Rows whose slots are equal: the same formats and merge flags (the
-    // formats alone without merged cells, as counted when the block was cut).
-    std::size_t cellCount = 0;
-    for (const auto& row : rows) cellCount += row->cells.size();
+    std::size_t width = 0, cellCount = 0;
+    for (const auto& row : rows) {
+        width = std::max(width, row->cells.size());
+        cellCount += row->cells.size();
+    }
+    // Without merged cells, as counted when the block was cut, rows compare by their formats.
     const bool merges = block.counts.cells != cellCount || block.counts.mergeFlags != 0;
-    auto sameSlots = [merges](const Row& a, const Row& b) {
-        if (a.cells.size() != b.cells.size()) return false;
-        if (!merges)
-            return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
-                              [](const Cell& x, const Cell& y) { return x.format == y.format; });
-        return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), [](const Cell& x, const Cell& y) {
-            return x.format == y.format && x.mergeFlags == y.mergeFlags;
-        });
-    };
-    // A row like the row before, between rows like them both, with the
-    // same height, has every key of the row before: it repeats its entries.
-    bool likeAbove = false, aboveLikeItsAbove = false;
-    std::uint32_t aboveCustomHeight = 0;
+    std::vector<ColumnEntry> byColumn(width);
+    NeighbourRows neighbours(rows, width);
+    RepeatedRows repeated;
     LayOutCellRecords(block);
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
-        const Row* next = i + 1 < rows.size() ? rows[i + 1].get() : nullptr;
-        const std::uint32_t customHeight = row.customHeight ? row.height : 0;
         const std::size_t cells = row.cells.size();
-        const bool likeBelow = next != nullptr && sameSlots(row, *next);
-        const bool repeats = aboveLikeItsAbove && likeAbove && likeBelow && customHeight == aboveCustomHeight;
-        aboveLikeItsAbove = likeAbove;
-        likeAbove = likeBelow;  // for the next row
-        aboveCustomHeight = customHeight;
-        if (repeats) {
+        const std::uint32_t customHeight = row.customHeight ? row.height : 0;
+        const bool likeBelow = i + 1 < rows.size() && SameSlots(row, *rows[i + 1], merges);
+        if (repeated.Next(likeBelow, customHeight)) {
             for (std::size_t j = 0; j < cells; ++j, ++record)
                 record->formatIndex = (record - cells)->formatIndex;
             continue;
         }
-        const NeighbourSlot* above = slotsOf(i - 1);
-        const NeighbourSlot* here = slotsOf(i);
-        const NeighbourSlot* below = slotsOf(i + 1);
+        const NeighbourSlot* above = neighbours.Above(i);
+        const NeighbourSlot* here = neighbours.Here(i);
+        const NeighbourSlot* below = neighbours.Below(i);
         for (std::size_t j = 0; j < cells; ++j, ++record) {
-            EntryKey key;
-            key.own = here[j + 1].info;
-            key.above = above[j + 1].info;
-            key.below = below[j + 1].info;
-            key.left = here[j].info;
-            key.right = here[j + 2].info;
-            key.customHeight = customHeight;
-            key.mergeFlags = here[j + 1].mergeFlags;
-            key.belowMergeFlags = below[j + 1].mergeFlags;
+            const EntryKey key = KeyOf(above, here, below, j, customHeight);
             ColumnEntry& column = byColumn[j];
             if (column.entry == 0 || !(column.key == key)) column = {key, entries.Find(key)};
             record->formatIndex = column.entry;

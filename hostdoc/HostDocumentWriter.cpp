@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "base/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
@@ -24,27 +25,32 @@ std::uint16_t CheckedU16(std::uint64_t value) {
     return static_cast<std::uint16_t>(value);
 }
 
-// Little-endian writes into one record's bytes, taken from a SpanWriter
-// whole: the record's size was checked once, so its fields need no check.
+// The records are written as they lie in memory: the host's format is
+// little-endian, as this target is, and the records copied whole are
+// trivially copyable, laid out field by field as the host's are.
+static_assert(std::endian::native == std::endian::little);
+static_assert(std::is_trivially_copyable_v<CellRecord> && std::is_trivially_copyable_v<CellInfo> &&
+              std::is_trivially_copyable_v<QVFontBlock> && std::is_trivially_copyable_v<QVLogFont> &&
+              std::is_trivially_copyable_v<PgBlock> && std::is_trivially_copyable_v<BigPar>);
+
+// Writes into one record's bytes, taken from a SpanWriter whole: the
+// record's size was checked once, so its fields need no check.
 class RecordWriter {
 public:
     explicit RecordWriter(std::uint8_t* at) : at_(at) {}
     void U8(std::uint8_t v) { *at_++ = v; }
-    void U16(std::uint16_t v) { Little(v); }
-    void U32(std::uint32_t v) { Little(v); }
+    void U16(std::uint16_t v) { Value(v); }
+    void U32(std::uint32_t v) { Value(v); }
     void Text(std::u16string_view text) {
-        if constexpr (std::endian::native == std::endian::little) {
-            if (!text.empty()) std::memcpy(at_, text.data(), 2 * text.size());
-            at_ += 2 * text.size();
-        } else {
-            for (char16_t c : text) U16(c);
-        }
+        if (!text.empty()) std::memcpy(at_, text.data(), 2 * text.size());
+        at_ += 2 * text.size();
     }
     // Text, most often a few units: up to 16 of them in two overlapping
-    // moves of the same width, without a call.
+    // moves of the same width, without a call (bench/ImportBench numbers:
+    // its cell texts are a few units each).
     void ShortText(std::u16string_view text) {
         const std::size_t n = 2 * text.size();
-        if (std::endian::native != std::endian::little || n > 32) return Text(text);
+        if (n > 32) return Text(text);
         const auto* from = reinterpret_cast<const std::uint8_t*>(text.data());
         if (n >= 16) {
             Move<16>(at_, from);
@@ -71,19 +77,15 @@ private:
         std::memcpy(to, bytes, N);
     }
     template <class Unsigned>
-    void Little(Unsigned v) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(at_, &v, sizeof v);
-        } else {
-            for (std::size_t k = 0; k < sizeof v; ++k) at_[k] = std::uint8_t(v >> (8 * k));
-        }
+    void Value(Unsigned v) {
+        std::memcpy(at_, &v, sizeof v);
         at_ += sizeof v;
     }
 
     std::uint8_t* at_;
 };
 
-// Little-endian writes into a locked span of the output; every write is
+// Writes into a locked span of the output; every write is
 // checked against the span so a miscount can never run past it.
 class SpanWriter {
 public:
@@ -327,31 +329,14 @@ void CopyRecords(std::uint8_t* at, const std::vector<T>& items, std::size_t reco
 }
 
 // A run's fields up to its background lie in memory as record A has them.
-constexpr bool kRunIsRecordA =
-    std::endian::native == std::endian::little && offsetof(QVFontBlock, start) == 2 &&
-    offsetof(QVFontBlock, length) == 4 && offsetof(QVFontBlock, reserved0) == 6 &&
-    offsetof(QVFontBlock, textColor) == 8 && offsetof(QVFontBlock, fieldId) == 12 &&
-    offsetof(QVFontBlock, fieldFlags) == 14 && offsetof(QVFontBlock, inField) == 15 &&
-    offsetof(QVFontBlock, background) == 16 && sizeof(QVFontBlock::background) == 4;
+static_assert(offsetof(QVFontBlock, start) == 2 && offsetof(QVFontBlock, length) == 4 &&
+              offsetof(QVFontBlock, reserved0) == 6 && offsetof(QVFontBlock, textColor) == 8 &&
+              offsetof(QVFontBlock, fieldId) == 12 && offsetof(QVFontBlock, fieldFlags) == 14 &&
+              offsetof(QVFontBlock, inField) == 15 && offsetof(QVFontBlock, background) == 16 &&
+              sizeof(QVFontBlock::background) == 4);
 
 void WriteFontBlockRecordsA(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
-    std::uint8_t* at = span.Take(kFontBlockRecordSizeA * runs.size());
-    if constexpr (kRunIsRecordA) {
-        CopyRecords(at, runs, kFontBlockRecordSizeA);
-        return;
-    }
-    RecordWriter out(at);
-    for (const QVFontBlock& run : runs) {
-        out.U16(run.font);
-        out.U16(run.start);
-        out.U16(run.length);
-        out.U16(run.reserved0);
-        out.U32(run.textColor);
-        out.U16(run.fieldId);
-        out.U8(run.fieldFlags);
-        out.U8(run.inField);
-        out.U32(run.background);
-    }
+    CopyRecords(span.Take(kFontBlockRecordSizeA * runs.size()), runs, kFontBlockRecordSizeA);
 }
 
 // The font's metrics; its colour and vertical position go with the runs.
@@ -363,21 +348,11 @@ void WriteFontRecordsA(SpanWriter& out, const std::vector<QVLogFont>& fonts) {
 }
 
 // A paragraph's format and positions lie in memory as record A has them.
-constexpr bool kParagraphIsRecordA = std::endian::native == std::endian::little &&
-                                     offsetof(PgBlock, first) == 2 && offsetof(PgBlock, last) == 4;
+static_assert(offsetof(PgBlock, first) == 2 && offsetof(PgBlock, last) == 4);
 
 void WriteParagraphBlockRecordsA(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
-    std::uint8_t* at = span.Take(kParagraphBlockRecordSizeA * paragraphs.size());
-    if constexpr (kParagraphIsRecordA) {
-        CopyRecords(at, paragraphs, kParagraphBlockRecordSizeA);
-        return;
-    }
-    RecordWriter out(at);
-    for (const PgBlock& paragraph : paragraphs) {
-        out.U16(paragraph.format);
-        out.U16(paragraph.first);
-        out.U16(paragraph.last);
-    }
+    CopyRecords(span.Take(kParagraphBlockRecordSizeA * paragraphs.size()), paragraphs,
+                kParagraphBlockRecordSizeA);
 }
 
 void WriteParagraphFormatRecordsA(SpanWriter& out, const std::vector<BigPar>& formats) {

@@ -475,8 +475,7 @@ QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
 
 // The text field of the cell's hyperlink: its id, 0 when it has none.
 std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
-    // Most cells have no extras: no call to find them.
-    const CellExtra* extra = cell.extra != 0 ? FindCellExtra(*block.document, cell) : nullptr;
+    const CellExtra* extra = FindCellExtra(*block.document, cell);
     if (extra == nullptr || extra->hyperlinkColumn < 0 || extra->hyperlinkRow < 0 ||
         extra->hyperlinkTarget.empty())
         return 0;
@@ -632,14 +631,9 @@ bool IsNumericCellType(std::int8_t type) {
         plain->numberFormatString = record.numberFormatString;
         plain->paragraphFormat = block.paragraphBlocks.back().format;
         plain->run = block.fontBlocks.back();
-        plain->numeric = record.numeric;
         ++block.plainCellStyleCount;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A cell without runs of its own or a field gets all but its formula from
 // its format and type: a cell like it earlier in the block found it already.
@@ -655,10 +649,6 @@ namespace {
     PushParagraphBlock(block, plain.paragraphFormat, NextParagraphStart(block));
 }
 
-}  // namespace
-
-namespace {
-
 // The string of a cell's formula: one added lately, compared in full, or
 // found as any other.
 std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
@@ -670,21 +660,26 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
     return index;
 }
 
-}  // namespace
-
-void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position) {
+// A visible cell's record, runs, text and paragraph: the one path of every
+// cell. Inlined, so that a plain cell like an earlier one costs no call
+// (bench/ImportBench numbers: its columns repeat a few formats).
+[[gnu::always_inline]] inline void BuildCell(TextBlock& block, const Cell& cell, CellRecord& record,
+                                             std::uint16_t& position) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
-    const std::uint16_t fieldId = AddHyperlinkField(block, cell);
     record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
+    // Most cells have no extras: no call to find them.
+    const std::uint16_t fieldId = cell.extra != 0 ? AddHyperlinkField(block, cell) : 0;
     if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
     TextBlock::PlainCellStyle* plain =
         fieldId == 0 && cell.runs.empty() ? block.PlainCellStyleSlot(cell) : nullptr;
-    if (plain == nullptr || plain->paragraphFormat == 0) {
-        BuildCellInFull(block, cell, record, position, fieldId, plain);
+    if (plain != nullptr && plain->paragraphFormat != 0) {
+        AddPlainCell(block, cell, record, position, *plain);
         return;
     }
-    AddPlainCell(block, cell, record, position, *plain);
+    BuildCellInFull(block, cell, record, position, fieldId, plain);
 }
+
+}  // namespace
 
 void BuildParagraphs(TextBlock& block) {
     // Reserved once as counted when the block was cut, so appending never
@@ -704,17 +699,7 @@ void BuildParagraphs(TextBlock& block) {
                 record.lastChar = static_cast<std::uint16_t>(position - 1);
                 continue;
             }
-            // Most cells are plain and like one before: no call for them.
-            if (cell.extra == 0 && !cell.hasFormula && cell.runs.empty()) {
-                if (const TextBlock::PlainCellStyle* plain = block.PlainCellStyleSlot(cell);
-                    plain != nullptr && plain->paragraphFormat != 0) {
-                    record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
-                    record.numeric = plain->numeric;
-                    AddPlainCell(block, cell, record, position, *plain);
-                    continue;
-                }
-            }
-            BuildCellParagraph(block, cell, record, position);
+            BuildCell(block, cell, record, position);
         }
     PgBlock closing;
     if (block.paragraphBlocks.empty()) {

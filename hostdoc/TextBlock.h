@@ -227,7 +227,6 @@ public:
         const CellFormat* format = nullptr;
         QVFontBlock run;  // a run like the cell's, but for start and length
         std::int8_t type = 0;
-        std::uint8_t numeric = 0;  // the record's numeric flag
         std::uint16_t numberFormatString = 0;
         std::uint16_t paragraphFormat = 0;  // 0: empty slot
     };
@@ -314,7 +313,6 @@ struct BlockCut {
 // string indices and numeric flag (the records laid out first). Throws 3
 // when a list would pass kMaxBlockEntries.
 void BuildParagraphs(TextBlock& block);
-void BuildCellParagraph(TextBlock& block, const Cell& cell, CellRecord& record, std::uint16_t& position);
 // firstRun: index of the cell's first font block (the right-to-left check
 // looks only at the cell's own runs).
 void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun);
