@@ -623,7 +623,6 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
     std::uint64_t size = kHostHeaderSize;
     // One block written again and again: its lists keep their room.
     TextBlock block({}, document);
-    block.ShareLookups();
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         if (i != 0) block.Restart();
         block.rows.assign(std::make_move_iterator(document.rows.begin() + std::ptrdiff_t(cuts[i].first)),

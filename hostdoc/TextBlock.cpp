@@ -37,7 +37,8 @@ std::uint64_t HashBytes(const void* data, std::size_t size) {
     return h;
 }
 
-void EntryIndex::Insert(std::uint64_t hash, std::uint16_t index) {
+template <class Index>
+void HashIndex<Index>::Insert(std::uint64_t hash, Index index) {
     if (2 * (count_ + 1) > slots_.size()) {
         std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
         old.swap(slots_);
@@ -57,10 +58,14 @@ void EntryIndex::Insert(std::uint64_t hash, std::uint16_t index) {
 }
 
 // The room grew with the entries, so emptying costs what filling did.
-void EntryIndex::Clear() {
+template <class Index>
+void HashIndex<Index>::Clear() {
     if (count_ != 0) std::fill(slots_.begin(), slots_.end(), Slot{});
     count_ = 0;
 }
+
+template class HashIndex<std::uint16_t>;
+template class HashIndex<std::uint32_t>;
 
 }  // namespace Vexlor
 
@@ -137,6 +142,36 @@ BlockCounts& BlockCounts::operator+=(const BlockCounts& other) {
     codeUnits += other.codeUnits;
     mergeFlags |= other.mergeFlags;
     return *this;
+}
+
+const DocumentLookups::HostFormat& DocumentLookups::HostFormatOf(std::u16string_view code) {
+    const std::uint64_t codeHash = HashText(code);
+    if (const std::uint32_t found =
+            hostFormatIndex.Find(codeHash, [&](std::uint32_t i) { return hostFormats[i - 1].code == code; }))
+        return hostFormats[found - 1];
+    HostFormat host;
+    host.code = code;
+    host.text = HostNumberFormat(code);
+    host.hash = HashText(host.text);
+    hostFormats.push_back(std::move(host));
+    hostFormatIndex.Insert(codeHash, static_cast<std::uint32_t>(hostFormats.size()));
+    return hostFormats.back();
+}
+
+const DocumentLookups::MadeParagraph& DocumentLookups::ParagraphOf(const QVParagraph& paragraph) {
+    const std::uint64_t key = HashBytes(&paragraph, sizeof paragraph);
+    if (const std::uint32_t found = paragraphIndex.Find(
+            key, [&](std::uint32_t i) { return SameBytes(paragraphs[i - 1].paragraph, paragraph); }))
+        return paragraphs[found - 1];
+    MadeParagraph made;
+    made.paragraph = paragraph;
+    made.format = ParagraphTemplate();
+    made.format.paragraph = paragraph;
+    FillTabStops(made.format.paragraph);
+    made.hash = HashBytes(&made.format, sizeof made.format);
+    paragraphs.push_back(made);
+    paragraphIndex.Insert(key, static_cast<std::uint32_t>(paragraphs.size()));
+    return paragraphs.back();
 }
 
 TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument& doc)
@@ -306,12 +341,6 @@ std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
     return cuts;
 }
 
-void TextBlock::ShareLookups() {
-    hostFormats = std::make_shared<std::unordered_map<const CellFormat*, HostFormat>>();
-    madeParagraphs = std::make_shared<std::unordered_map<ParagraphKey, MadeParagraph, ParagraphKeyHash>>();
-    impliedRuns = std::make_shared<std::unordered_map<const CellFormat*, QVFontBlock>>();
-}
-
 void TextBlock::Restart() {
     Clear();
     rows.clear();
@@ -327,13 +356,6 @@ std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document
     for (const BlockCut& cut : cuts) {
         blocks.push_back(std::make_shared<TextBlock>(std::vector<std::shared_ptr<Row>>(), document));
         TextBlock& block = *blocks.back();
-        if (blocks.size() == 1) {
-            block.ShareLookups();
-        } else {
-            block.hostFormats = blocks.front()->hostFormats;
-            block.madeParagraphs = blocks.front()->madeParagraphs;
-            block.impliedRuns = blocks.front()->impliedRuns;
-        }
         block.rows.reserve(cut.end - cut.first);
         block.counts = cut.counts;
     }
@@ -462,17 +484,6 @@ void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun) {
 
 namespace {
 
-// The one run of a cell without runs of its own: found once per cell
-// format for the whole document.
-QVFontBlock BlockImpliedRun(TextBlock& block, const Cell& cell) {
-    if (!block.impliedRuns) return ImpliedRun(*block.document, cell);
-    auto [it, added] = block.impliedRuns->try_emplace(cell.format);
-    if (added) it->second = ImpliedRun(*block.document, cell);
-    QVFontBlock run = it->second;
-    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF));
-    return run;
-}
-
 // The text field of the cell's hyperlink: its id, 0 when it has none.
 std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
     const CellExtra* extra = FindCellExtra(*block.document, cell);
@@ -495,17 +506,8 @@ std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     // Neighbouring cells mostly share a few formats: their strings are known.
     for (const auto& recent : block.recentNumberFormats)
         if (recent.first == cell.format) return recent.second;
-    std::uint16_t index = 0;
-    if (block.hostFormats) {
-        auto [it, added] = block.hostFormats->try_emplace(cell.format);
-        if (added) {
-            it->second.text = HostNumberFormat(cell.format->numberFormat->code);
-            it->second.hash = HashText(it->second.text);
-        }
-        index = AddHashedString(block, it->second.text, it->second.hash);
-    } else {
-        index = AddUniqueString(block, HostNumberFormat(cell.format->numberFormat->code));
-    }
+    const DocumentLookups::HostFormat& host = block.lookups.HostFormatOf(cell.format->numberFormat->code);
+    const std::uint16_t index = AddHashedString(block, host.text, host.hash);
     block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, index};
     block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
     return index;
@@ -519,7 +521,7 @@ void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std:
     const QVFontBlock* runs = cell.runs.data();
     std::size_t runCount = cell.runs.size();
     if (runCount == 0) {
-        implied = BlockImpliedRun(block, cell);
+        implied = ImpliedRun(*block.document, cell);
         runs = &implied;
         runCount = 1;
     }
@@ -576,30 +578,15 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
         }
     // The flags hold the right-to-left bit as the paragraph gets it, so the
     // format made for them holds for every cell that gets them.
-    auto make = [&] {
-        BigPar format = ParagraphTemplate();
-        if (base != nullptr) format.paragraph = *base;
-        format.paragraph.flags = flags;
-        FillTabStops(format.paragraph);
-        return format;
-    };
-    if (block.madeParagraphs) {
-        auto [it, added] = block.madeParagraphs->try_emplace(TextBlock::ParagraphKey{cell.format, flags});
-        if (added) {
-            it->second.format = make();
-            it->second.hash = HashBytes(&it->second.format, sizeof(BigPar));
-        }
-        const BigPar& format = it->second.format;
-        const std::uint16_t index =
-            block.lastParagraphFormat != 0 &&
-                    SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format)
-                ? block.lastParagraphFormat
-                : AddHashedParagraphFormat(block, format, it->second.hash);
-        PushParagraphBlock(block, index, first);
-    } else {
-        BigPar format = make();
-        PushParagraphBlock(block, AddParagraphFormat(block, format), first);
-    }
+    QVParagraph paragraph = base != nullptr ? *base : QVParagraph{};
+    paragraph.flags = flags;
+    const DocumentLookups::MadeParagraph& made = block.lookups.ParagraphOf(paragraph);
+    const std::uint16_t index =
+        block.lastParagraphFormat != 0 &&
+                SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], made.format)
+            ? block.lastParagraphFormat
+            : AddHashedParagraphFormat(block, made.format, made.hash);
+    PushParagraphBlock(block, index, first);
     auto& slot = block.recentParagraphFormats[block.nextRecentParagraphFormat];
     block.nextRecentParagraphFormat =
         (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,12 +30,13 @@ namespace Vexlor {
 // The 1-based indexes of a list's entries by a hash of each, open-addressed
 // (the entries themselves are compared in full). It doubles past half
 // full, so a probe always ends; emptied, it keeps its room for the next
-// list.
-class EntryIndex {
+// list. Index: the unsigned type of the indexes.
+template <class Index>
+class HashIndex {
 public:
     // The index of the entry with the hash that equal accepts; 0 none.
     template <class Equal>
-    [[nodiscard]] std::uint16_t Find(std::uint64_t hash, Equal equal) const {
+    [[nodiscard]] Index Find(std::uint64_t hash, Equal equal) const {
         if (slots_.empty()) return 0;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
@@ -45,14 +45,14 @@ public:
             if (slot.hash == hash && equal(slot.index)) return slot.index;
         }
     }
-    void Insert(std::uint64_t hash, std::uint16_t index);
+    void Insert(std::uint64_t hash, Index index);
     void Clear();
     [[nodiscard]] std::size_t size() const { return count_; }
 
 private:
     struct Slot {
         std::uint64_t hash = 0;
-        std::uint16_t index = 0;  // 0: empty
+        Index index = 0;  // 0: empty
     };
     // Hashes of neighbouring records differ in their high bits as well.
     [[nodiscard]] static std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
@@ -61,6 +61,9 @@ private:
     std::vector<Slot> slots_;  // none or a power of two
     std::size_t count_ = 0;
 };
+
+// A block's lists have 16-bit indexes.
+using EntryIndex = HashIndex<std::uint16_t>;
 
 }  // namespace Vexlor
 
@@ -156,6 +159,36 @@ struct BlockString {
     std::uint32_t size = 0;
 };
 
+// What the cells of one document get from their formats, kept by value:
+// a sheet may give every cell a format of its own, and many formats lead
+// to the same few codes and paragraphs. Each table holds one entry per
+// distinct value its document has, found by a hash of it and compared in
+// full; none keeps a cell format's address.
+struct DocumentLookups {
+    // The host's string of a number-format code, which only the code decides.
+    struct HostFormat {
+        std::u16string code;
+        std::u16string text;
+        std::uint64_t hash = 0;  // HashText of text
+    };
+    std::vector<HostFormat> hostFormats;
+    HashIndex<std::uint32_t> hostFormatIndex;  // by HashText of the code
+    // The paragraph format of a cell without runs of its own, which only
+    // its paragraph record with the flags it gets decides.
+    struct MadeParagraph {
+        QVParagraph paragraph;  // the format's record, its flags as the cell gets them
+        BigPar format;
+        std::uint64_t hash = 0;  // HashBytes of format
+    };
+    std::vector<MadeParagraph> paragraphs;
+    HashIndex<std::uint32_t> paragraphIndex;  // by HashBytes of paragraph
+
+    // The host string of code (non-empty), converted the first time.
+    const HostFormat& HostFormatOf(std::u16string_view code);
+    // The paragraph format made of paragraph (its flags set).
+    const MadeParagraph& ParagraphOf(const QVParagraph& paragraph);
+};
+
 class TextBlock {
 public:
     // Adds the sheet's default face as string 1.
@@ -185,15 +218,12 @@ public:
     // records go; the other lists keep their room for the next rows).
     void Clear();
     // Empties the block for the next rows of its document, as made (the
-    // default face string 1) but for the room of its lists and the
-    // lookups it shares.
+    // default face string 1) but for the room of its lists and its
+    // document's lookups.
     void Restart();
-    // Makes the lookups the blocks of one document share (hostFormats and
-    // those after it).
-    void ShareLookups();
 
-    // Lookups behind the deduplication: a hash of the record bytes or of
-    // the text to the 1-based indexes of the entries.
+    // Lookups behind the block's deduplication: a hash of the record
+    // bytes or of the text to the 1-based indexes of the entries.
     EntryIndex fontIndex;
     EntryIndex paragraphIndex;
     EntryIndex stringIndex;
@@ -248,34 +278,9 @@ public:
             if (slot.format == cell.format && slot.type == cell.type) return &slot;
         }
     }
-    // Host number-format strings by cell format, shared by the blocks of
-    // one document so each code is converted (and hashed) once.
-    struct HostFormat {
-        std::u16string text;
-        std::uint64_t hash = 0;  // HashText of text
-    };
-    std::shared_ptr<std::unordered_map<const CellFormat*, HostFormat>> hostFormats;
-    // The paragraph formats of cells without runs of their own, by what
-    // decides them (the cell format and the flags it gets), worked out in
-    // full with the hash of their bytes; shared the same way.
-    struct ParagraphKey {
-        const CellFormat* cellFormat = nullptr;
-        std::uint16_t flags = 0;
-        bool operator==(const ParagraphKey&) const = default;
-    };
-    struct ParagraphKeyHash {
-        std::size_t operator()(const ParagraphKey& key) const {
-            return std::size_t((reinterpret_cast<std::uintptr_t>(key.cellFormat) ^ key.flags) *
-                               0x9E3779B97F4A7C15ull);
-        }
-    };
-    struct MadeParagraph {
-        BigPar format;
-        std::uint64_t hash = 0;  // HashBytes of format
-    };
-    std::shared_ptr<std::unordered_map<ParagraphKey, MadeParagraph, ParagraphKeyHash>> madeParagraphs;
-    // The implied runs by cell format, shared the same way.
-    std::shared_ptr<std::unordered_map<const CellFormat*, QVFontBlock>> impliedRuns;
+    // What the blocks of one document work out alike, found by value, so
+    // that each is worked out once however many cell formats lead to it.
+    DocumentLookups lookups;
 };
 
 // The 14 default tab stops, every 1134 twips.
