@@ -285,6 +285,41 @@ TEST(TextBlock, ManyFormatsInOneBlockKeepTheirOwn) {
     }
 }
 
+// A format of its own for every cell, the formats alike in value: cells
+// whose formats have the same code share its string, cells whose formats
+// have the same paragraph record share its paragraph format, and each cell
+// still gets what its own format's values give it.
+TEST(TextBlock, FormatsAlikeInValueShareTheirStringsAndParagraphs) {
+    constexpr std::size_t kFormats = 120;  // more than any block keeps at hand by address
+    const std::u16string codes[] = {u"0.00", u"#,##0", u"0.0%"};
+    const std::uint16_t indents[] = {0, 300, 600, 900};
+    const HorizontalAlignment alignments[] = {HorizontalAlignment::Right, HorizontalAlignment::Center};
+    const std::uint16_t bits[] = {kAlignRight, kAlignCenter};
+    std::vector<CellFormat> formats(kFormats);
+    for (std::size_t k = 0; k < kFormats; ++k) {
+        formats[k].numberFormat = NumberFormatEntry{std::int32_t(164 + k % 3), codes[k % 3]};
+        formats[k].paragraph->indent = indents[k % 4];
+        formats[k].horizontal = alignments[k / 4 % 2];
+    }
+    GridBuilder grid;
+    for (std::size_t k = 0; k < kFormats; ++k)
+        grid.Put(std::int32_t(k % 10), std::int32_t(k / 10), u"1", CellTypeNumber).format = &formats[k];
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 1u);
+    const auto& block = result.document.blocks[0];
+    ASSERT_EQ(block.cells.size(), kFormats);
+    EXPECT_EQ(block.strings.size(), 1 + std::size(codes));  // the default face and one string a code
+    EXPECT_EQ(block.paragraphFormats.size(), std::size(indents) * std::size(alignments));
+    for (std::size_t k = 0; k < kFormats; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(block.strings.at(block.cells[k].numberFormat - 1), HostNumberFormat(codes[k % 3]));
+        const auto& paragraph = block.paragraphFormats.at(block.paragraphs.at(k).format - 1);
+        EXPECT_EQ(paragraph.indent, indents[k % 4]);
+        EXPECT_EQ(paragraph.flags & kAlignMask, bits[k / 4 % 2]);
+    }
+}
+
 // Rows are placed like the row before only when their merge flags match.
 TEST(TextBlock, AMergedRowAmongPlainRowsSpansItsRange) {
     GridBuilder grid;
