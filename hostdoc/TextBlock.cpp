@@ -198,10 +198,6 @@ void TextBlock::Clear() {
     cellFormatIndex.Clear();
     lastFont = lastParagraphFormat = 0;
     blockFontOfDocumentFont.clear();
-    recentParagraphFormats = {};
-    nextRecentParagraphFormat = 0;
-    recentNumberFormats = {};
-    nextRecentNumberFormat = 0;
     recentFormulas = {};
     nextRecentFormula = 0;
     plainCellStyles.clear();
@@ -503,14 +499,8 @@ std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
 std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
         return 0;
-    // Neighbouring cells mostly share a few formats: their strings are known.
-    for (const auto& recent : block.recentNumberFormats)
-        if (recent.first == cell.format) return recent.second;
     const DocumentLookups::HostFormat& host = block.lookups.HostFormatOf(cell.format->numberFormat->code);
-    const std::uint16_t index = AddHashedString(block, host.text, host.hash);
-    block.recentNumberFormats[block.nextRecentNumberFormat] = {cell.format, index};
-    block.nextRecentNumberFormat = (block.nextRecentNumberFormat + 1) % block.recentNumberFormats.size();
-    return index;
+    return AddHashedString(block, host.text, host.hash);
 }
 
 // The cell's runs (its own, else the implied one) in block fonts, placed
@@ -561,25 +551,16 @@ void AppendCellText(TextBlock& block, const Cell& cell, CellRecord& record, std:
 
 // The cell's paragraph; its runs start at firstRun.
 void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) {
-    // The paragraph format follows from the cell format and the flags it
-    // gets here, so cells like a recent one reuse its format.
-    const QVParagraph* base =
-        cell.format != nullptr && cell.format->paragraph ? cell.format->paragraph.get() : nullptr;
-    constexpr std::uint16_t kTemplateFlags = QVParagraph{}.flags;
-    std::uint16_t flags = base != nullptr ? base->flags : kTemplateFlags;
-    flags = static_cast<std::uint16_t>((flags & ~kAlignMask) | AlignmentBits(cell));
+    // The paragraph format follows from the format's paragraph record and
+    // the flags the cell gets here: alignment, and the right-to-left bit as
+    // the paragraph gets it, so the format made for them holds for every
+    // cell that gets them.
+    QVParagraph paragraph =
+        cell.format != nullptr && cell.format->paragraph ? *cell.format->paragraph : QVParagraph{};
+    paragraph.flags = static_cast<std::uint16_t>((paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
     const std::uint16_t first = NextParagraphStart(block);
-    if (!(flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first)) flags |= kRightToLeft;
-    for (const auto& recent : block.recentParagraphFormats)
-        if (recent.index != 0 && recent.cellFormat == cell.format && recent.flags == flags) {
-            block.lastParagraphFormat = recent.index;
-            PushParagraphBlock(block, recent.index, first);
-            return;
-        }
-    // The flags hold the right-to-left bit as the paragraph gets it, so the
-    // format made for them holds for every cell that gets them.
-    QVParagraph paragraph = base != nullptr ? *base : QVParagraph{};
-    paragraph.flags = flags;
+    if (!(paragraph.flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first))
+        paragraph.flags |= kRightToLeft;
     const DocumentLookups::MadeParagraph& made = block.lookups.ParagraphOf(paragraph);
     const std::uint16_t index =
         block.lastParagraphFormat != 0 &&
@@ -587,10 +568,6 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
             ? block.lastParagraphFormat
             : AddHashedParagraphFormat(block, made.format, made.hash);
     PushParagraphBlock(block, index, first);
-    auto& slot = block.recentParagraphFormats[block.nextRecentParagraphFormat];
-    block.nextRecentParagraphFormat =
-        (block.nextRecentParagraphFormat + 1) % block.recentParagraphFormats.size();
-    slot = {cell.format, flags, block.paragraphBlocks.back().format};
 }
 
 // The host reads these cell types as numbers.

@@ -233,21 +233,9 @@ public:
     // The block font of each document font (by its 1-based index; 0 not
     // yet used in this block): equal fonts have equal indexes.
     std::vector<std::uint16_t> blockFontOfDocumentFont;
-    // The paragraph formats made last, by what decides them: the cell
-    // format and the paragraph flags (alignment and direction) it gets.
-    struct RecentParagraphFormat {
-        const CellFormat* cellFormat = nullptr;
-        std::uint16_t flags = 0;
-        std::uint16_t index = 0;  // 0: empty slot
-    };
-    std::array<RecentParagraphFormat, 8> recentParagraphFormats{};
-    std::size_t nextRecentParagraphFormat = 0;
     // The formula strings added last: a column's formulas mostly read alike.
     std::array<std::uint16_t, 4> recentFormulas{};
     std::size_t nextRecentFormula = 0;
-    // The number-format strings of the cell formats seen last.
-    std::array<std::pair<const CellFormat*, std::uint16_t>, 4> recentNumberFormats{};
-    std::size_t nextRecentNumberFormat = 0;
     // What a cell without runs of its own or a field gets from its format
     // and type, which alone decide it: the pairs seen in this block with
     // their results, in a table open-addressed by a hash of the pair. Past
