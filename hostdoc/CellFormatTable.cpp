@@ -75,7 +75,8 @@ public:
     // The 1-based index of the key's entry, added when new.
     std::uint16_t Find(const EntryKey& key) {
         const CellInfo info = MakeEntry(key, defaultRowHeight_);
-        // Neighbouring cells mostly share their format.
+        // Neighbouring cells mostly share their entry (bench/ImportBench
+        // styles: cells of formats of their own, alike in fill and border).
         if (last_ != 0 && SameBytes(table_[last_ - 1], info)) return last_;
         const std::uint64_t hash = HashBytes(&info, sizeof info);
         if (const std::uint16_t found =

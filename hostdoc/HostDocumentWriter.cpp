@@ -500,6 +500,7 @@ HGLOBAL HostBuffer::Release() {
 }
 
 void HostBuffer::PrepareThrough(std::uint8_t* data, std::uint64_t end) {
+    // bench/ImportBench --process: the output is most of what is written.
     constexpr std::uint64_t kStretch = std::uint64_t(512) << 10;  // stays in the cache until written
     if (end <= prepared_ || prepared_ >= size_) return;
     const std::uint64_t through = std::min(size_, std::max(end, prepared_ + kStretch));

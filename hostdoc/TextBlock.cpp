@@ -196,7 +196,6 @@ void TextBlock::Clear() {
     paragraphIndex.Clear();
     stringIndex.Clear();
     cellFormatIndex.Clear();
-    lastFont = lastParagraphFormat = 0;
     blockFontOfDocumentFont.clear();
     recentFormulas = {};
     nextRecentFormula = 0;
@@ -221,7 +220,7 @@ void LayOutCellRecords(TextBlock& block) {
     // Where a row's cells sit follows from the column widths and their merge
     // flags: a row with the flags of the row before sits as that one does.
     // Without merged cells (as counted when the block was cut) the lengths
-    // alone tell.
+    // alone tell (bench/ImportBench numbers: its rows are placed alike).
     const bool merges = block.counts.cells != cells || block.counts.mergeFlags != 0;
     auto samePlacement = [merges](const Row& a, const Row& b) {
         return a.cells.size() == b.cells.size() &&
@@ -260,7 +259,8 @@ std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocum
 namespace {
 
 // Counts one row's cells, as its block is cut. A column's cells mostly
-// share one format: the code of the format seen last is at hand.
+// share one format: the code of the format seen last is at hand
+// (bench/ImportBench numbers).
 struct RowCounter {
     const OutputDocument& document;
     const CellFormat* format = nullptr;  // none: no number format either
@@ -277,7 +277,7 @@ struct RowCounter {
             ++visible;
             textUnits += 1 + cell.text.size();
             runs += cell.runs.empty() ? 1 : cell.runs.size();
-            // Most cells have no extras: no call to find them.
+            // Most cells have no extras: no call to find them (bench/ImportBench numbers).
             if (cell.extra != 0)
                 if (const CellExtra* more = FindCellExtra(document, cell))
                     counts.extraUnits += more->hyperlinkTarget.size() + more->formula.size();
@@ -383,11 +383,11 @@ std::uint16_t AddHashedString(TextBlock& block, std::u16string_view text, std::u
 std::uint16_t AddHashedParagraphFormat(TextBlock& block, const BigPar& format, std::uint64_t hash) {
     if (std::uint16_t found = block.paragraphIndex.Find(
             hash, [&](std::uint16_t i) { return SameBytes(block.paragraphFormats[i - 1], format); }))
-        return block.lastParagraphFormat = found;
+        return found;
     const std::uint16_t index = NextIndex(block.paragraphFormats.size());
     block.paragraphFormats.push_back(format);
     block.paragraphIndex.Insert(hash, index);
-    return block.lastParagraphFormat = index;
+    return index;
 }
 
 }  // namespace
@@ -397,26 +397,18 @@ std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text) {
 }
 
 std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
-    // Neighbouring cells mostly share their format: try the last one first.
-    if (block.lastParagraphFormat != 0 &&
-        SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], format))
-        return block.lastParagraphFormat;
     return AddHashedParagraphFormat(block, format, HashBytes(&format, sizeof format));
 }
 
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
     QVFontBlock copy = run;
-    std::uint16_t index = block.lastFont;
-    if (index == 0 || !SameBytes(block.fonts[index - 1], font)) {
-        const std::uint64_t hash = HashBytes(&font, sizeof font);
-        index =
-            block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
-        if (index == 0) {
-            index = NextIndex(block.fonts.size());
-            block.fonts.push_back(font);
-            block.fontIndex.Insert(hash, index);
-        }
-        block.lastFont = index;
+    const std::uint64_t hash = HashBytes(&font, sizeof font);
+    std::uint16_t index =
+        block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
+    if (index == 0) {
+        index = NextIndex(block.fonts.size());
+        block.fonts.push_back(font);
+        block.fontIndex.Insert(hash, index);
     }
     copy.font = index;
     copy.start = static_cast<std::uint16_t>(copy.start + cellStart);
@@ -443,7 +435,8 @@ bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16
 }
 
 // Appends to a list with room reserved: only a list without room takes the
-// call that grows it, so appending stays small enough to inline.
+// call that grows it, so appending stays small enough to inline
+// (bench/ImportBench numbers: a run and a paragraph a cell).
 template <class T>
 [[gnu::noinline]] void GrowAndAppend(std::vector<T>& list, const T& item) {
     list.push_back(item);
@@ -457,7 +450,7 @@ template <class T>
     list.emplace_back(item);
 }
 
-// Inlined: every visible cell has its paragraph.
+// Inlined: every visible cell has its paragraph (bench/ImportBench numbers).
 [[gnu::always_inline]] inline void PushParagraphBlock(TextBlock& block, std::uint16_t format,
                                                       std::uint16_t first) {
     PgBlock paragraph;
@@ -531,7 +524,6 @@ void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std:
             run.font = index;
             run.start = static_cast<std::uint16_t>(run.start + position);
             block.fontBlocks.push_back(run);
-            block.lastFont = index;
         } else {
             const std::uint16_t documentFont = run.font;
             AddFontBlock(block, run, *documentFonts[documentFont - 1], position);
@@ -562,11 +554,7 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
     if (!(paragraph.flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first))
         paragraph.flags |= kRightToLeft;
     const DocumentLookups::MadeParagraph& made = block.lookups.ParagraphOf(paragraph);
-    const std::uint16_t index =
-        block.lastParagraphFormat != 0 &&
-                SameBytes(block.paragraphFormats[block.lastParagraphFormat - 1], made.format)
-            ? block.lastParagraphFormat
-            : AddHashedParagraphFormat(block, made.format, made.hash);
+    const std::uint16_t index = AddHashedParagraphFormat(block, made.format, made.hash);
     PushParagraphBlock(block, index, first);
 }
 
@@ -580,7 +568,8 @@ bool IsNumericCellType(std::int8_t type) {
 
 // The number-format string, runs, text and paragraph of a cell worked out
 // in full; a plain cell's results are kept in its empty slot. Out of line,
-// so that the common path of a cell like an earlier one stays small.
+// so that the common path of a cell like an earlier one stays small
+// (bench/ImportBench numbers).
 [[gnu::noinline]] void BuildCellInFull(TextBlock& block, const Cell& cell, CellRecord& record,
                                        std::uint16_t& position, std::uint16_t fieldId,
                                        TextBlock::PlainCellStyle* plain) {

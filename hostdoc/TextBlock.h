@@ -228,19 +228,21 @@ public:
     EntryIndex paragraphIndex;
     EntryIndex stringIndex;
     EntryIndex cellFormatIndex;
-    std::uint16_t lastFont = 0;  // the entries found last, tried first
-    std::uint16_t lastParagraphFormat = 0;
     // The block font of each document font (by its 1-based index; 0 not
-    // yet used in this block): equal fonts have equal indexes.
+    // yet used in this block): equal fonts have equal indexes, so a run
+    // finds its block font without hashing it (bench/ImportBench styles:
+    // 500 fonts, a cell's font mostly not the one before).
     std::vector<std::uint16_t> blockFontOfDocumentFont;
-    // The formula strings added last: a column's formulas mostly read alike.
+    // The formula strings added last: a column's formulas mostly read
+    // alike (bench/ImportBench formulas: shared formulas down columns).
     std::array<std::uint16_t, 4> recentFormulas{};
     std::size_t nextRecentFormula = 0;
     // What a cell without runs of its own or a field gets from its format
     // and type, which alone decide it: the pairs seen in this block with
     // their results, in a table open-addressed by a hash of the pair. Past
     // half full it takes no more pairs, so a probe always ends. Filled as
-    // the block's paragraphs are built and emptied with its lists.
+    // the block's paragraphs are built and emptied with its lists
+    // (bench/ImportBench numbers: a few formats down its columns).
     struct PlainCellStyle {
         const CellFormat* format = nullptr;
         QVFontBlock run;  // a run like the cell's, but for start and length
