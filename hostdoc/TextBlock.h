@@ -162,8 +162,8 @@ struct BlockString {
 // What the cells of one document get from their formats, kept by value:
 // a sheet may give every cell a format of its own, and many formats lead
 // to the same few codes and paragraphs. Each table holds one entry per
-// distinct value its document has, found by a hash of it and compared in
-// full; none keeps a cell format's address.
+// distinct value its document has (so at most one a cell format), found
+// by a hash of it and compared in full; none keeps a cell format's address.
 struct DocumentLookups {
     // The host's string of a number-format code, which only the code decides.
     struct HostFormat {
@@ -300,7 +300,7 @@ struct BlockCut {
     BlockCounts counts;
 };
 [[nodiscard]] std::vector<BlockCut> CutTextBlocks(const OutputDocument& document);
-// The blocks of CutTextBlocks, sharing their lookups: the document's rows
+// The blocks of CutTextBlocks, each with lookups of its own: the document's rows
 // move into them (it keeps none, and keeps them all when this fails).
 [[nodiscard]] std::vector<std::shared_ptr<TextBlock>> BuildTextBlocks(OutputDocument& document);
 
