@@ -95,4 +95,57 @@ inline void AppendUtf16(std::u16string& out, char32_t cp) {
     return out;
 }
 
+// Appends UTF-8 text to a UTF-16 string (surrogate pairs for characters
+// beyond U+FFFF). A lead byte with too few bytes left ends the text as one
+// U+FFFD; any other invalid sequence replaces its first byte by U+FFFD and
+// goes on after it. Runs of ASCII are copied as runs.
+inline void AppendUtf8(std::u16string& out, std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            const auto* run = p;
+            while (run < end && *run < 0x80) ++run;
+            out.append(p, run);
+            p = run;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++p;
+            continue;
+        }
+        if (end - p <= extra) {
+            out.push_back(u'\uFFFD');
+            p = end;
+            break;
+        }
+        bool valid = true;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!valid || (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            out.push_back(u'\uFFFD');
+            ++p;
+            continue;
+        }
+        p += extra + 1;
+        AppendUtf16(out, cp);
+    }
+}
+
 }  // namespace Vexlor::Platform

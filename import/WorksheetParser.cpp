@@ -8,6 +8,7 @@
 #include "base/A1Reference.h"
 #include "base/FilterResult.h"
 #include "base/IsoDateTime.h"
+#include "base/Utf.h"
 #include "import/ExternalRefParser.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
@@ -169,7 +170,7 @@ std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string
     out.resize(utf8.size());
     if (CopyAscii(utf8, out.data()) == utf8.size()) return out;
     out.clear();
-    AppendUtf8(out, utf8);
+    Platform::AppendUtf8(out, utf8);
     return out;
 }
 

@@ -14,9 +14,9 @@
 
 #include "base/StrictNumber.h"
 #include "base/TextSplit.h"
+#include "base/Utf.h"
 #include "numfmt/DateTimeRenderer.h"
 #include "numfmt/NumberFormatParser.h"
-#include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
@@ -943,7 +943,7 @@ void FormatCellText(std::u16string& out, std::string_view valueText, std::u16str
         FormatValue(out, number, code, false, decimal);
     } else {
         out.clear();
-        AppendUtf8(out, valueText);
+        Platform::AppendUtf8(out, valueText);
     }
 }
 
@@ -1024,7 +1024,7 @@ void FormatCellText(std::u16string& out, std::string_view valueText, const CellN
         FormatPrepared(out, number, decimal, prepared);
     } else {
         out.clear();
-        AppendUtf8(out, valueText);
+        Platform::AppendUtf8(out, valueText);
     }
 }
 

@@ -1,67 +1,12 @@
 #include "package/XmlNodeReceiver.h"
 
 #include "base/FilterResult.h"
+#include "base/Utf.h"
 #include "package/XmlNames.h"
 
 namespace Vexlor::Import::Parsers {
 
 XmlNodeReceiver::~XmlNodeReceiver() = default;
-
-void AppendUtf8(std::u16string& out, std::string_view utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
-    // Runs of ASCII are the common case.
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            const auto* run = p;
-            while (run < end && *run < 0x80) ++run;
-            out.append(p, run);
-            p = run;
-            continue;
-        }
-        int extra = 0;
-        char32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            out.push_back(u'\uFFFD');
-            ++p;
-            continue;
-        }
-        if (end - p <= extra) {
-            out.push_back(u'\uFFFD');
-            p = end;
-            break;
-        }
-        bool valid = true;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!valid || (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-            out.push_back(u'\uFFFD');
-            ++p;
-            continue;
-        }
-        p += extra + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-}
 
 std::int32_t NameLookups::Cache::Find(std::string_view text, Kind kind) {
     switch (kind) {
@@ -142,7 +87,7 @@ std::shared_ptr<DOM::Element> MakeElement(std::string_view uri, std::string_view
                 attribute.prefixIndex = NamespacePrefixIndex(ns);
             }
         }
-        AppendUtf8(attribute.value, attributes.getValue(i));
+        Platform::AppendUtf8(attribute.value, attributes.getValue(i));
         element->attributes.emplace_back(block, &attribute);
         ++next;
     }
@@ -176,7 +121,7 @@ void XmlNodeReceiver::AppendCharacters(std::string_view utf8) {
     if (!pendingText_) pendingText_ = std::make_shared<DOM::TextNode>();
     // A UTF-8 byte never gives more than one UTF-16 unit.
     if (utf8.size() > kMaxPendingTextUnits - pendingText_->text.size()) ThrowResult(ResultOutOfMemory);
-    AppendUtf8(pendingText_->text, utf8);
+    Platform::AppendUtf8(pendingText_->text, utf8);
 }
 
 }  // namespace Vexlor::Import::Parsers

@@ -149,10 +149,6 @@ struct NameLookups {
                                                         const SaxAttributes& attributes,
                                                         NameLookups* lookups = nullptr);
 
-// Appends UTF-8 text to a UTF-16 string (surrogate pairs for characters
-// beyond U+FFFF; an invalid sequence becomes U+FFFD).
-void AppendUtf8(std::u16string& out, std::string_view utf8);
-
 template <typename State>
 class DomFragmentParser : public XmlNodeReceiver {
 public:

@@ -63,6 +63,32 @@ TEST(UtfTest, Utf8ToUtf16ReplacesEachMalformedByte) {
     }
 }
 
+// The reader's decoder appends to what out holds; a sequence cut short by
+// the end of the text is one U+FFFD, unlike ToUtf16's one per byte.
+TEST(UtfTest, AppendUtf8ReplacesInvalidSequences) {
+    std::u16string out;
+    AppendUtf8(out, std::string_view("a\xFF"
+                                     "b\xC3",
+                                     4));
+    EXPECT_EQ(out, u"a\uFFFDb\uFFFD");
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"abc", u"abc"},
+        {"\xC3\xBC\xE2\x82\xAC", u"\u00FC\u20AC"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xE2\x82", u"\uFFFD"},                            // cut short at the end
+        {"\xE2\x82x", u"\uFFFD\uFFFDx"},                    // a lead and a continuation, each on its own
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                      // an overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(Hex(bytes));
+        std::u16string appended = u">";
+        AppendUtf8(appended, bytes);
+        EXPECT_EQ(appended, u">" + expected);
+    }
+}
+
 TEST(UtfTest, CodePointsAboveTheRangeBecomeReplacementCharacters) {
     std::u16string out;
     AppendUtf16(out, 0x10FFFF);

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/Utf.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
-#include "package/XmlNodeReceiver.h"
 #include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
@@ -386,7 +386,7 @@ TEST_F(NumberRendererTest, CellTextFromUtf8) {
         FormatCellText(out, c.utf8, c.code);
         EXPECT_EQ(out, c.expected);
         std::u16string decoded;
-        AppendUtf8(decoded, c.utf8);
+        Platform::AppendUtf8(decoded, c.utf8);
         EXPECT_EQ(out, FormatCellText(decoded, c.code));
     }
 }

@@ -192,14 +192,6 @@ TEST(DomNode, Utf16DocumentsAreRead) {
     EXPECT_EQ(r.texts[0], u"\u00FC");
 }
 
-TEST(DomNode, AppendUtf8ReplacesInvalidSequences) {
-    std::u16string out;
-    Parsers::AppendUtf8(out, std::string_view("a\xFF"
-                                              "b\xC3",
-                                              4));
-    EXPECT_EQ(out, u"a\uFFFDb\uFFFD");
-}
-
 // A fragment reader for <row> elements, nested or not.
 enum class RowState { Outside, InRow };
 
