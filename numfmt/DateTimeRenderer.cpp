@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/EvaluationStatus.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 
@@ -544,7 +545,7 @@ std::u16string RenderDateTimeSection(const FormatSection& section, const DateTim
 
 void RenderDateTime(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
-    if (parsed.kind != FormatKind::DateTime) throw static_cast<std::uint16_t>(9);
+    if (parsed.kind != FormatKind::DateTime) ExcelFormulas::ThrowStatus(ExcelFormulas::StatusInvalidArgument);
     RenderDateTime(out, parsed, value);
 }
 

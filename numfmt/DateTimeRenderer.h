@@ -68,7 +68,7 @@ struct DateTimeParts {
                                    DateSystem system = DateSystem::Date1900);
 
 // Renders under the parser's current result, which must be a date/time
-// format (else the status 9 is thrown). The first form writes over out's
+// format (else StatusInvalidArgument, 9, is thrown). The first form writes over out's
 // contents in out's own storage when it is large enough.
 void RenderDateTime(std::u16string& out, double value);
 [[nodiscard]] std::u16string RenderDateTime(double value);

@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
+#include "base/EvaluationStatus.h"
 #include "base/StrictNumber.h"
 #include "base/TextSplit.h"
 #include "base/Utf.h"
@@ -20,6 +20,11 @@
 
 namespace Vexlor::Import::Parsers {
 namespace {
+
+using ExcelFormulas::StatusCalculationFailed;
+using ExcelFormulas::StatusInvalidArgument;
+using ExcelFormulas::StatusSuccess;
+using ExcelFormulas::ThrowStatus;
 
 constexpr char16_t kDecimalPoint = u'.';
 constexpr char16_t kThousandsSeparator = u',';
@@ -858,12 +863,12 @@ std::u16string GeneralNumberText(double value) {
 
 void RenderNumber(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
-    if (parsed.kind != FormatKind::Number) throw static_cast<std::uint16_t>(9);
+    if (parsed.kind != FormatKind::Number) ThrowStatus(StatusInvalidArgument);
     switch (WriteNumber(out, parsed, {}, value, ExactDecimal{})) {
         case NumberOutcome::Written: return;
-        case NumberOutcome::NoSection: throw std::out_of_range("no section");
-        case NumberOutcome::NotFinite: throw std::domain_error("not finite");
-        case NumberOutcome::Overflow: throw std::overflow_error("percent overflow");
+        case NumberOutcome::NoSection: ThrowStatus(StatusInvalidArgument);
+        case NumberOutcome::NotFinite:
+        case NumberOutcome::Overflow: ThrowStatus(StatusCalculationFailed);
     }
 }
 
@@ -872,7 +877,7 @@ namespace {
 // FormatNumber, told the digits of the text the value was read from.
 void FormatValue(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite,
                  const ExactDecimal& decimal) {
-    if (rejectNonFinite && !std::isfinite(value)) throw static_cast<std::uint16_t>(19);
+    if (rejectNonFinite && !std::isfinite(value)) ThrowStatus(StatusCalculationFailed);
     if (!code.empty()) {
         // Only a code that does not parse falls back here; running out of
         // memory is no format error and goes to the caller.
@@ -1107,9 +1112,9 @@ bool TryParseDouble(std::u16string_view text, double* value) {
 }
 
 std::uint16_t FormatValueList(const char16_t* code, const char16_t* texts, std::int32_t length, BSTR* out) {
-    if (!out || length <= 0) return 9;
+    if (!out || length <= 0) return StatusInvalidArgument;
     std::vector<const char16_t*> list = SplitNulSeparatedList(texts, static_cast<std::uint32_t>(length));
-    if (list.empty()) return 9;
+    if (list.empty()) return StatusInvalidArgument;
     std::u16string_view first(list.front());
     std::u16string result;
     double number = 0;
@@ -1119,11 +1124,11 @@ std::uint16_t FormatValueList(const char16_t* code, const char16_t* texts, std::
         result.assign(first);
     // A result string that cannot be made is memory running out, as
     // everywhere in the formula group: 19.
-    if (result.size() > 0x7FFFFFFF) return 19;
+    if (result.size() > 0x7FFFFFFF) return StatusCalculationFailed;
     BSTR text = SysAllocStringLen(result.data(), static_cast<UINT>(result.size()));
-    if (!text) return 19;
+    if (!text) return StatusCalculationFailed;
     *out = text;
-    return 0;
+    return StatusSuccess;
 }
 
 }  // namespace Vexlor::Import::Parsers

@@ -26,8 +26,10 @@
 
 namespace Vexlor::Import::Parsers {
 
+// Errors are formula statuses raised by ThrowStatus (base/EvaluationStatus.h).
+//
 // The value under the code. With rejectNonFinite, NaN and infinities throw
-// the formula status 19 (as a bare std::uint16_t). A code made only of
+// StatusCalculationFailed (19). A code made only of
 // literal text shows that text. A code that does not parse, is empty or
 // has no number or date kind and no such text gives the General form;
 // std::bad_alloc passes to the caller.
@@ -40,10 +42,10 @@ void FormatNumber(std::u16string& out, double value, std::u16string_view code, b
 [[nodiscard]] std::u16string GeneralNumberText(double value);
 
 // Renders under the parser's current result, which must be a number format
-// (else the status 9 is thrown); a result without sections throws
-// std::out_of_range, a value that is not finite (or becomes infinite by
-// percent scaling) a std::domain_error or std::overflow_error. Marks the
-// scaling thousands separators of the section.
+// with a section (else StatusInvalidArgument, 9, is thrown); a value that
+// is not finite (or becomes infinite by percent scaling) throws
+// StatusCalculationFailed (19). Marks the scaling thousands separators of
+// the section.
 void RenderNumber(std::u16string& out, double value);
 
 // A cell's stored value text: formatted when the whole text is a number in

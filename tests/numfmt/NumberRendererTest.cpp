@@ -278,6 +278,34 @@ TEST_F(NumberRendererTest, RenderNumberNeedsANumberFormat) {
     EXPECT_EQ(out, u"2.0");
 }
 
+// RenderNumber raises the formula statuses, as FormatNumber does: 9 for a
+// parse that is no number format, 19 for a value it cannot show.
+TEST_F(NumberRendererTest, RenderNumberRaisesFormulaStatuses) {
+    struct Case {
+        std::u16string_view code;
+        double value;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        {u"h:mm", 1, 9},
+        {u"0.0", std::nan(""), 19},
+        {u"0.0", -std::numeric_limits<double>::infinity(), 19},
+        {u"0%", 1e308, 19},  // infinite once scaled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.code));
+        ParseNumberFormat(c.code, true);
+        std::u16string out;
+        std::uint16_t status = 0;
+        try {
+            RenderNumber(out, c.value);
+        } catch (std::uint16_t thrown) {
+            status = thrown;
+        }
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 TEST_F(NumberRendererTest, ScalingMarksTheCachedSeparatorsOnly) {
     const ParsedNumberFormat& parsed = ParseNumberFormat(u"#,##0,", true);
     EXPECT_EQ(FormatNumber(1234567, u"#,##0,"), u"1,235");
