@@ -155,89 +155,55 @@ std::uint8_t PartsShownBy(const std::vector<DateTimeStep>& steps, bool elapsed) 
     return parts;
 }
 
-// The steps that write a section, as AppendSection writes it.
-std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
+// The step of a date or time field: none for the calendar ids, r, g and e,
+// nor for a run longer than its field has (a year of five "y", a month of
+// six "m", a day of five "d").
+void AddFieldStep(std::vector<DateTimeStep>& steps, const TimeFormatFragment& field) {
     using Kind = DateTimeStep::Kind;
-    std::vector<DateTimeStep> steps;
-    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
-    const auto add = [&steps](Kind kind, std::uint32_t count = 0, std::u16string_view text = {},
-                              std::u16string_view other = {}) {
-        steps.push_back(DateTimeStep{kind, count, text, other});
+    const std::uint32_t count = field.count;
+    const auto add = [&steps](Kind kind, std::uint32_t length = 0) {
+        steps.push_back(DateTimeStep{kind, length, {}, {}});
     };
-    for (const FragmentPtr& pointer : section) {
-        const NumberFormatFragment& fragment = *pointer;
-        const TimeFormatFragment* current = nullptr;
-        switch (fragment.type) {
-            case FragmentType::Text:
-                add(Kind::Text, 0, static_cast<const TextFragment&>(fragment).text);
-                break;
-            case FragmentType::TimeFormat: {
-                current = static_cast<const TimeFormatFragment*>(&fragment);
-                const std::uint32_t count = current->count;
-                switch (current->kind) {
-                    case TimeFormatKind::Year:
-                        if (count <= 2)
-                            add(Kind::Year2);
-                        else if (count <= 4)  // "yyy" too
-                            add(Kind::Year4);
-                        break;
-                    case TimeFormatKind::Month:
-                        if (count <= 2)
-                            add(Kind::Month, count);
-                        else if (count == 3)
-                            add(Kind::MonthShort);
-                        else if (count == 4)
-                            add(Kind::MonthFull);
-                        else if (count == 5)
-                            add(Kind::MonthLetter);
-                        break;
-                    case TimeFormatKind::Day:
-                        if (count <= 2)
-                            add(Kind::Day, count);
-                        else if (count == 3)
-                            add(Kind::DayShort);
-                        else if (count == 4)
-                            add(Kind::DayFull);
-                        break;
-                    case TimeFormatKind::Hour:
-                        add(current->elapsed ? Kind::TotalHours : Kind::Hour, count);
-                        break;
-                    case TimeFormatKind::Minute:
-                        add(current->elapsed ? Kind::TotalMinutes : Kind::Minute, count);
-                        break;
-                    case TimeFormatKind::Second:
-                        add(current->elapsed ? Kind::TotalSeconds : Kind::Second, count);
-                        break;
-                    case TimeFormatKind::R:
-                    case TimeFormatKind::G:
-                    case TimeFormatKind::E:
-                    case TimeFormatKind::B1:
-                    case TimeFormatKind::B2: break;
-                }
-                break;
-            }
-            case FragmentType::DigitPlaceholder: {
-                auto& digits = static_cast<const DigitPlaceholderFragment&>(fragment);
-                if (digits.kind == DigitKind::Zero) add(Kind::Fraction, digits.count);
-                break;
-            }
-            case FragmentType::DecimalPoint:
-                if (previous && previous->kind == TimeFormatKind::Second)
-                    add(Kind::LocaleDecimalPoint);
-                else
-                    add(Kind::Text, 0, u".");
-                break;
-            case FragmentType::AmPm: {
-                auto& marker = static_cast<const AMPMFragment&>(fragment);
-                add(Kind::AmPm, 0, marker.am, marker.pm);
-                break;
-            }
-            default: break;
-        }
-        previous = current;
+    switch (field.kind) {
+        case TimeFormatKind::Year:
+            if (count <= 2)
+                add(Kind::Year2);
+            else if (count <= 4)  // "yyy" too
+                add(Kind::Year4);
+            break;
+        case TimeFormatKind::Month:
+            if (count <= 2)
+                add(Kind::Month, count);
+            else if (count == 3)
+                add(Kind::MonthShort);
+            else if (count == 4)
+                add(Kind::MonthFull);
+            else if (count == 5)
+                add(Kind::MonthLetter);
+            break;
+        case TimeFormatKind::Day:
+            if (count <= 2)
+                add(Kind::Day, count);
+            else if (count == 3)
+                add(Kind::DayShort);
+            else if (count == 4)
+                add(Kind::DayFull);
+            break;
+        case TimeFormatKind::Hour: add(field.elapsed ? Kind::TotalHours : Kind::Hour, count); break;
+        case TimeFormatKind::Minute: add(field.elapsed ? Kind::TotalMinutes : Kind::Minute, count); break;
+        case TimeFormatKind::Second: add(field.elapsed ? Kind::TotalSeconds : Kind::Second, count); break;
+        case TimeFormatKind::R:
+        case TimeFormatKind::G:
+        case TimeFormatKind::E:
+        case TimeFormatKind::B1:
+        case TimeFormatKind::B2: break;
     }
-    // A one-unit literal after a field (the "/", ":" or " " between
-    // fields) goes with the field, one step fewer to take per value.
+}
+
+// A one-unit literal after a field (the "/", ":" or " " between fields)
+// goes with the field, one step fewer to take per value.
+void AttachOneUnitTexts(std::vector<DateTimeStep>& steps) {
+    using Kind = DateTimeStep::Kind;
     std::size_t kept = 0;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const DateTimeStep& step = steps[k];
@@ -249,13 +215,54 @@ std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
         steps[kept++] = step;
     }
     steps.resize(kept);
+}
+
+// The steps that write a section: its fields, texts, the second's fraction
+// ("0" placeholders), the decimal point (the locale's after a second, else
+// "."), and AM/PM markers; other fragments write nothing.
+std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
+    using Kind = DateTimeStep::Kind;
+    std::vector<DateTimeStep> steps;
+    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
+    for (const FragmentPtr& pointer : section) {
+        const NumberFormatFragment& fragment = *pointer;
+        const TimeFormatFragment* current = nullptr;
+        switch (fragment.type) {
+            case FragmentType::Text:
+                steps.push_back({Kind::Text, 0, static_cast<const TextFragment&>(fragment).text, {}});
+                break;
+            case FragmentType::TimeFormat:
+                current = static_cast<const TimeFormatFragment*>(&fragment);
+                AddFieldStep(steps, *current);
+                break;
+            case FragmentType::DigitPlaceholder: {
+                auto& digits = static_cast<const DigitPlaceholderFragment&>(fragment);
+                if (digits.kind == DigitKind::Zero) steps.push_back({Kind::Fraction, digits.count, {}, {}});
+                break;
+            }
+            case FragmentType::DecimalPoint:
+                if (previous && previous->kind == TimeFormatKind::Second)
+                    steps.push_back({Kind::LocaleDecimalPoint, 0, {}, {}});
+                else
+                    steps.push_back({Kind::Text, 0, u".", {}});
+                break;
+            case FragmentType::AmPm: {
+                auto& marker = static_cast<const AMPMFragment&>(fragment);
+                steps.push_back({Kind::AmPm, 0, marker.am, marker.pm});
+                break;
+            }
+            default: break;
+        }
+        previous = current;
+    }
+    AttachOneUnitTexts(steps);
     return steps;
 }
 
 // What a section says about every value: whether it shows elapsed totals
 // or AM/PM, how many digits of the second's fraction it writes, and the
-// steps that write it when `withSteps` is set.
-DateTimeSectionTraits TraitsOf(const FormatSection& section, bool withSteps = false) {
+// steps that write it.
+DateTimeSectionTraits TraitsOf(const FormatSection& section) {
     DateTimeSectionTraits traits;
     traits.known = true;
     for (const FragmentPtr& fragment : section) {
@@ -273,10 +280,8 @@ DateTimeSectionTraits TraitsOf(const FormatSection& section, bool withSteps = fa
             default: break;
         }
     }
-    if (withSteps) {
-        traits.steps = StepsOf(section);
-        traits.partsShown = PartsShownBy(traits.steps, traits.elapsed);
-    }
+    traits.steps = StepsOf(section);
+    traits.partsShown = PartsShownBy(traits.steps, traits.elapsed);
     return traits;
 }
 
@@ -334,100 +339,6 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
             case Kind::AmPm: out.Put(parts.hour >= 12 ? step.other : step.text); break;
         }
         if (step.then != 0) out.Put(step.then);
-    }
-    out.Flush();
-}
-
-// Appends one section written with the given parts and names.
-void AppendSection(std::u16string& text, const FormatSection& section, const DateTimeParts& parts,
-                   const UserLocaleInfo& names, bool hasAmPm) {
-    TextBuffer out(text);
-    const TimeFormatFragment* previous = nullptr;  // the fragment before, when it is a time part
-    for (const FragmentPtr& pointer : section) {
-        const NumberFormatFragment& fragment = *pointer;
-        const TimeFormatFragment* current = nullptr;
-        switch (fragment.type) {
-            case FragmentType::Text: out.Put(static_cast<const TextFragment&>(fragment).text); break;
-            case FragmentType::TimeFormat: {
-                current = static_cast<const TimeFormatFragment*>(&fragment);
-                const std::uint32_t count = current->count;
-                switch (current->kind) {
-                    case TimeFormatKind::Year:
-                        if (count <= 2)
-                            AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2);
-                        else if (count <= 4)
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.year));
-                        break;
-                    case TimeFormatKind::Month:
-                        if (count <= 2) {
-                            AppendField(out, parts.month, count);
-                        } else if (count == 3) {
-                            out.Put(names.shortMonthNames[parts.month - 1]);
-                        } else if (count == 4) {
-                            out.Put(names.fullMonthNames[parts.month - 1]);
-                        } else if (count == 5 && !names.shortMonthNames[parts.month - 1].empty()) {
-                            out.Put(names.shortMonthNames[parts.month - 1][0]);
-                        }
-                        break;
-                    case TimeFormatKind::Day:
-                        if (count <= 2)
-                            AppendField(out, parts.day, count);
-                        else if (count == 3)
-                            out.Put(names.shortDayNames[parts.weekday]);
-                        else if (count == 4)
-                            out.Put(names.fullDayNames[parts.weekday]);
-                        break;
-                    case TimeFormatKind::Hour:
-                        if (current->elapsed) {
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalHours), count);
-                        } else {
-                            std::uint32_t hour = parts.hour;
-                            if (hasAmPm) {
-                                hour %= 12;
-                                if (hour == 0) hour = 12;
-                            }
-                            AppendField(out, hour, count);
-                        }
-                        break;
-                    case TimeFormatKind::Minute:
-                        if (current->elapsed)
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalMinutes), count);
-                        else
-                            AppendField(out, parts.minute, count);
-                        break;
-                    case TimeFormatKind::Second:
-                        if (current->elapsed)
-                            AppendNumber(out, static_cast<std::uint64_t>(parts.totalSeconds), count);
-                        else
-                            AppendField(out, parts.second, count);
-                        break;
-                    case TimeFormatKind::R:
-                    case TimeFormatKind::G:
-                    case TimeFormatKind::E:
-                    case TimeFormatKind::B1:
-                    case TimeFormatKind::B2: break;
-                }
-                break;
-            }
-            case FragmentType::DigitPlaceholder: {
-                auto& digits = static_cast<const DigitPlaceholderFragment&>(fragment);
-                if (digits.kind != DigitKind::Zero) break;
-                // The rounded fraction of the second, then zeros past three digits.
-                AppendNumber(out, parts.fraction, parts.fractionDigits);
-                if (digits.count > parts.fractionDigits) out.PutZeros(digits.count - parts.fractionDigits);
-                break;
-            }
-            case FragmentType::DecimalPoint:
-                out.Put(previous && previous->kind == TimeFormatKind::Second ? names.decimalPoint : u'.');
-                break;
-            case FragmentType::AmPm: {
-                auto& marker = static_cast<const AMPMFragment&>(fragment);
-                out.Put(parts.hour >= 12 ? marker.pm : marker.am);
-                break;
-            }
-            default: break;
-        }
-        previous = current;
     }
     out.Flush();
 }
@@ -536,13 +447,6 @@ bool SplitSerialDate(double value, DateTimeParts* parts, std::uint32_t fractionD
     return SplitSerial(value, parts, fractionDigits, system);
 }
 
-std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
-                                     const UserLocaleInfo& names) {
-    std::u16string out;
-    AppendSection(out, section, parts, names, TraitsOf(section).amPm);
-    return out;
-}
-
 void RenderDateTime(std::u16string& out, double value) {
     const ParsedNumberFormat& parsed = CurrentNumberFormat();
     if (parsed.kind != FormatKind::DateTime) ExcelFormulas::ThrowStatus(ExcelFormulas::StatusInvalidArgument);
@@ -552,7 +456,7 @@ void RenderDateTime(std::u16string& out, double value) {
 void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, double value) {
     if (!parsed.sections.empty()) {
         const FormatSection& section = parsed.sections.front();
-        if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section, true);
+        if (!parsed.dateTimeTraits.known) parsed.dateTimeTraits = TraitsOf(section);
         const DateTimeSectionTraits& traits = parsed.dateTimeTraits;
         // A duration below zero: "-" and the fields of its length.
         const bool negative = traits.elapsed && value < 0;

@@ -75,8 +75,4 @@ void RenderDateTime(std::u16string& out, double value);
 // The same under a given date/time parse, over out's contents.
 void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, double value);
 
-// One section written with the given parts and names.
-[[nodiscard]] std::u16string RenderDateTimeSection(const FormatSection& section, const DateTimeParts& parts,
-                                                   const UserLocaleInfo& names);
-
 }  // namespace Vexlor::Import::Parsers

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -348,32 +349,58 @@ TEST_F(DateTimeRendererTest, LongSectionsKeepTheirOrder) {
     }
 }
 
-// A parse's first render works out the steps that write its section; they
-// must write what the section's fragments write, for every kind of field.
-TEST_F(DateTimeRendererTest, StepsWriteWhatTheFragmentsWrite) {
-    const std::u16string_view codes[] = {
-        u"d-mmm-yy",     u"dddd, mmmm d, yyyy",   u"m/d/yy h:mm AM/PM", u"mmmmm dd y",
-        u"mmmmm yy dd",  u"dddd ddd hh:mm:ss.00", u"[h]:mm:ss.000000",  u"[mm]:ss",
-        u"[ss].0 a/p",   u"h:mm:ss.0 \"x\"",      u"yyyy-mm-dd e g b1", u"d.m.yy s.0",
-        u"[hh] yyy s:m",
+// Every kind of field, and the one-unit texts between fields, under values
+// across the calendar and the clock (the same values for every code), as
+// fixed texts.
+TEST_F(DateTimeRendererTest, EveryKindOfFieldAgainstFixedTexts) {
+    constexpr double values[] = {kNewYear2024 + 0.75, 1.5 + 37 * kSecond,   60.999994, 36526.25,
+                                 2958465.9999,        0.5 + 0.05 * kSecond, 0.0854629};
+    struct Row {
+        std::u16string_view code;
+        std::u16string_view expected[std::size(values)];
     };
-    const double values[] = {kNewYear2024 + 0.75, 1.5 + 37 * kSecond,   60.999994, 36526.25,
-                             2958465.9999,        0.5 + 0.05 * kSecond, 0.0854629};
-    for (std::u16string_view code : codes) {
-        for (double value : values) {
-            SCOPED_TRACE(Narrow(code) + " of " + std::to_string(value));
-            const std::u16string rendered = FormatNumber(value, code);
-            const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
-            ASSERT_EQ(parsed.kind, FormatKind::DateTime);
-            const FormatSection& section = parsed.sections.front();
-            std::uint32_t fractionDigits = 0;
-            for (const FragmentPtr& fragment : section)
-                if (fragment->type == FragmentType::DigitPlaceholder)
-                    fractionDigits = std::max(fractionDigits,
-                                              static_cast<const DigitPlaceholderFragment&>(*fragment).count);
-            DateTimeParts parts;
-            ASSERT_TRUE(SplitSerialDate(value, &parts, std::min<std::uint32_t>(fractionDigits, 3)));
-            EXPECT_EQ(Narrow(rendered), Narrow(RenderDateTimeSection(section, parts, UserLocale())));
+    const Row rows[] = {
+        {u"d-mmm-yy",
+         {u"1-Jan-24", u"31-Dec-99", u"28-Feb-00", u"1-Jan-00", u"31-Dec-99", u"30-Dec-99", u"30-Dec-99"}},
+        {u"dddd, mmmm d, yyyy",
+         {u"Monday, January 1, 2024", u"Sunday, December 31, 1899", u"Wednesday, February 28, 1900",
+          u"Saturday, January 1, 2000", u"Friday, December 31, 9999", u"Saturday, December 30, 1899",
+          u"Saturday, December 30, 1899"}},
+        {u"m/d/yy h:mm AM/PM",
+         {u"1/1/24 6:00 PM", u"12/31/99 12:00 PM", u"2/28/00 11:59 PM", u"1/1/00 6:00 AM",
+          u"12/31/99 11:59 PM", u"12/30/99 12:00 PM", u"12/30/99 2:03 AM"}},
+        {u"mmmmm dd y", {u"J 01 24", u"D 31 99", u"F 28 00", u"J 01 00", u"D 31 99", u"D 30 99", u"D 30 99"}},
+        {u"mmmmm yy dd",
+         {u"J 24 01", u"D 99 31", u"F 00 28", u"J 00 01", u"D 99 31", u"D 99 30", u"D 99 30"}},
+        {u"dddd ddd hh:mm:ss.00",
+         {u"Monday Mon 18:00:00.00", u"Sunday Sun 12:00:37.00", u"Wednesday Wed 23:59:59.48",
+          u"Saturday Sat 06:00:00.00", u"Friday Fri 23:59:51.36", u"Saturday Sat 12:00:00.05",
+          u"Saturday Sat 02:03:03.99"}},
+        {u"[h]:mm:ss.000000",
+         {u"1087026:00:00.000000", u"36:00:37.000000", u"1463:59:59.482000", u"876630:00:00.000000",
+          u"71003183:59:51.360000", u"12:00:00.050000", u"2:03:03.995000"}},
+        {u"[mm]:ss",
+         {u"65221560:00", u"2160:37", u"87839:59", u"52597800:00", u"4260191039:51", u"720:00", u"123:04"}},
+        {u"[ss].0 a/p",
+         {u"3913293600.0 p", u"129637.0 p", u"5270399.5 p", u"3155868000.0 a", u"255611462391.4 p",
+          u"43200.1 p", u"7384.0 a"}},
+        {u"h:mm:ss.0 \"x\"",
+         {u"18:00:00.0 x", u"12:00:37.0 x", u"23:59:59.5 x", u"6:00:00.0 x", u"23:59:51.4 x", u"12:00:00.1 x",
+          u"2:03:04.0 x"}},
+        {u"yyyy-mm-dd e g b1",
+         {u"2024-01-01   ", u"1899-12-31   ", u"1900-02-28   ", u"2000-01-01   ", u"9999-12-31   ",
+          u"1899-12-30   ", u"1899-12-30   "}},
+        {u"d.m.yy s.0",
+         {u"1.1.24 0.0", u"31.12.99 37.0", u"28.2.00 59.5", u"1.1.00 0.0", u"31.12.99 51.4", u"30.12.99 0.1",
+          u"30.12.99 4.0"}},
+        {u"[hh] yyy s:m",
+         {u"1087026 2024 0:0", u"36 1899 37:0", u"1463 1900 59:59", u"876630 2000 0:0",
+          u"71003183 9999 51:59", u"12 1899 0:0", u"02 1899 4:3"}},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t k = 0; k < std::size(values); ++k) {
+            SCOPED_TRACE(Narrow(row.code) + " of " + std::to_string(values[k]));
+            EXPECT_EQ(Narrow(FormatNumber(values[k], row.code)), Narrow(row.expected[k]));
         }
     }
 }
