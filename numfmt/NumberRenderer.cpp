@@ -714,6 +714,41 @@ constexpr auto kSeparatedGroups = [] {
     WriteDigitsBackwards(n, width, end);
 }
 
+// What a rounded number shows under a section: whether it is below zero
+// and whether it rounded to zero, the digits of its integer part (none for
+// zero) and its fraction's places up to its last digit that is not zero.
+struct FixedNumber {
+    bool negative = false;
+    bool zero = false;
+    std::int64_t integerLength = 0;
+    std::int64_t fractionShown = 0;
+};
+
+// The one writer of a fixed-format number, whichever form its digits
+// take: the sign (none for a value that rounds to zero), the prefix, the
+// integer part `width` digits wide (the digits padded with the section's
+// "0" places), the fraction up to the section's "0" count, the suffix.
+// writeInteger(p, width) writes the integer part from p, separators
+// included, and returns its end; writeFraction(p, length) writes `length`
+// fraction places from p.
+template <class WriteInteger, class WriteFraction>
+[[gnu::always_inline]] inline void WriteFixed(std::u16string& out, const FixedTexts& fixed,
+                                              const FixedNumber& number, WriteInteger writeInteger,
+                                              WriteFraction writeFraction) {
+    const SectionLayout& layout = fixed.layout;
+    const bool minus = number.negative && !number.zero;
+    const std::int64_t fractionLength = std::max(layout.fractionZeros, number.fractionShown);
+    const std::int64_t width = IntegerWidth(layout, number.integerLength);
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
+    p = writeInteger(p, width);
+    if (fractionLength > 0) {
+        *p++ = kDecimalPoint;
+        writeFraction(p, fractionLength);
+        p += fractionLength;
+    }
+    fixed.Suffix(p);
+}
+
 // The number written under a section from its rounded digits (as
 // RoundedDigitsOfWritten gives them, the exponent moved by the section's
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
@@ -742,34 +777,29 @@ constexpr auto kSeparatedGroups = [] {
     const std::uint64_t unit = kPowersOfTen[places];
     const std::uint64_t whole = units / unit;
     std::uint64_t fraction = units - whole * unit;
-    // A value that rounds to zero shows no sign.
-    const bool minus = negative && units != 0;
-
-    const std::int64_t integerLength = whole != 0 ? DigitCount(whole) : 0;
-    // The fraction's places up to its last digit that is not zero; those
-    // digits are what is left of it.
-    std::int64_t fractionShown = 0;
+    FixedNumber number{negative, units == 0, whole != 0 ? DigitCount(whole) : 0, 0};
+    // What is left of the fraction once its trailing zeros are gone are
+    // the digits it shows.
     if (fraction != 0) {
-        fractionShown = places;
+        number.fractionShown = places;
         while (fraction % 10 == 0) {
             fraction /= 10;
-            --fractionShown;
+            --number.fractionShown;
         }
     }
-    const std::int64_t fractionLength = std::max(layout.fractionZeros, fractionShown);
-    const std::int64_t width = IntegerWidth(layout, integerLength);
-    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
-    // The integer part from its last digit back: the digits, then the
-    // zeros of the "0" placeholders past them, in groups of three.
-    p += width + SeparatorCount(layout, width);
-    WriteIntegerBackwards(whole, width, layout.grouping, p);
-    if (fractionLength > 0) {
-        *p++ = kDecimalPoint;
-        WriteDigitsBackwards(fraction, fractionShown, p + fractionShown);
-        for (std::int64_t k = fractionShown; k < fractionLength; ++k) p[k] = u'0';
-        p += fractionLength;
-    }
-    fixed.Suffix(p);
+    WriteFixed(
+        out, fixed, number,
+        [&](char16_t* p, std::int64_t width) {
+            // From the last digit back: the digits, then the zeros of the
+            // "0" placeholders past them, in groups of three.
+            char16_t* const end = p + width + SeparatorCount(layout, width);
+            WriteIntegerBackwards(whole, width, layout.grouping, end);
+            return end;
+        },
+        [&](char16_t* p, std::int64_t length) {
+            WriteDigitsBackwards(fraction, number.fractionShown, p + number.fractionShown);
+            for (std::int64_t k = number.fractionShown; k < length; ++k) p[k] = u'0';
+        });
     return true;
 }
 
@@ -810,21 +840,17 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, double 
     form.point += layout.shift;
     form.RoundTo(form.point + layout.fractionZeros + layout.fractionOptionals);
     const bool zero = form.count == 0;
-    // A value that rounds to zero shows no sign.
-    const bool minus = negative && !zero;
-
-    const std::int64_t integerLength = !zero && form.point > 0 ? form.point : 0;
-    const std::int64_t fractionLength = std::max(
-        layout.fractionZeros, zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0));
-    const std::int64_t width = IntegerWidth(layout, integerLength);
-    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
-    p = WriteGroupedInteger(p, layout, width, width - integerLength,
-                            [&](std::int64_t k) { return form.DigitAt(k); });
-    if (fractionLength > 0) {
-        *p++ = kDecimalPoint;
-        for (std::int64_t k = 0; k < fractionLength; ++k) *p++ = form.DigitAt(form.point + k);
-    }
-    fixed.Suffix(p);
+    const FixedNumber number{negative, zero, !zero && form.point > 0 ? form.point : 0,
+                             zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0)};
+    WriteFixed(
+        out, fixed, number,
+        [&](char16_t* p, std::int64_t width) {
+            return WriteGroupedInteger(p, layout, width, width - number.integerLength,
+                                       [&](std::int64_t k) { return form.DigitAt(k); });
+        },
+        [&](char16_t* p, std::int64_t length) {
+            for (std::int64_t k = 0; k < length; ++k) p[k] = form.DigitAt(form.point + k);
+        });
     return NumberOutcome::Written;
 }
 
@@ -874,35 +900,66 @@ void RenderNumber(std::u16string& out, double value) {
 
 namespace {
 
-// FormatNumber, told the digits of the text the value was read from.
-void FormatValue(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite,
-                 const ExactDecimal& decimal) {
-    if (rejectNonFinite && !std::isfinite(value)) ThrowStatus(StatusCalculationFailed);
-    if (!code.empty()) {
-        // Only a code that does not parse falls back here; running out of
-        // memory is no format error and goes to the caller.
-        try {
-            const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
-            switch (parsed.kind) {
-                case FormatKind::Number:
-                    if (WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written) return;
-                    break;
-                case FormatKind::DateTime: RenderDateTime(out, value); return;
-                case FormatKind::Undetermined:
-                    if (ShowsOnlyText(parsed) &&
-                        WriteNumber(out, parsed, code, value, decimal) == NumberOutcome::Written)
-                        return;
-                    break;
-            }
-        } catch (const NumberFormatError&) {}
-    }
+// Whether values under a parse show its first section rather than the
+// General form: a number or date/time format with a section, or a code of
+// literal text.
+bool RendersValues(const ParsedNumberFormat& parsed) {
+    return !parsed.sections.empty() && (parsed.kind != FormatKind::Undetermined || ShowsOnlyText(parsed));
+}
+
+// The General form, from the digits of the text the value was read from
+// where they tell it.
+void WriteGeneralOf(std::u16string& out, double value, const ExactDecimal& decimal) {
     if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);
+}
+
+// The one rule of a value under a format: a parse that RendersValues (null:
+// none) shows its date or time, or its number with the given fixed texts
+// (unused for a date) where the section can show it; every other value
+// takes the General form. `decimal` holds the digits of the text the value
+// was read from.
+[[gnu::always_inline]] inline void FormatUnder(std::u16string& out, double value, const ExactDecimal& decimal,
+                                               const ParsedNumberFormat* parsed, const FixedTexts* fixed) {
+    if (parsed) {
+        if (parsed->kind == FormatKind::DateTime) {
+            RenderDateTime(out, *parsed, value);
+            return;
+        }
+        if (WriteLaidOut(out, *fixed, value, decimal) == NumberOutcome::Written) return;
+    }
+    WriteGeneralOf(out, value, decimal);
+}
+
+// The parse of a code when it RendersValues, else null: a code that does
+// not parse gives the General form; running out of memory is no format
+// error and goes to the caller.
+const ParsedNumberFormat* RenderingParseOf(std::u16string_view code) {
+    if (code.empty()) return nullptr;
+    try {
+        const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
+        return RendersValues(parsed) ? &parsed : nullptr;
+    } catch (const NumberFormatError&) {
+        return nullptr;
+    }
+}
+
+// FormatUnder the code's parse, its section's layout remembered per parse.
+void FormatValue(std::u16string& out, double value, const ExactDecimal& decimal, std::u16string_view code) {
+    const ParsedNumberFormat* parsed = RenderingParseOf(code);
+    if (!parsed || parsed->kind == FormatKind::DateTime) {
+        FormatUnder(out, value, decimal, parsed, nullptr);
+        return;
+    }
+    std::optional<SectionLayout> local;  // made only when no layout is remembered
+    const FixedTexts fixed{parsed->sections.front(), LayoutOf(*parsed, code, local), false, {}, {}};
+    FormatUnder(out, value, decimal, parsed, &fixed);
 }
 
 }  // namespace
 
 void FormatNumber(std::u16string& out, double value, std::u16string_view code, bool rejectNonFinite) {
-    FormatValue(out, value, code, rejectNonFinite, ExactDecimal{});
+    if (rejectNonFinite && !std::isfinite(value)) ThrowStatus(StatusCalculationFailed);
+    FormatValue(out, value, ExactDecimal{}, code);
 }
 
 std::u16string FormatNumber(double value, std::u16string_view code, bool rejectNonFinite) {
@@ -911,7 +968,62 @@ std::u16string FormatNumber(double value, std::u16string_view code, bool rejectN
     return out;
 }
 
+struct CellNumberFormat::Prepared {
+    // A parse that RendersValues.
+    std::shared_ptr<const ParsedNumberFormat> parsed;
+    SectionLayout layout;           // unless a date/time format
+    std::u16string prefix, suffix;  // its fixed texts
+};
+
+CellNumberFormat::CellNumberFormat() noexcept = default;
+CellNumberFormat::~CellNumberFormat() = default;
+CellNumberFormat::CellNumberFormat(const CellNumberFormat&) noexcept = default;
+CellNumberFormat& CellNumberFormat::operator=(const CellNumberFormat&) noexcept = default;
+
+CellNumberFormat::CellNumberFormat(std::u16string_view code) {
+    const ParsedNumberFormat* parsed = RenderingParseOf(code);
+    if (!parsed) return;
+    auto prepared = std::make_shared<Prepared>();
+    std::shared_ptr<ParsedNumberFormat> kept = NumberFormatCache::Instance().Find(code);
+    if (kept.get() != parsed) kept = std::make_shared<ParsedNumberFormat>(*parsed);
+    if (kept->kind != FormatKind::DateTime) {
+        const FormatSection& section = kept->sections.front();
+        prepared->layout = LayOut(section);
+        const SectionLayout& layout = prepared->layout;
+        for (std::size_t i = 0; i < section.size(); ++i) {
+            if (layout.hasDigits && i >= layout.first && i <= layout.last) continue;
+            (i < layout.first ? prepared->prefix : prepared->suffix) += FixedTextOf(*section[i]);
+        }
+    }
+    prepared->parsed = std::move(kept);
+    prepared_ = std::move(prepared);
+}
+
 namespace {
+
+// FormatUnder a prepared format (null: General), its fixed texts gathered
+// beforehand.
+[[gnu::always_inline]] inline void FormatValue(std::u16string& out, double value, const ExactDecimal& decimal,
+                                               const CellNumberFormat::Prepared* prepared) {
+    if (!prepared) {
+        FormatUnder(out, value, decimal, nullptr, nullptr);
+        return;
+    }
+    const ParsedNumberFormat& parsed = *prepared->parsed;
+    const FixedTexts fixed{parsed.sections.front(), prepared->layout, true, prepared->prefix,
+                           prepared->suffix};
+    FormatUnder(out, value, decimal, &parsed, &fixed);
+}
+
+bool IsGeneral(std::u16string_view code) { return code.empty(); }
+bool IsGeneral(const CellNumberFormat::Prepared* prepared) { return prepared == nullptr; }
+
+// A value text that is no number, as it is.
+void AssignText(std::u16string& out, std::u16string_view text) { out.assign(text); }
+void AssignText(std::u16string& out, std::string_view utf8) {
+    out.clear();
+    Platform::AppendUtf8(out, utf8);
+}
 
 // An integer text that is its own General form: an optional '-' and at
 // most 10 digits without a leading zero, or "0"; copied to out.
@@ -928,109 +1040,36 @@ bool CopyOwnGeneralText(std::u16string& out, std::basic_string_view<Char> text) 
     return true;
 }
 
-}  // namespace
-
-void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code) {
-    if (code.empty() && CopyOwnGeneralText(out, valueText)) return;
+// FormatCellText for either form of the value text, under a code or a
+// prepared format.
+template <typename Char, typename Format>
+[[gnu::always_inline]] inline void FormatCellTextOf(std::u16string& out,
+                                                    std::basic_string_view<Char> valueText, Format format) {
+    if (IsGeneral(format) && CopyOwnGeneralText(out, valueText)) return;
     double number = 0;
     ExactDecimal decimal;
     if (ParseStrictDouble(valueText, &number, &decimal))
-        FormatValue(out, number, code, false, decimal);
+        FormatValue(out, number, decimal, format);
     else
-        out.assign(valueText);
+        AssignText(out, valueText);
+}
+
+}  // namespace
+
+void FormatCellText(std::u16string& out, std::u16string_view valueText, std::u16string_view code) {
+    FormatCellTextOf(out, valueText, code);
 }
 
 void FormatCellText(std::u16string& out, std::string_view valueText, std::u16string_view code) {
-    if (code.empty() && CopyOwnGeneralText(out, valueText)) return;
-    double number = 0;
-    ExactDecimal decimal;
-    if (ParseStrictDouble(valueText, &number, &decimal)) {
-        FormatValue(out, number, code, false, decimal);
-    } else {
-        out.clear();
-        Platform::AppendUtf8(out, valueText);
-    }
+    FormatCellTextOf(out, valueText, code);
 }
-
-struct CellNumberFormat::Prepared {
-    // A number or date/time format with a section, or a code of literal text.
-    std::shared_ptr<const ParsedNumberFormat> parsed;
-    SectionLayout layout;           // unless a date/time format
-    std::u16string prefix, suffix;  // its fixed texts
-};
-
-CellNumberFormat::CellNumberFormat() noexcept = default;
-CellNumberFormat::~CellNumberFormat() = default;
-CellNumberFormat::CellNumberFormat(const CellNumberFormat&) noexcept = default;
-CellNumberFormat& CellNumberFormat::operator=(const CellNumberFormat&) noexcept = default;
-
-CellNumberFormat::CellNumberFormat(std::u16string_view code) {
-    if (code.empty()) return;
-    // As FormatValue: only a code that does not parse gives General here.
-    try {
-        const ParsedNumberFormat& parsed = ParseNumberFormat(code, true);
-        if (parsed.sections.empty() || (parsed.kind == FormatKind::Undetermined && !ShowsOnlyText(parsed)))
-            return;
-        auto prepared = std::make_shared<Prepared>();
-        std::shared_ptr<ParsedNumberFormat> kept = NumberFormatCache::Instance().Find(code);
-        if (kept.get() != &parsed) kept = std::make_shared<ParsedNumberFormat>(parsed);
-        if (kept->kind != FormatKind::DateTime) {
-            const FormatSection& section = kept->sections.front();
-            prepared->layout = LayOut(section);
-            const SectionLayout& layout = prepared->layout;
-            for (std::size_t i = 0; i < section.size(); ++i) {
-                if (layout.hasDigits && i >= layout.first && i <= layout.last) continue;
-                (i < layout.first ? prepared->prefix : prepared->suffix) += FixedTextOf(*section[i]);
-            }
-        }
-        prepared->parsed = std::move(kept);
-        prepared_ = std::move(prepared);
-    } catch (const NumberFormatError&) {}
-}
-
-namespace {
-
-// FormatValue under a prepared format (null: General).
-[[gnu::always_inline]] inline void FormatPrepared(std::u16string& out, double value,
-                                                  const ExactDecimal& decimal,
-                                                  const CellNumberFormat::Prepared* prepared) {
-    if (prepared) {
-        const ParsedNumberFormat& parsed = *prepared->parsed;
-        if (parsed.kind == FormatKind::DateTime) {
-            RenderDateTime(out, parsed, value);
-            return;
-        }
-        const FixedTexts fixed{parsed.sections.front(), prepared->layout, true, prepared->prefix,
-                               prepared->suffix};
-        if (WriteLaidOut(out, fixed, value, decimal) == NumberOutcome::Written) return;
-    }
-    if (!WriteGeneralOfWritten(out, value, decimal)) WriteGeneral(out, value);
-}
-
-}  // namespace
 
 void FormatCellText(std::u16string& out, std::u16string_view valueText, const CellNumberFormat& format) {
-    const CellNumberFormat::Prepared* prepared = format.prepared_.get();
-    if (!prepared && CopyOwnGeneralText(out, valueText)) return;
-    double number = 0;
-    ExactDecimal decimal;
-    if (ParseStrictDouble(valueText, &number, &decimal))
-        FormatPrepared(out, number, decimal, prepared);
-    else
-        out.assign(valueText);
+    FormatCellTextOf(out, valueText, format.prepared_.get());
 }
 
 void FormatCellText(std::u16string& out, std::string_view valueText, const CellNumberFormat& format) {
-    const CellNumberFormat::Prepared* prepared = format.prepared_.get();
-    if (!prepared && CopyOwnGeneralText(out, valueText)) return;
-    double number = 0;
-    ExactDecimal decimal;
-    if (ParseStrictDouble(valueText, &number, &decimal)) {
-        FormatPrepared(out, number, decimal, prepared);
-    } else {
-        out.clear();
-        Platform::AppendUtf8(out, valueText);
-    }
+    FormatCellTextOf(out, valueText, format.prepared_.get());
 }
 
 std::u16string FormatCellText(std::u16string_view valueText, std::u16string_view code) {
