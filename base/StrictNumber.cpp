@@ -243,98 +243,123 @@ template <typename Char>
     return true;
 }
 
+// A number text's parts as scanned: its sign, every digit in one mantissa
+// (which may wrap: it is used only when there are at most 19 digits,
+// leading zeros included) and the power of ten the digits are scaled by.
+struct ScannedNumber {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::int64_t scale = 0;
+};
+
+// The exponent after the "e" from p on to the end of the text, capped far
+// past any double; false when it has no digit or the text goes on after it.
 template <typename Char>
-[[gnu::always_inline]] inline bool ReadStrictDouble(std::basic_string_view<Char> text, double* value,
-                                                    ExactDecimal* decimal) {
-    // Check the classic notation first, then read the checked text. The
-    // digits are gathered on the way: a mantissa of at most 2^53 times or
-    // over an exact power of ten is one correctly rounded operation, the
-    // same double as the full reading gives; one of up to 19 digits is
-    // rounded once from its exact 128-bit product or quotient, or, over a
-    // power of ten, divided as a double and checked against that.
-    const Char* const first = text.data();
-    const Char* const end = first + text.size();
-    const auto refuse = [&] {
-        if (value) *value = 0.0;
-        if (decimal) *decimal = ExactDecimal{};
-        return false;
-    };
-    const Char* p = first;
+[[gnu::always_inline]] inline bool ScanExponent(const Char* p, const Char* end, std::int64_t& exponent) {
     bool negative = false;
     if (p != end && (*p == Char('+') || *p == Char('-'))) negative = *p++ == Char('-');
-    // Every digit goes into the mantissa, which is used only when there are
-    // at most 19 of them (leading zeros included), so that it never wrapped.
-    std::uint64_t mantissa = 0;
-    std::int64_t scale = 0;
+    const Char* const start = p;
+    exponent = 0;
+    for (; p != end && IsDigit(*p); ++p) exponent = std::min(exponent * 10 + (*p - Char('0')), kExponentCap);
+    if (p == start || p != end) return false;
+    if (negative) exponent = -exponent;
+    return true;
+}
+
+// Scans the whole text in the classic notation; false when it is not one.
+template <typename Char>
+[[gnu::always_inline]] inline bool ScanNumber(std::basic_string_view<Char> text, ScannedNumber& number) {
+    const Char* p = text.data();
+    const Char* const end = p + text.size();
+    if (p != end && (*p == Char('+') || *p == Char('-'))) number.negative = *p++ == Char('-');
     // Integer parts are mostly short, fractions long.
-    const Char* digitsEnd = ScanDigitsOneByOne(p, end, mantissa);
-    std::size_t digits = static_cast<std::size_t>(digitsEnd - p);
+    const Char* digitsEnd = ScanDigitsOneByOne(p, end, number.mantissa);
+    number.digits = static_cast<std::size_t>(digitsEnd - p);
     p = digitsEnd;
     if (p != end && *p == Char('.')) {
         ++p;
-        digitsEnd = ScanDigits(p, end, mantissa);
-        digits += static_cast<std::size_t>(digitsEnd - p);
-        scale = -static_cast<std::int64_t>(digitsEnd - p);
+        digitsEnd = ScanDigits(p, end, number.mantissa);
+        number.digits += static_cast<std::size_t>(digitsEnd - p);
+        number.scale = -static_cast<std::int64_t>(digitsEnd - p);
         p = digitsEnd;
     }
-    if (digits == 0) return refuse();
-    if (p != end) {
-        if (*p != Char('e') && *p != Char('E')) return refuse();
-        ++p;
-        bool negativeExponent = false;
-        if (p != end && (*p == Char('+') || *p == Char('-'))) negativeExponent = *p++ == Char('-');
-        const Char* const exponentStart = p;
-        std::int64_t exponent = 0;
-        for (; p != end && IsDigit(*p); ++p)
-            exponent = std::min(exponent * 10 + (*p - Char('0')), kExponentCap);
-        if (p == exponentStart || p != end) return refuse();
-        scale += negativeExponent ? -exponent : exponent;
-    }
-    // Given with a number that is read, whichever way it is read.
-    const auto giveWritten = [&] {
-        if (!decimal) return;
-        *decimal = ExactDecimal{};
-        if (digits > kMaxMantissaDigits || scale < -ExactDecimal::kWrittenExponentLimit ||
-            scale > ExactDecimal::kWrittenExponentLimit)
-            return;
-        decimal->hasWritten = true;
-        decimal->written = mantissa;
-        decimal->writtenExponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
-    };
+    if (number.digits == 0) return false;
+    if (p == end) return true;
+    if (*p != Char('e') && *p != Char('E')) return false;
+    std::int64_t exponent = 0;
+    if (!ScanExponent(p + 1, end, exponent)) return false;
+    number.scale += exponent;
+    return true;
+}
 
-    if (digits <= kMaxMantissaDigits && mantissa <= kMaxExactMantissa &&
+// The double of a scanned text. A mantissa of at most 2^53 times or over
+// an exact power of ten is one correctly rounded operation, the same double
+// as the full reading gives; one of up to 19 digits is rounded once from
+// its exact 128-bit product or quotient, or, over a power of ten, divided
+// as a double and checked against that. Other texts are read in full:
+// false when out of range.
+template <typename Char>
+[[gnu::always_inline]] inline bool ConvertScanned(const ScannedNumber& number,
+                                                  std::basic_string_view<Char> text, double& value) {
+    const std::uint64_t mantissa = number.mantissa;
+    const std::int64_t scale = number.scale;
+    const bool fewDigits = number.digits <= kMaxMantissaDigits;
+    double v;
+    if (fewDigits && mantissa <= kMaxExactMantissa &&
         (mantissa == 0 || (scale >= -kMaxExactPower && scale <= kMaxExactPower))) {
-        double v = static_cast<double>(mantissa);
+        v = static_cast<double>(mantissa);
         if (mantissa != 0 && scale < 0)
             v /= kExactPowersOfTen[static_cast<std::size_t>(-scale)];
         else if (mantissa != 0)
             v *= kExactPowersOfTen[static_cast<std::size_t>(scale)];
-        if (value) *value = negative ? -v : v;
-        if (decimal) {
-            // Zero may have any exponent; the written digits keep the limit.
-            const std::int32_t exponent = mantissa == 0 ? 0 : static_cast<std::int32_t>(scale);
-            const bool written =
-                scale >= -ExactDecimal::kWrittenExponentLimit && scale <= ExactDecimal::kWrittenExponentLimit;
-            *decimal = ExactDecimal{true, mantissa, exponent, written, mantissa, exponent};
-        }
-        return true;
-    }
-    if (digits <= kMaxMantissaDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
-        double v;
+    } else if (fewDigits && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
         if (scale >= 0 || !CheckedQuotient(mantissa, scale, &v)) v = ScaledMantissa(mantissa, scale);
-        if (value) *value = negative ? -v : v;
-        giveWritten();
-        return true;
+    } else {
+        return ReadInFull(text, &value);  // signed already
     }
+    value = number.negative ? -v : v;
+    return true;
+}
 
+// The digits of a scanned text as written, when there are at most 19 of
+// them and its exponent is within the limit (zero's is 0 whatever it was
+// written with).
+ExactDecimal WrittenDigitsOf(const ScannedNumber& number) {
+    ExactDecimal decimal;
+    if (number.digits > kMaxMantissaDigits) return decimal;
+    if (number.mantissa != 0 && (number.scale < -ExactDecimal::kWrittenExponentLimit ||
+                                 number.scale > ExactDecimal::kWrittenExponentLimit))
+        return decimal;
+    decimal.hasWritten = true;
+    decimal.written = number.mantissa;
+    decimal.writtenExponent = number.mantissa == 0 ? 0 : static_cast<std::int32_t>(number.scale);
+    return decimal;
+}
+
+// Checks the classic notation first, then reads the checked text, the
+// digits gathered on the way.
+template <typename Char>
+[[gnu::always_inline]] inline bool ReadStrictDouble(std::basic_string_view<Char> text, double* value,
+                                                    ExactDecimal* decimal) {
+    ScannedNumber number;
     double v = 0;
-    if (!ReadInFull(text, &v)) return refuse();
+    if (!ScanNumber(text, number) || !ConvertScanned(number, text, v)) {
+        if (value) *value = 0.0;
+        if (decimal) *decimal = ExactDecimal{};
+        return false;
+    }
     if (value) *value = v;
-    giveWritten();
+    if (decimal) *decimal = WrittenDigitsOf(number);
     return true;
 }
 
 }  // namespace
+
+bool ExactDecimal::Exact() const noexcept {
+    return hasWritten && written <= kMaxExactMantissa &&
+           (written == 0 || (writtenExponent >= -kMaxExactPower && writtenExponent <= kMaxExactPower));
+}
 
 bool NearestDouble(std::uint64_t mantissa, std::int32_t exponent, double* value) {
     *value = 0;

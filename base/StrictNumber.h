@@ -22,20 +22,19 @@ bool ParseStrictDouble(std::u16string_view text, double* value);
 // overload on the decoded text.
 bool ParseStrictDouble(std::string_view text, double* value);
 
-// The digits of a number text as written, when they make it exactly: the
-// magnitude is mantissa x 10^exponent, with at most 19 digits (leading zeros
-// included), a mantissa of at most 2^53 and an exponent from -22 to 22.
+// The digits of a number text as written, when there are at most 19 of
+// them (leading zeros included) and the exponent is within
+// kWrittenExponentLimit: the magnitude is written x 10^writtenExponent
+// (the exponent of zero is 0).
 struct ExactDecimal {
-    bool exact = false;  // false: the text is longer or larger, or no number
-    std::uint64_t mantissa = 0;
-    std::int32_t exponent = 0;
-    // The text's digits whether exact or not, when there are at most 19 of
-    // them (leading zeros included) and the exponent is within
-    // kWrittenExponentLimit: the text is written x 10^writtenExponent.
     static constexpr std::int32_t kWrittenExponentLimit = 400;
-    bool hasWritten = false;
+    bool hasWritten = false;  // false: more digits, a larger exponent, or no number
     std::uint64_t written = 0;
     std::int32_t writtenExponent = 0;
+
+    // Whether the digits make the value in one correctly rounded step: at
+    // most 2^53 of them, times or over 10^0 to 10^22.
+    [[nodiscard]] bool Exact() const noexcept;
 };
 
 // The double nearest to mantissa x 10^exponent (ties to even), as

@@ -45,11 +45,11 @@ void ExpectSameAsStrtod(const std::string& text) {
         ASSERT_EQ(BitsOf(wide), BitsOf(expected)) << text;
         ASSERT_EQ(BitsOf(narrow), BitsOf(expected)) << text;
     }
-    if (decimal.exact) {
-        ASSERT_LE(decimal.mantissa, std::uint64_t(1) << 53) << text;
-        const double magnitude = decimal.exponent < 0
-                                     ? double(decimal.mantissa) / std::pow(10.0, -decimal.exponent)
-                                     : double(decimal.mantissa) * std::pow(10.0, decimal.exponent);
+    if (decimal.Exact()) {
+        ASSERT_LE(decimal.written, std::uint64_t(1) << 53) << text;
+        const double magnitude = decimal.writtenExponent < 0
+                                     ? double(decimal.written) / std::pow(10.0, -decimal.writtenExponent)
+                                     : double(decimal.written) * std::pow(10.0, decimal.writtenExponent);
         ASSERT_EQ(BitsOf(std::fabs(expected)), BitsOf(magnitude)) << text;
     }
 }
@@ -240,7 +240,8 @@ TEST(StrictNumber, RefusesTheSameTextsInBothWidths) {
         Vexlor::ExactDecimal decimal{true, 7, 7};
         EXPECT_FALSE(Vexlor::ParseStrictDouble(text, &value, &decimal));
         EXPECT_EQ(value, 0);
-        EXPECT_FALSE(decimal.exact);
+        EXPECT_FALSE(decimal.hasWritten);
+        EXPECT_FALSE(decimal.Exact());
         std::u16string wide;
         for (char c : text) wide.push_back(static_cast<unsigned char>(c));
         EXPECT_FALSE(Vexlor::ParseStrictDouble(wide, nullptr));
@@ -278,15 +279,18 @@ TEST(StrictNumber, ExactDecimalOfTheText) {
         SCOPED_TRACE(std::string(c.text));
         Vexlor::ExactDecimal decimal;
         ASSERT_TRUE(Vexlor::ParseStrictDouble(c.text, nullptr, &decimal));
-        EXPECT_EQ(decimal.exact, c.exact);
-        EXPECT_EQ(decimal.mantissa, c.mantissa);
-        EXPECT_EQ(decimal.exponent, c.exponent);
+        EXPECT_EQ(decimal.Exact(), c.exact);
+        if (c.exact) {
+            EXPECT_EQ(decimal.written, c.mantissa);
+            EXPECT_EQ(decimal.writtenExponent, c.exponent);
+        }
         std::u16string wide(c.text.begin(), c.text.end());
         Vexlor::ExactDecimal fromWide;
         ASSERT_TRUE(Vexlor::ParseStrictDouble(wide, nullptr, &fromWide));
-        EXPECT_EQ(fromWide.exact, decimal.exact);
-        EXPECT_EQ(fromWide.mantissa, decimal.mantissa);
-        EXPECT_EQ(fromWide.exponent, decimal.exponent);
+        EXPECT_EQ(fromWide.Exact(), decimal.Exact());
+        EXPECT_EQ(fromWide.hasWritten, decimal.hasWritten);
+        EXPECT_EQ(fromWide.written, decimal.written);
+        EXPECT_EQ(fromWide.writtenExponent, decimal.writtenExponent);
         ExpectSameAsStrtod(std::string(c.text));
     }
 }
@@ -318,6 +322,7 @@ TEST(StrictNumber, WrittenDigitsOfTheText) {
         {"0000000000000000001", true, true, 1, 0},
         {"00000000000000000001", true, false, 0, 0},  // 20 digits
         {"-0e7", true, true, 0, 0},
+        {"0e99999", true, true, 0, 0},  // zero's exponent is 0 however it is written
         {"1.2.3", false, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -396,6 +396,7 @@ TEST_F(NumberRendererTest, CellTextFromUtf8) {
         {"1234.5", u"#,##0.00", u"1,234.50"},
         {"0.33333333333333331", u"", u"0.3333333333"},
         {"-1e3", u"0", u"-1000"},
+        {"-0e500", u"0.00", u"0.00"},  // zero, whatever its exponent
         {"45292.75", u"yyyy-mm-dd hh:mm", u"2024-01-01 18:00"},
         {"TRUE", u"0.00", u"TRUE"},
         {" 12", u"0.00", u" 12"},
