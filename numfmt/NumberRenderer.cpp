@@ -39,9 +39,6 @@ void AssignAscii(std::u16string& out, const char* first, const char* last) {
 
 // Below 10^10 an integer's own digits are its General form.
 constexpr double kGeneralIntegerLimit = 1e10;
-// Below 10^15 an integer's own digits are its shortest text: neighbouring
-// doubles are at most 1/8 apart there, so no shorter text reads back as it.
-constexpr double kExactIntegerLimit = 1e15;
 
 // "00" to "99", so that digits are written two at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -132,15 +129,8 @@ void PrintGeneral(std::u16string& out, double value) {
         return;
     }
     std::array<char, 64> buffer;
-    char* const bufferEnd = buffer.data() + buffer.size();
-    const double magnitude = std::fabs(value);
-    if (magnitude < kGeneralIntegerLimit && magnitude == std::trunc(magnitude)) {
-        char* first = WriteDigitsBackwards(static_cast<std::uint64_t>(magnitude), bufferEnd);
-        if (value < 0) *--first = '-';
-        AssignAscii(out, first, bufferEnd);
-        return;
-    }
-    const auto result = std::to_chars(buffer.data(), bufferEnd, value, std::chars_format::general, 10);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 10);
     const char* end = result.ptr;
     const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     if (text.find('.') != std::string_view::npos && text.find('e') == std::string_view::npos) {
@@ -200,15 +190,6 @@ struct DecimalForm {
 DecimalForm ShortestFormOf(double magnitude) {
     DecimalForm form;
     if (magnitude == 0) return form;
-    if (magnitude < kExactIntegerLimit && magnitude == std::trunc(magnitude)) {
-        std::array<char, 20> buffer;  // any 64-bit integer
-        char* const end = buffer.data() + buffer.size();
-        const char* first = WriteDigitsBackwards(static_cast<std::uint64_t>(magnitude), end);
-        for (const char* p = first; p != end; ++p) form.digits[static_cast<std::size_t>(form.count++)] = *p;
-        form.point = form.count;
-        form.DropTrailingZeros();
-        return form;
-    }
     std::array<char, 40> buffer;
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
