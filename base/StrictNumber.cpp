@@ -108,7 +108,8 @@ double ScaledMantissa(std::uint64_t mantissa, std::int64_t scale) {
     return RoundToDouble(quotient, inexact, static_cast<int>(scale) - 64);
 }
 
-// ScaledMantissa for a scale below zero by one division of doubles, which
+// ScaledMantissa for a scale below zero by one division of doubles (the
+// 17-digit quotients of BM_FormatCellText in bench/NumberFormatBench.cpp), which
 // lands within an ulp of the exact quotient: it is kept when the exact
 // comparison in 128 bits shows it lies within half an ulp, false (for
 // ScaledMantissa) at a tie, at a power of two (whose ulp below is
@@ -168,8 +169,10 @@ const Char* ScanDigits(const Char* p, const Char* end, std::uint64_t& mantissa) 
     return ScanDigitsOneByOne(p, end, mantissa);
 }
 
-// 8-bit text takes eight units at a time. A word holds the units in
-// memory order, the first in its lowest byte.
+// 8-bit text takes eight units at a time, for the long fractions of
+// BM_FormatCellText/Utf8 (bench/NumberFormatBench.cpp) and of the value
+// texts in bench/ImportBench.cpp. A word holds the units in memory order,
+// the first in its lowest byte.
 std::uint64_t LoadEight(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -293,9 +296,10 @@ template <typename Char>
     return true;
 }
 
-// The double of a scanned text. A mantissa of at most 2^53 times or over
-// an exact power of ten is one correctly rounded operation, the same double
-// as the full reading gives; one of up to 19 digits is rounded once from
+// The double of a scanned text, without the full reading for the value
+// texts of BM_FormatCellText (bench/NumberFormatBench.cpp). A mantissa of
+// at most 2^53 times or over an exact power of ten is one correctly
+// rounded operation, the same double as the full reading gives; one of up to 19 digits is rounded once from
 // its exact 128-bit product or quotient, or, over a power of ten, divided
 // as a double and checked against that. Other texts are read in full:
 // false when out of range.

@@ -98,7 +98,8 @@ inline void AppendUtf16(std::u16string& out, char32_t cp) {
 // Appends UTF-8 text to a UTF-16 string (surrogate pairs for characters
 // beyond U+FFFF). A lead byte with too few bytes left ends the text as one
 // U+FFFD; any other invalid sequence replaces its first byte by U+FFFD and
-// goes on after it. Runs of ASCII are copied as runs.
+// goes on after it. Runs of ASCII are copied as runs (the texts shape of
+// bench/ImportBench.cpp).
 inline void AppendUtf8(std::u16string& out, std::string_view utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();

@@ -20,7 +20,8 @@ DateSystem& DateSystemSetting() noexcept {
 
 // Text gathered in a small buffer and appended to a string in pieces, so
 // that writing a unit or a field costs no string bookkeeping. Flush puts
-// the rest in the string.
+// the rest in the string. For BM_Render/DateCached and the dates of
+// BM_FormatCellText (bench/NumberFormatBench.cpp).
 class TextBuffer {
 public:
     explicit TextBuffer(std::u16string& out) noexcept : out_(out) {}
@@ -86,7 +87,8 @@ private:
 }
 
 // Count 1 plain, count 2 padded to two digits. Fields below 100 are
-// written without the general loop.
+// written without the general loop, for BM_Render/DateCached
+// (bench/NumberFormatBench.cpp), as are the calendar's years below.
 [[gnu::always_inline]] inline void AppendField(TextBuffer& out, std::uint32_t value, std::uint32_t count) {
     if (value >= 100) {
         AppendNumber(out, value, count >= 2 ? 2 : 1);
@@ -116,7 +118,8 @@ private:
 }
 
 // The parts of a serial that a section's steps show, so that only those
-// are worked out.
+// are worked out: BM_Render/DateCached (bench/NumberFormatBench.cpp) shows
+// no weekday and no totals.
 enum PartBits : std::uint8_t {
     kCalendarDay = 1,  // year, month and day
     kWeekday = 2,
@@ -201,7 +204,8 @@ void AddFieldStep(std::vector<DateTimeStep>& steps, const TimeFormatFragment& fi
 }
 
 // A one-unit literal after a field (the "/", ":" or " " between fields)
-// goes with the field, one step fewer to take per value.
+// goes with the field, one step fewer to take per value (BM_Render/DateCached
+// in bench/NumberFormatBench.cpp).
 void AttachOneUnitTexts(std::vector<DateTimeStep>& steps) {
     using Kind = DateTimeStep::Kind;
     std::size_t kept = 0;
@@ -261,7 +265,8 @@ std::vector<DateTimeStep> StepsOf(const FormatSection& section) {
 
 // What a section says about every value: whether it shows elapsed totals
 // or AM/PM, how many digits of the second's fraction it writes, and the
-// steps that write it.
+// steps that write it. Worked out once per parse, for BM_Render/DateCached
+// and the dates of BM_FormatCellText (bench/NumberFormatBench.cpp).
 DateTimeSectionTraits TraitsOf(const FormatSection& section) {
     DateTimeSectionTraits traits;
     traits.known = true;
@@ -353,7 +358,8 @@ struct CivilDate {
 // The date `days` after 1899-12-30, for the days of the calendar (below
 // 2^22). Counted from 0000-03-01, so that the leap day ends each year:
 // centuries of 146,097 / 4 days, years of 1,461 / 4 days within them, then
-// months of 153 / 5 days from March, each step a multiply and shift.
+// months of 153 / 5 days from March, each step a multiply and shift, for
+// BM_Render/DateCached (bench/NumberFormatBench.cpp).
 CivilDate CivilDateOf(std::uint32_t days) {
     const std::uint32_t fromMarch = days + 693'899;  // 0000-03-01 to 1899-12-30
     const std::uint32_t quarters = 4 * fromMarch + 3;
@@ -386,7 +392,8 @@ DateSystemScope::~DateSystemScope() { DateSystemSetting() = previous_; }
 
 namespace {
 
-// SplitSerialDate, inlined where a value is rendered.
+// SplitSerialDate, inlined where a value is rendered (BM_Render/DateCached
+// in bench/NumberFormatBench.cpp).
 [[gnu::always_inline]] inline bool SplitSerial(double value, DateTimeParts* parts,
                                                std::uint32_t fractionDigits, DateSystem system,
                                                std::uint8_t shown = 0xFF) {

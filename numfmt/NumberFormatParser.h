@@ -165,7 +165,8 @@ private:
 
     // The last few short codes the cache answered, with where it holds each
     // parse; all of them stand while the cache's generation does (the
-    // columns of a sheet take turns with a few codes).
+    // columns of a sheet take turns with a few codes, as in
+    // BM_FormatCellText of bench/NumberFormatBench.cpp).
     struct RecentHit {
         static constexpr std::size_t kMaxUnits = 64;
         std::array<char16_t, kMaxUnits> code{};

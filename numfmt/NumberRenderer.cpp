@@ -40,7 +40,8 @@ void AssignAscii(std::u16string& out, const char* first, const char* last) {
 // Below 10^10 an integer's own digits are its General form.
 constexpr double kGeneralIntegerLimit = 1e10;
 
-// "00" to "99", so that digits are written two at a time.
+// "00" to "99", so that digits are written two at a time, for
+// BM_FormatCellText (bench/NumberFormatBench.cpp).
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
     for (int k = 0; k < 100; ++k) {
@@ -68,7 +69,8 @@ char* WriteDigitsBackwards(std::uint64_t n, char* end) {
     return end;
 }
 
-// "00" to "99" in UTF-16, so that digits are written two at a time.
+// "00" to "99" in UTF-16, so that digits are written two at a time, for
+// BM_FormatCellText (bench/NumberFormatBench.cpp).
 constexpr std::array<char16_t, 200> kDigitPairs16 = [] {
     std::array<char16_t, 200> pairs{};
     for (std::size_t k = 0; k < 200; ++k) pairs[k] = static_cast<char16_t>(kDigitPairs[k]);
@@ -110,7 +112,8 @@ constexpr std::uint64_t kPowersOfTen[] = {1ULL,
                                           1000000000000000000ULL,
                                           10000000000000000000ULL};
 
-// The number of decimal digits of n > 0.
+// The number of decimal digits of n > 0, without a loop, for
+// BM_FormatCellText (bench/NumberFormatBench.cpp).
 int DigitCount(std::uint64_t n) {
     // log10(2) is about 1233 / 4096: a guess that is right or one too high.
     const int guess = ((64 - __builtin_clzll(n)) * 1233) >> 12;
@@ -226,6 +229,8 @@ DecimalForm DecimalFormOf(double magnitude) {
 // of the kept digits is that close: then, and for a value that is not a
 // normal double, false is returned and nothing is known. The digits come
 // as digits x 10^exponent, digits without trailing zeros (0 for zero).
+// No shortest text is made for a cell's value text: BM_FormatCellText (bench/NumberFormatBench.cpp)
+// and bench/ImportBench.cpp (numbers).
 [[gnu::always_inline]] inline bool RoundedDigitsOfWritten(const ExactDecimal& decimal, double magnitude,
                                                           int keep, std::uint64_t& digits,
                                                           std::int64_t& exponent) {
@@ -332,7 +337,8 @@ void WriteGeneralExponent(char16_t*& p, const GeneralLayout& layout) {
 }
 
 // Digits of the General form (at most 10), laid out by LayOutGeneral and
-// written straight into out, whose length is known first.
+// written straight into out, whose length is known first, in place of
+// printing %%.10g: BM_Render/General (bench/NumberFormatBench.cpp).
 void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& form) {
     const std::int64_t count = form.count;
     const std::int64_t point = form.point;
@@ -367,7 +373,8 @@ void WriteGeneralDigits(std::u16string& out, bool negative, const DecimalForm& f
 }
 
 // WriteGeneralDigits for the digits (1 to 10 of them, the last not zero)
-// x 10^exponent, written from the integer two digits at a time.
+// x 10^exponent, written from the integer two digits at a time, for the
+// 17-digit quotients under General in BM_FormatCellText (bench/NumberFormatBench.cpp).
 void WriteGeneralOfDigits(std::u16string& out, bool negative, std::uint64_t digits, std::int64_t exponent) {
     const std::int64_t count = DigitCount(digits);
     const std::int64_t point = count + exponent;
@@ -491,7 +498,8 @@ char16_t* CopyFixedTexts(const FormatSection& section, std::size_t from, std::si
 }
 
 // The fixed texts around a section's number: copied from its fragments, or
-// from texts gathered beforehand when `gathered` is set.
+// from texts gathered beforehand when `gathered` is set (a prepared
+// format, bench/ImportBench.cpp).
 struct FixedTexts {
     const FormatSection& section;
     const SectionLayout& layout;
@@ -567,9 +575,11 @@ SectionLayout LayOut(const FormatSection& section) {
 }
 
 // The layouts of the number formats used last, found by the parse's
-// address. The weak reference keeps that address from being reused while
-// the entry stands and tells whether the parse still lives, so a later
-// parse is never taken for it.
+// address, so that a code's layout is not worked out per value
+// (BM_Render/NumberCached in bench/NumberFormatBench.cpp). The weak
+// reference keeps that address from being reused while the entry stands
+// and tells whether the parse still lives, so a later parse is never
+// taken for it.
 class LayoutMemo {
 public:
     [[nodiscard]] const SectionLayout* Find(const ParsedNumberFormat* parsed) const noexcept {
@@ -669,7 +679,8 @@ char16_t* WriteGroupedInteger(char16_t* p, const SectionLayout& layout, std::int
     return p;
 }
 
-// "," and the three digits of 0 to 999, each written as one piece.
+// "," and the three digits of 0 to 999, each written as one piece, for
+// the amounts under "$"#,##0.00 in BM_FormatCellText (bench/NumberFormatBench.cpp).
 constexpr auto kSeparatedGroups = [] {
     std::array<std::array<char16_t, 4>, 1000> groups{};
     for (std::size_t k = 0; k < 1000; ++k)
@@ -733,7 +744,8 @@ template <class WriteInteger, class WriteFraction>
 // The number written under a section from its rounded digits (as
 // RoundedDigitsOfWritten gives them, the exponent moved by the section's
 // scaling) in integer arithmetic, as WriteLaidOut writes a decimal form.
-// False, writing nothing, when the digits would not fit in 64 bits.
+// False, writing nothing, when the digits would not fit in 64 bits. For
+// BM_FormatCellText (bench/NumberFormatBench.cpp) and bench/ImportBench.cpp (numbers).
 [[gnu::always_inline]] inline bool WriteRoundedDigits(std::u16string& out, const FixedTexts& fixed,
                                                       bool negative, std::uint64_t digits,
                                                       std::int64_t exponent) {
@@ -1007,7 +1019,9 @@ void AssignText(std::u16string& out, std::string_view utf8) {
 }
 
 // An integer text that is its own General form: an optional '-' and at
-// most 10 digits without a leading zero, or "0"; copied to out.
+// most 10 digits without a leading zero, or "0"; copied to out, unread,
+// for the counts under General in BM_FormatCellText (bench/NumberFormatBench.cpp) and
+// bench/ImportBench.cpp (numbers).
 template <typename Char>
 bool CopyOwnGeneralText(std::u16string& out, std::basic_string_view<Char> text) {
     const std::size_t start = !text.empty() && text[0] == Char('-') ? 1 : 0;

@@ -61,7 +61,8 @@ void FormatCellText(std::u16string& out, std::string_view valueText, std::u16str
 // A cell format's number-format code made ready once for the values of
 // all its cells: the parse (kept alive here) and what its first section
 // says about every value, so that rendering a value looks nothing up.
-// FormatCellText under it gives what FormatCellText under the code gives;
+// FormatCellText under it gives what FormatCellText under the code gives
+// (it is what the worksheet reader renders with: bench/ImportBench.cpp);
 // it leaves the process-wide parser's last result as it was. Copies share
 // what was made; none allocates, and each may be used from one thread at a
 // time, as the parser is.
