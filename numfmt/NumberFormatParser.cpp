@@ -225,14 +225,10 @@ void NumberFormatParser::HandleGenericState() {
             stateStack_.push_back(state_);
             state_ = State::EscapedChar;
             break;
-        case u'_': {
-            NextChar();
-            FlushLiteralText();
-            char16_t x = NextChar();
-            Append(std::make_shared<NextCharWidthFragment>(x));
+        case u'_':
+            AppendOfNextChar<NextCharWidthFragment>();
             state_ = State::Generic;
             break;
-        }
         case u'#':
         case u'0':
         case u'?':
@@ -243,13 +239,7 @@ void NumberFormatParser::HandleGenericState() {
             FlushLiteralText();
             HandleNumberSymbol();
             break;
-        case u'*': {
-            NextChar();
-            FlushLiteralText();
-            char16_t x = NextChar();
-            Append(std::make_shared<RepeatNextCharFragment>(x));
-            break;
-        }
+        case u'*': AppendOfNextChar<RepeatNextCharFragment>(); break;
         case u';':
             NextChar();
             EndSection();

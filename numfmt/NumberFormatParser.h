@@ -146,6 +146,14 @@ private:
     [[nodiscard]] FragmentPtr ParseBracketContent(const std::u16string& content);
 
     void Append(FragmentPtr fragment);
+    // Takes a marker ("_" or "*") and the character after it as a Fragment.
+    template <class Fragment>
+    void AppendOfNextChar() {
+        NextChar();
+        FlushLiteralText();
+        const char16_t c = NextChar();
+        Append(std::make_shared<Fragment>(c));
+    }
     void FlushLiteralText();
     void CommitFragment();
     void EndSection();
