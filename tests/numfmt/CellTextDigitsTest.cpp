@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "NumberFormatTestSupport.h"
 #include "numfmt/NumberRenderer.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

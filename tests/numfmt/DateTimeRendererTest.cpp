@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
+#include "NumberFormatTestSupport.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

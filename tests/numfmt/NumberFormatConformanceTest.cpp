@@ -7,12 +7,12 @@
 #include <string>
 #include <type_traits>
 
+#include "NumberFormatTestSupport.h"
 #include "numfmt/NumberFormatConversion.h"
 #include "numfmt/NumberFormatFragment.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/NumberRenderer.h"
 #include "numfmt/UserLocale.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "NumberFormatTestSupport.h"
 #include "numfmt/BuiltinNumberFormats.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "NumberFormatTestSupport.h"
 #include "numfmt/UserLocale.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {

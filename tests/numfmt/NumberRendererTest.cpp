@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "NumberFormatTestSupport.h"
 #include "base/Utf.h"
 #include "numfmt/NumberFormatParser.h"
 #include "numfmt/UserLocale.h"
-#include "tests/numfmt/NumberFormatTestSupport.h"
 
 namespace Vexlor::Import::Parsers {
 namespace {
