@@ -1,6 +1,6 @@
 #include "calc/KernelFactory.h"
 
-#include <type_traits>
+#include <array>
 
 #include "calc/AggregateKernels.h"
 #include "calc/CalculationTree.h"
@@ -15,10 +15,6 @@
 
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
-
-// Names a kernel class as a value.
-template <typename Kernel>
-struct KernelType {};
 
 // An argument's value into value (a fresh default value).
 std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& current,
@@ -50,135 +46,71 @@ bool IsBareCellReference(const ParseTreeNode& child) {
            reference.PostfixOperators().empty();
 }
 
-}  // namespace
+// One shared instance of each kernel, set up before any code runs: kernels
+// hold no data, so one serves every call without allocating.
+template <typename Kernel>
+constinit const Kernel kSharedKernel{};
 
-namespace {
+template <typename Kernel>
+std::unique_ptr<FunctionKernel> MakeKernel() {
+    return std::make_unique<Kernel>();
+}
 
-// Hands the kernel class of a function id to use (KernelType<void> for an
-// id without one): the one list of kernels, for making and for finding.
-template <typename Use>
-auto WithKernelType(std::uint32_t id, Use use) {
-    switch (id) {
-        case FunctionIdOf(u"ABS"): return use(KernelType<Abs>{});
-        case FunctionIdOf(u"ACOS"): return use(KernelType<ACos>{});
-        case FunctionIdOf(u"ACOSH"): return use(KernelType<ACosH>{});
-        case FunctionIdOf(u"ADDRESS"): return use(KernelType<Address>{});
-        case FunctionIdOf(u"AND"): return use(KernelType<And>{});
-        case FunctionIdOf(u"ASIN"): return use(KernelType<ASin>{});
-        case FunctionIdOf(u"ASINH"): return use(KernelType<ASinH>{});
-        case FunctionIdOf(u"ATAN"): return use(KernelType<ATan>{});
-        case FunctionIdOf(u"ATAN2"): return use(KernelType<ATan2>{});
-        case FunctionIdOf(u"ATANH"): return use(KernelType<ATanH>{});
-        case FunctionIdOf(u"AVERAGE"): return use(KernelType<Average>{});
-        case FunctionIdOf(u"CEILING"): return use(KernelType<Ceiling>{});
-        case FunctionIdOf(u"CHOOSE"): return use(KernelType<Choose>{});
-        case FunctionIdOf(u"COLUMN"): return use(KernelType<Column>{});
-        case FunctionIdOf(u"COLUMNS"): return use(KernelType<Columns>{});
-        case FunctionIdOf(u"COMBIN"): return use(KernelType<Combin>{});
-        case FunctionIdOf(u"COS"): return use(KernelType<Cos>{});
-        case FunctionIdOf(u"COSH"): return use(KernelType<CosH>{});
-        case FunctionIdOf(u"COUNT"): return use(KernelType<Count>{});
-        case FunctionIdOf(u"COUNTA"): return use(KernelType<CountA>{});
-        case FunctionIdOf(u"COUNTBLANK"): return use(KernelType<CountBlank>{});
-        case FunctionIdOf(u"DEGREES"): return use(KernelType<Degrees>{});
-        case FunctionIdOf(u"ECMA.CEILING"): return use(KernelType<EcmaCeiling>{});
-        case FunctionIdOf(u"EVEN"): return use(KernelType<Even>{});
-        case FunctionIdOf(u"EXP"): return use(KernelType<Exp>{});
-        case FunctionIdOf(u"FACT"): return use(KernelType<Fact>{});
-        case FunctionIdOf(u"FACTDOUBLE"): return use(KernelType<FactDouble>{});
-        case FunctionIdOf(u"FALSE"): return use(KernelType<False>{});
-        case FunctionIdOf(u"FLOOR"): return use(KernelType<Floor>{});
-        case FunctionIdOf(u"GCD"): return use(KernelType<Gcd>{});
-        case FunctionIdOf(u"IF"): return use(KernelType<If>{});
-        case FunctionIdOf(u"INT"): return use(KernelType<Int>{});
-        case FunctionIdOf(u"ISBLANK"): return use(KernelType<IsBlank>{});
-        case FunctionIdOf(u"ISEVEN"): return use(KernelType<IsEven>{});
-        case FunctionIdOf(u"ISLOGICAL"): return use(KernelType<IsLogical>{});
-        case FunctionIdOf(u"ISNONTEXT"): return use(KernelType<IsNonText>{});
-        case FunctionIdOf(u"ISNUMBER"): return use(KernelType<IsNumber>{});
-        case FunctionIdOf(u"ISO.CEILING"): return use(KernelType<IsoCeiling>{});
-        case FunctionIdOf(u"ISODD"): return use(KernelType<IsOdd>{});
-        case FunctionIdOf(u"ISREF"): return use(KernelType<IsRef>{});
-        case FunctionIdOf(u"ISTEXT"): return use(KernelType<IsText>{});
-        case FunctionIdOf(u"LCM"): return use(KernelType<Lcm>{});
-        case FunctionIdOf(u"LN"): return use(KernelType<Ln>{});
-        case FunctionIdOf(u"LOG"): return use(KernelType<Log>{});
-        case FunctionIdOf(u"LOG10"): return use(KernelType<Log10>{});
-        case FunctionIdOf(u"MAX"): return use(KernelType<Max>{});
-        case FunctionIdOf(u"MAXA"): return use(KernelType<MaxA>{});
-        case FunctionIdOf(u"MIN"): return use(KernelType<Min>{});
-        case FunctionIdOf(u"MINA"): return use(KernelType<MinA>{});
-        case FunctionIdOf(u"MOD"): return use(KernelType<Mod>{});
-        case FunctionIdOf(u"MROUND"): return use(KernelType<MRound>{});
-        case FunctionIdOf(u"MULTINOMIAL"): return use(KernelType<Multinomial>{});
-        case FunctionIdOf(u"N"): return use(KernelType<N>{});
-        case FunctionIdOf(u"NA"): return use(KernelType<Na>{});
-        case FunctionIdOf(u"NOT"): return use(KernelType<Not>{});
-        case FunctionIdOf(u"ODD"): return use(KernelType<Odd>{});
-        case FunctionIdOf(u"OR"): return use(KernelType<Or>{});
-        case FunctionIdOf(u"PI"): return use(KernelType<Pi>{});
-        case FunctionIdOf(u"POWER"): return use(KernelType<Power>{});
-        case FunctionIdOf(u"PRODUCT"): return use(KernelType<Product>{});
-        case FunctionIdOf(u"QUOTIENT"): return use(KernelType<Quotient>{});
-        case FunctionIdOf(u"RADIANS"): return use(KernelType<Radians>{});
-        case FunctionIdOf(u"RAND"): return use(KernelType<Rand>{});
-        case FunctionIdOf(u"RANDBETWEEN"): return use(KernelType<RandBetween>{});
-        case FunctionIdOf(u"ROUND"): return use(KernelType<Round>{});
-        case FunctionIdOf(u"ROUNDDOWN"): return use(KernelType<RoundDown>{});
-        case FunctionIdOf(u"ROUNDUP"): return use(KernelType<RoundUp>{});
-        case FunctionIdOf(u"ROW"): return use(KernelType<Row>{});
-        case FunctionIdOf(u"ROWS"): return use(KernelType<Rows>{});
-        case FunctionIdOf(u"SERIESSUM"): return use(KernelType<SeriesSum>{});
-        case FunctionIdOf(u"SIGN"): return use(KernelType<Sign>{});
-        case FunctionIdOf(u"SIN"): return use(KernelType<Sin>{});
-        case FunctionIdOf(u"SINH"): return use(KernelType<SinH>{});
-        case FunctionIdOf(u"SQRT"): return use(KernelType<Sqrt>{});
-        case FunctionIdOf(u"SQRTPI"): return use(KernelType<SqrtPi>{});
-        case FunctionIdOf(u"SUM"): return use(KernelType<Sum>{});
-        case FunctionIdOf(u"SUMSQ"): return use(KernelType<SumSq>{});
-        case FunctionIdOf(u"SUMX2MY2"): return use(KernelType<Sumx2my2>{});
-        case FunctionIdOf(u"SUMX2PY2"): return use(KernelType<Sumx2py2>{});
-        case FunctionIdOf(u"SUMXMY2"): return use(KernelType<Sumxmy2>{});
-        case FunctionIdOf(u"TAN"): return use(KernelType<Tan>{});
-        case FunctionIdOf(u"TANH"): return use(KernelType<TanH>{});
-        case FunctionIdOf(u"TRUE"): return use(KernelType<True>{});
-        case FunctionIdOf(u"TRUNC"): return use(KernelType<Trunc>{});
-        case FunctionIdOf(u"TYPE"): return use(KernelType<Type>{});
-        default: return use(KernelType<void>{});
+using KernelMaker = std::unique_ptr<FunctionKernel> (*)();
+
+// Entry i of the kernel list, shared and made.
+#define XF_SHARED_KERNEL(name, Kernel) &kSharedKernel<Kernel>,
+#define XF_KERNEL_MAKER(name, Kernel) &MakeKernel<Kernel>,
+constexpr std::array<const FunctionKernel*, kKernelTable.size()> kSharedKernels{
+    XF_FOR_EACH_KERNEL(XF_SHARED_KERNEL)};
+constexpr std::array<KernelMaker, kKernelTable.size()> kKernelMakers{XF_FOR_EACH_KERNEL(XF_KERNEL_MAKER)};
+#undef XF_SHARED_KERNEL
+#undef XF_KERNEL_MAKER
+
+// By function id: the entry of the id's kernel in the list, kNoKernel for an
+// id without one.
+constexpr std::uint8_t kNoKernel = 0xFF;
+static_assert(kKernelTable.size() < kNoKernel);
+constexpr auto kEntryOfId = [] {
+    std::array<std::uint8_t, FunctionTable.size()> entries{};
+    entries.fill(kNoKernel);
+    for (std::size_t i = 0; i < kKernelTable.size(); ++i)
+        entries[kKernelTable[i].functionId] = static_cast<std::uint8_t>(i);
+    return entries;
+}();
+
+// The factory and the list cannot disagree: the ids that find a kernel are
+// exactly those HasKernel names, each finding the entry of its own name.
+constexpr bool FactoryMatchesList() {
+    for (std::uint32_t id = 0; id < FunctionTable.size(); ++id) {
+        const std::uint8_t entry = kEntryOfId[id];
+        if ((entry != kNoKernel) != HasKernel(id)) return false;
+        if (entry != kNoKernel && kKernelTable[entry].name != FunctionTable[id].name) return false;
     }
+    return true;
+}
+static_assert(FactoryMatchesList());
+
+std::size_t EntryOf(const FunctionInfo* row) {
+    return row && row->id < kEntryOfId.size() ? kEntryOfId[row->id] : kNoKernel;
 }
 
 }  // namespace
 
 std::unique_ptr<FunctionKernel> CreateFunctionKernel(const FunctionInfo* row) {
-    if (!row) return nullptr;
-    return WithKernelType(row->id,
-                          []<typename Kernel>(KernelType<Kernel>) -> std::unique_ptr<FunctionKernel> {
-                              if constexpr (std::is_void_v<Kernel>)
-                                  return nullptr;
-                              else
-                                  return std::make_unique<Kernel>();
-                          });
+    const std::size_t entry = EntryOf(row);
+    return entry == kNoKernel ? nullptr : kKernelMakers[entry]();
 }
 
 const FunctionKernel* FindFunctionKernel(const FunctionInfo* row) {
-    if (!row) return nullptr;
-    // Kernels hold no data: one shared instance each, made without
-    // allocating, serves every call.
-    return WithKernelType(row->id, []<typename Kernel>(KernelType<Kernel>) -> const FunctionKernel* {
-        if constexpr (std::is_void_v<Kernel>) {
-            return nullptr;
-        } else {
-            static const Kernel instance{};
-            return &instance;
-        }
-    });
+    const std::size_t entry = EntryOf(row);
+    return entry == kNoKernel ? nullptr : kSharedKernels[entry];
 }
 
 std::vector<std::u16string> GetSupportedFunctionNames() {
     std::vector<std::u16string> names;
-    for (const FunctionInfo& row : FunctionTable)
-        if (CreateFunctionKernel(&row)) names.emplace_back(row.name);
+    names.reserve(kKernelTable.size());
+    for (const KernelRow& row : kKernelTable) names.emplace_back(row.name);
     return names;
 }
 

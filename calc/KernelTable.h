@@ -1,16 +1,110 @@
-// The worksheet functions that can be computed: the function-table ids that
-// have a kernel, in id order (which is also name order). The kernel factory
-// makes a kernel for exactly these ids; formula validity and the list of
-// supported functions read the same table. Tested by
+// The worksheet functions that can be computed: the one list of kernels,
+// each function's name with its kernel class, in name order (which is also
+// id order). The kernel factory makes a kernel for exactly these functions;
+// formula validity and the list of supported functions read the same list.
+// The function-table ids are found from the names at compile time, so a
+// name the table lacks does not compile, and one out of order fails the
+// checks below. Tested by tests/calc/KernelFactoryTest.cpp and
 // tests/calc/CalculationResultTest.cpp.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "base/SortedTable.h"
+#include "formula/FormulaTables.h"
+
+// X(name, kernel class) for each computable function. Adding a function is
+// its kernel class and one line here, in name order. The classes are named
+// only where the factory expands the list, so this header needs none of
+// them.
+#define XF_FOR_EACH_KERNEL(X)       \
+    X(u"ABS", Abs)                  \
+    X(u"ACOS", ACos)                \
+    X(u"ACOSH", ACosH)              \
+    X(u"ADDRESS", Address)          \
+    X(u"AND", And)                  \
+    X(u"ASIN", ASin)                \
+    X(u"ASINH", ASinH)              \
+    X(u"ATAN", ATan)                \
+    X(u"ATAN2", ATan2)              \
+    X(u"ATANH", ATanH)              \
+    X(u"AVERAGE", Average)          \
+    X(u"CEILING", Ceiling)          \
+    X(u"CHOOSE", Choose)            \
+    X(u"COLUMN", Column)            \
+    X(u"COLUMNS", Columns)          \
+    X(u"COMBIN", Combin)            \
+    X(u"COS", Cos)                  \
+    X(u"COSH", CosH)                \
+    X(u"COUNT", Count)              \
+    X(u"COUNTA", CountA)            \
+    X(u"COUNTBLANK", CountBlank)    \
+    X(u"DEGREES", Degrees)          \
+    X(u"ECMA.CEILING", EcmaCeiling) \
+    X(u"EVEN", Even)                \
+    X(u"EXP", Exp)                  \
+    X(u"FACT", Fact)                \
+    X(u"FACTDOUBLE", FactDouble)    \
+    X(u"FALSE", False)              \
+    X(u"FLOOR", Floor)              \
+    X(u"GCD", Gcd)                  \
+    X(u"IF", If)                    \
+    X(u"INT", Int)                  \
+    X(u"ISBLANK", IsBlank)          \
+    X(u"ISEVEN", IsEven)            \
+    X(u"ISLOGICAL", IsLogical)      \
+    X(u"ISNONTEXT", IsNonText)      \
+    X(u"ISNUMBER", IsNumber)        \
+    X(u"ISO.CEILING", IsoCeiling)   \
+    X(u"ISODD", IsOdd)              \
+    X(u"ISREF", IsRef)              \
+    X(u"ISTEXT", IsText)            \
+    X(u"LCM", Lcm)                  \
+    X(u"LN", Ln)                    \
+    X(u"LOG", Log)                  \
+    X(u"LOG10", Log10)              \
+    X(u"MAX", Max)                  \
+    X(u"MAXA", MaxA)                \
+    X(u"MIN", Min)                  \
+    X(u"MINA", MinA)                \
+    X(u"MOD", Mod)                  \
+    X(u"MROUND", MRound)            \
+    X(u"MULTINOMIAL", Multinomial)  \
+    X(u"N", N)                      \
+    X(u"NA", Na)                    \
+    X(u"NOT", Not)                  \
+    X(u"ODD", Odd)                  \
+    X(u"OR", Or)                    \
+    X(u"PI", Pi)                    \
+    X(u"POWER", Power)              \
+    X(u"PRODUCT", Product)          \
+    X(u"QUOTIENT", Quotient)        \
+    X(u"RADIANS", Radians)          \
+    X(u"RAND", Rand)                \
+    X(u"RANDBETWEEN", RandBetween)  \
+    X(u"ROUND", Round)              \
+    X(u"ROUNDDOWN", RoundDown)      \
+    X(u"ROUNDUP", RoundUp)          \
+    X(u"ROW", Row)                  \
+    X(u"ROWS", Rows)                \
+    X(u"SERIESSUM", SeriesSum)      \
+    X(u"SIGN", Sign)                \
+    X(u"SIN", Sin)                  \
+    X(u"SINH", SinH)                \
+    X(u"SQRT", Sqrt)                \
+    X(u"SQRTPI", SqrtPi)            \
+    X(u"SUM", Sum)                  \
+    X(u"SUMSQ", SumSq)              \
+    X(u"SUMX2MY2", Sumx2my2)        \
+    X(u"SUMX2PY2", Sumx2py2)        \
+    X(u"SUMXMY2", Sumxmy2)          \
+    X(u"TAN", Tan)                  \
+    X(u"TANH", TanH)                \
+    X(u"TRUE", True)                \
+    X(u"TRUNC", Trunc)              \
+    X(u"TYPE", Type)
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
@@ -19,97 +113,13 @@ struct KernelRow {
     std::u16string_view name;  // the function's name, for reading the table
 };
 
-inline constexpr std::array kKernelTable{
-    KernelRow{0, u"ABS"},
-    KernelRow{3, u"ACOS"},
-    KernelRow{4, u"ACOSH"},
-    KernelRow{7, u"ADDRESS"},
-    KernelRow{11, u"AND"},
-    KernelRow{15, u"ASIN"},
-    KernelRow{16, u"ASINH"},
-    KernelRow{17, u"ATAN"},
-    KernelRow{18, u"ATAN2"},
-    KernelRow{19, u"ATANH"},
-    KernelRow{21, u"AVERAGE"},
-    KernelRow{48, u"CEILING"},
-    KernelRow{61, u"CHOOSE"},
-    KernelRow{64, u"COLUMN"},
-    KernelRow{65, u"COLUMNS"},
-    KernelRow{66, u"COMBIN"},
-    KernelRow{76, u"COS"},
-    KernelRow{77, u"COSH"},
-    KernelRow{80, u"COUNT"},
-    KernelRow{81, u"COUNTA"},
-    KernelRow{82, u"COUNTBLANK"},
-    KernelRow{122, u"DEGREES"},
-    KernelRow{139, u"ECMA.CEILING"},
-    KernelRow{150, u"EVEN"},
-    KernelRow{152, u"EXP"},
-    KernelRow{160, u"FACT"},
-    KernelRow{161, u"FACTDOUBLE"},
-    KernelRow{162, u"FALSE"},
-    KernelRow{171, u"FLOOR"},
-    KernelRow{193, u"GCD"},
-    KernelRow{207, u"IF"},
-    KernelRow{239, u"INT"},
-    KernelRow{246, u"ISBLANK"},
-    KernelRow{249, u"ISEVEN"},
-    KernelRow{251, u"ISLOGICAL"},
-    KernelRow{253, u"ISNONTEXT"},
-    KernelRow{254, u"ISNUMBER"},
-    KernelRow{255, u"ISO.CEILING"},
-    KernelRow{256, u"ISODD"},
-    KernelRow{259, u"ISREF"},
-    KernelRow{260, u"ISTEXT"},
-    KernelRow{264, u"LCM"},
-    KernelRow{270, u"LN"},
-    KernelRow{271, u"LOG"},
-    KernelRow{272, u"LOG10"},
-    KernelRow{281, u"MAX"},
-    KernelRow{282, u"MAXA"},
-    KernelRow{289, u"MIN"},
-    KernelRow{290, u"MINA"},
-    KernelRow{296, u"MOD"},
-    KernelRow{301, u"MROUND"},
-    KernelRow{302, u"MULTINOMIAL"},
-    KernelRow{304, u"N"},
-    KernelRow{305, u"NA"},
-    KernelRow{319, u"NOT"},
-    KernelRow{327, u"ODD"},
-    KernelRow{333, u"OR"},
-    KernelRow{346, u"PI"},
-    KernelRow{350, u"POWER"},
-    KernelRow{356, u"PRODUCT"},
-    KernelRow{362, u"QUOTIENT"},
-    KernelRow{363, u"RADIANS"},
-    KernelRow{364, u"RAND"},
-    KernelRow{365, u"RANDBETWEEN"},
-    KernelRow{378, u"ROUND"},
-    KernelRow{379, u"ROUNDDOWN"},
-    KernelRow{380, u"ROUNDUP"},
-    KernelRow{381, u"ROW"},
-    KernelRow{382, u"ROWS"},
-    KernelRow{391, u"SERIESSUM"},
-    KernelRow{394, u"SIGN"},
-    KernelRow{395, u"SIN"},
-    KernelRow{396, u"SINH"},
-    KernelRow{403, u"SQRT"},
-    KernelRow{404, u"SQRTPI"},
-    KernelRow{415, u"SUM"},
-    KernelRow{419, u"SUMSQ"},
-    KernelRow{420, u"SUMX2MY2"},
-    KernelRow{421, u"SUMX2PY2"},
-    KernelRow{422, u"SUMXMY2"},
-    KernelRow{432, u"TAN"},
-    KernelRow{433, u"TANH"},
-    KernelRow{448, u"TRUE"},
-    KernelRow{449, u"TRUNC"},
-    KernelRow{451, u"TYPE"},
-};
+// The list as function-table rows: entry i of the list in row i.
+#define XF_KERNEL_ROW(name, Kernel) KernelRow{FunctionIdOf(name), name},
+inline constexpr std::array kKernelTable{XF_FOR_EACH_KERNEL(XF_KERNEL_ROW)};
+#undef XF_KERNEL_ROW
 
-static_assert(kKernelTable.size() == 85);
+static_assert(KeysRise(kKernelTable, &KernelRow::name), "the list keeps name order, one line per name");
 static_assert(KeysRise(kKernelTable, &KernelRow::functionId));
-static_assert(KeysRise(kKernelTable, &KernelRow::name));
 
 // Whether the function-table row has a kernel.
 [[nodiscard]] constexpr bool HasKernel(std::uint32_t functionId) {
