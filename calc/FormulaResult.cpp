@@ -134,7 +134,7 @@ std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, cons
         }
         return status;
     } catch (...) {
-        // Memory exhausted, or a failure of the random source.
+        // Memory exhausted, or a failure thrown from below as no status.
         if (*out) {
             SysFreeString(*out);
             *out = nullptr;

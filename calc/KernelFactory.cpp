@@ -123,7 +123,8 @@ std::int32_t EvaluateArguments(const Function& node, const CellPosition& current
             continue;
         }
         CalculationResult value;
-        if (std::uint16_t status = EvaluateArgument(*child, current, value)) throw status;
+        if (std::uint16_t status = EvaluateArgument(*child, current, value))
+            ThrowStatus(static_cast<EvaluationStatus>(status));
         if (value.IsKind(ResultKind::Error)) return value.GetError();
         if (value.IsKind(ResultKind::Blank)) {
             out.emplace_back();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <stdexcept>
 
 #include "calc/MathKernels.h"
 #include "calc/NumberReading.h"
@@ -10,11 +11,21 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
 
+// A seed from the system's random source; a source that fails is a failed
+// calculation (19), thrown as every calc status is.
+std::uint32_t RandomSeed() {
+    try {
+        std::random_device device;
+        return device();
+    } catch (const std::runtime_error&) {
+        ThrowStatus(StatusCalculationFailed);
+    }
+}
+
 // A draw in [0, 1) from a newly seeded engine: two 32-bit outputs make 64
 // random bits; the one sum that rounds up to 1 is moved just below it.
 double DrawUnit() {
-    std::random_device device;
-    std::mt19937 engine(device());
+    std::mt19937 engine(RandomSeed());
     double a = engine();
     double b = engine();
     double u = (a + b * 4294967296.0) / 18446744073709551616.0;

@@ -1,7 +1,8 @@
 // Kernels of POWER, ATAN2, LOG, SERIESSUM, PI, RAND and RANDBETWEEN.
 //
 // Each random call seeds a new MT19937 engine from the random device and
-// drops it afterwards, so calls draw independently and nothing is kept.
+// drops it afterwards, so calls draw independently and nothing is kept; a
+// random device that fails throws the status 19.
 // RAND lies in [0, 1); RANDBETWEEN is uniform over the whole numbers from
 // the rounded lower to the rounded upper bound. Tested by
 // tests/calc/PowerKernelsTest.cpp.
