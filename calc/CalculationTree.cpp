@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/EvaluationStatus.h"
 #include "base/SortedTable.h"
@@ -179,27 +181,28 @@ std::uint16_t OperandNode::Evaluate(const CellPosition& current, CalculationResu
     return StatusNoValue;
 }
 
-std::uint16_t OperatorNode::EvaluateBinary(const CellPosition& current, CalculationResult& result,
-                                           OperatorFunction function) const {
-    if (!Left() || !Right()) return StatusCalculationFailed;
-    CalculationResult right;
-    if (std::uint16_t status = Right()->Evaluate(current, right)) return status;
-    if (right.IsKind(ResultKind::Error)) {
-        result.SetError(right.GetError());
-        return StatusSuccess;
-    }
-    CalculationResult left;
-    if (std::uint16_t status = Left()->Evaluate(current, left)) return status;
-    if (left.IsKind(ResultKind::Error)) {
-        result.SetError(left.GetError());
-        return StatusSuccess;
-    }
-    return function(result, left, right);
+namespace {
+
+// The text of left & right for operands that are no Errors. The right
+// operand's text is made first, so that its failure is the one reported.
+std::u16string ConcatenatedText(const CalculationResult& left, const CalculationResult& right) {
+    std::u16string rightText = right.ToText();
+    std::u16string text = left.ToText();
+    text += rightText;
+    return text;
 }
 
-// EvaluateBinary for the whole subtree at once, with the pending operators
-// on an explicit stack instead of the call stack.
-std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
+// The evaluation of an operator subtree with the pending operators on a
+// stack of its own instead of the call stack. Each operator takes its right
+// operand, then its left, then applies its function; an Error operand is
+// the value, and an Error on the right leaves the left side unevaluated.
+class SubtreeEvaluation {
+public:
+    explicit SubtreeEvaluation(const CellPosition& current) : current_(current) {}
+
+    std::uint16_t Run(const OperatorNode& root, CalculationResult& result);
+
+private:
     enum class State { Start, AwaitRight, HaveRight, AwaitLeft, HaveLeft };
     struct Frame {
         const OperatorNode* node;
@@ -212,114 +215,136 @@ std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationRes
         std::u16string leftText;
         bool leftIsText = false;
     };
-    std::vector<Frame> stack;
 
-    // Starts a node: an operand is evaluated at once into *slot; an operator
-    // gets a frame of its own.
-    auto open = [&](const CalculationTreeNode* node, CalculationResult& slot, bool& ready) -> std::uint16_t {
-        ready = false;
-        if (node->IsOperand()) {
-            if (std::uint16_t status = node->Evaluate(current, slot)) return status;
-            ready = true;
-            return StatusSuccess;
-        }
-        const auto* op = static_cast<const OperatorNode*>(node);
-        OperatorFunction function = FindOperatorFunction(op->GetOperator());
-        if (!function || !op->Left() || !op->Right()) return StatusCalculationFailed;
-        stack.push_back({op, function, State::Start, {}, {}, {}, false});
+    std::uint16_t Open(const CalculationTreeNode* node, CalculationResult& slot, bool& ready);
+    std::uint16_t OpenOperand(std::size_t top, bool right);
+    std::uint16_t Apply(Frame& frame);
+    void HandUp();
+
+    const CellPosition& current_;
+    std::vector<Frame> stack_;
+    // The value of the frame last finished, or its text when it was a
+    // concatenation (finishedIsText_).
+    CalculationResult finished_;
+    std::u16string finishedText_;
+    bool finishedIsText_ = false;
+};
+
+// Starts a node: an operand is evaluated at once into slot (ready); an
+// operator gets a frame of its own.
+std::uint16_t SubtreeEvaluation::Open(const CalculationTreeNode* node, CalculationResult& slot, bool& ready) {
+    ready = false;
+    if (node->IsOperand()) {
+        if (std::uint16_t status = node->Evaluate(current_, slot)) return status;
+        ready = true;
         return StatusSuccess;
-    };
+    }
+    const auto* op = static_cast<const OperatorNode*>(node);
+    OperatorFunction function = FindOperatorFunction(op->GetOperator());
+    if (!function || !op->Left() || !op->Right()) return StatusCalculationFailed;
+    stack_.push_back({op, function, State::Start, {}, {}, {}, false});
+    return StatusSuccess;
+}
 
+// The top frame's right (or left) operand: taken at once when it is a leaf,
+// else awaited from the frame it opens.
+std::uint16_t SubtreeEvaluation::OpenOperand(std::size_t top, bool right) {
+    stack_[top].state = right ? State::AwaitRight : State::AwaitLeft;
+    const CalculationTreeNode* node = (right ? stack_[top].node->Right() : stack_[top].node->Left()).get();
+    CalculationResult value;
+    bool ready = false;
+    if (std::uint16_t status = Open(node, value, ready)) return status;
+    if (ready) {
+        (right ? stack_[top].right : stack_[top].left) = std::move(value);
+        stack_[top].state = right ? State::HaveRight : State::HaveLeft;
+    }
+    return StatusSuccess;
+}
+
+// The frame's value from both operands, into finished_.
+std::uint16_t SubtreeEvaluation::Apply(Frame& frame) {
+    finished_ = CalculationResult();
+    finishedIsText_ = false;
+    if (frame.leftIsText) {
+        finishedText_ = std::move(frame.leftText);
+        finishedText_ += frame.right.ToText();
+        finishedIsText_ = true;
+    } else if (frame.left.IsKind(ResultKind::Error)) {
+        finished_.SetError(frame.left.GetError());
+    } else if (frame.function == ConcatenateOperands) {
+        finishedText_ = ConcatenatedText(frame.left, frame.right);
+        finishedIsText_ = true;
+    } else {
+        return frame.function(finished_, frame.left, frame.right);
+    }
+    return StatusSuccess;
+}
+
+// Pops the finished frame and gives its value to the parent frame: a text
+// goes on as the left text of a parent concatenation, else it becomes a
+// String value.
+void SubtreeEvaluation::HandUp() {
+    stack_.pop_back();
+    if (finishedIsText_ && !stack_.empty() && stack_.back().state == State::AwaitLeft &&
+        stack_.back().function == ConcatenateOperands) {
+        stack_.back().leftText = std::move(finishedText_);
+        stack_.back().leftIsText = true;
+        stack_.back().state = State::HaveLeft;
+        finishedIsText_ = false;
+        return;
+    }
+    if (finishedIsText_) {
+        finished_.SetString(finishedText_);
+        finishedIsText_ = false;
+    }
+    if (stack_.empty()) return;
+    Frame& parent = stack_.back();
+    if (parent.state == State::AwaitRight) {
+        parent.right = std::move(finished_);
+        parent.state = State::HaveRight;
+    } else {
+        parent.left = std::move(finished_);
+        parent.state = State::HaveLeft;
+    }
+}
+
+std::uint16_t SubtreeEvaluation::Run(const OperatorNode& root, CalculationResult& result) {
     bool ready = false;
     CalculationResult unused;
-    if (std::uint16_t status = open(this, unused, ready)) return status;
-    CalculationResult finished;
-    std::u16string finishedText;
-    bool finishedIsText = false;
-    while (!stack.empty()) {
-        std::size_t top = stack.size() - 1;
-        bool done = false;
-        switch (stack[top].state) {
-            case State::Start: {
-                stack[top].state = State::AwaitRight;
-                CalculationResult value;
-                if (std::uint16_t status = open(stack[top].node->Right().get(), value, ready)) return status;
-                if (ready) {
-                    stack[top].right = std::move(value);
-                    stack[top].state = State::HaveRight;
-                }
-                break;
-            }
-            case State::HaveRight: {
-                if (stack[top].right.IsKind(ResultKind::Error)) {
-                    finished = CalculationResult();
-                    finishedIsText = false;
-                    finished.SetError(stack[top].right.GetError());
-                    done = true;
+    if (std::uint16_t status = Open(&root, unused, ready)) return status;
+    while (!stack_.empty()) {
+        const std::size_t top = stack_.size() - 1;
+        switch (stack_[top].state) {
+            case State::Start:
+                if (std::uint16_t status = OpenOperand(top, true)) return status;
+                continue;
+            case State::HaveRight:
+                if (stack_[top].right.IsKind(ResultKind::Error)) {
+                    finished_ = CalculationResult();
+                    finishedIsText_ = false;
+                    finished_.SetError(stack_[top].right.GetError());
                     break;
                 }
-                stack[top].state = State::AwaitLeft;
-                CalculationResult value;
-                if (std::uint16_t status = open(stack[top].node->Left().get(), value, ready)) return status;
-                if (ready) {
-                    stack[top].left = std::move(value);
-                    stack[top].state = State::HaveLeft;
-                }
+                if (std::uint16_t status = OpenOperand(top, false)) return status;
+                continue;
+            case State::HaveLeft:
+                if (std::uint16_t status = Apply(stack_[top])) return status;
                 break;
-            }
-            case State::HaveLeft: {
-                Frame& frame = stack[top];
-                finished = CalculationResult();
-                finishedIsText = false;
-                if (frame.function == ConcatenateOperands &&
-                    (frame.leftIsText || !frame.left.IsKind(ResultKind::Error))) {
-                    // The right operand's text first, as ConcatenateOperands does.
-                    std::u16string rightText = frame.right.ToText();
-                    if (frame.leftIsText)
-                        finishedText = std::move(frame.leftText);
-                    else
-                        finishedText = frame.left.ToText();
-                    finishedText += rightText;
-                    finishedIsText = true;
-                } else if (frame.left.IsKind(ResultKind::Error)) {
-                    finished.SetError(frame.left.GetError());
-                } else if (std::uint16_t status = frame.function(finished, frame.left, frame.right)) {
-                    return status;
-                }
-                done = true;
-                break;
-            }
             case State::AwaitRight:
             case State::AwaitLeft:
                 // A child frame lies above; never the top.
                 return StatusCalculationFailed;
         }
-        if (!done) continue;
-        stack.pop_back();
-        if (finishedIsText && !stack.empty() && stack.back().state == State::AwaitLeft &&
-            stack.back().function == ConcatenateOperands) {
-            stack.back().leftText = std::move(finishedText);
-            stack.back().leftIsText = true;
-            stack.back().state = State::HaveLeft;
-            finishedIsText = false;
-            continue;
-        }
-        if (finishedIsText) {
-            finished.SetString(finishedText);
-            finishedIsText = false;
-        }
-        if (stack.empty()) break;
-        Frame& parent = stack.back();
-        if (parent.state == State::AwaitRight) {
-            parent.right = std::move(finished);
-            parent.state = State::HaveRight;
-        } else {
-            parent.left = std::move(finished);
-            parent.state = State::HaveLeft;
-        }
+        HandUp();
     }
-    result = std::move(finished);
+    result = std::move(finished_);
     return StatusSuccess;
+}
+
+}  // namespace
+
+std::uint16_t OperatorNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
+    return SubtreeEvaluation(current).Run(*this, result);
 }
 
 namespace {
@@ -401,10 +426,7 @@ std::uint16_t ConcatenateOperands(CalculationResult& result, const CalculationRe
         result.SetError(left.GetError());
         return StatusSuccess;
     }
-    std::u16string rightText = right.ToText();
-    std::u16string text = left.ToText();
-    text += rightText;
-    result.SetString(text);
+    result.SetString(ConcatenatedText(left, right));
     return StatusSuccess;
 }
 

@@ -76,9 +76,6 @@ public:
     // The whole subtree, iteratively. 19 for a missing subtree or an
     // operator without a function (":" and "%" between operands).
     std::uint16_t Evaluate(const CellPosition& current, CalculationResult& result) const override;
-    // Right subtree, then left, then function; an Error operand is the value.
-    std::uint16_t EvaluateBinary(const CellPosition& current, CalculationResult& result,
-                                 OperatorFunction function) const;
     [[nodiscard]] const Operator& GetOperator() const { return static_cast<const Operator&>(*Node()); }
 };
 
