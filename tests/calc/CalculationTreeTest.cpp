@@ -106,6 +106,11 @@ TEST(CalculationTreeTest, ArithmeticCoercion) {
         {u"1E308*10-1E308*10", {}, "#NUM!", "never a NaN number"},
         {u"1&2", {}, "12"},
         {u"1/3&\"\"", {}, "0.3333333333"},
+        // A chain of "&" hands its text on from frame to frame.
+        {u"\"a\"&\"b\"&1&TRUE", {}, "ab1TRUE"},
+        {u"1&2&3*2", {}, "126", "the last operand is an operator of its own"},
+        {u"(\"a\"&\"b\")&\"c\"&(\"d\"&\"e\")", {}, "abcde"},
+        {u"\"x\"&\"a\"&\"b\"=\"xab\"", {}, "TRUE", "a chain's text as a comparison's operand"},
     });
 }
 
@@ -124,6 +129,10 @@ TEST(CalculationTreeTest, ErrorsFromTheRightWin) {
         {u"-{1,2}", {}, "-1"},
         {u"{1,2}%", {}, "{1,2}"},
         {u"\"a\"&R1C1", {u""}, "a"},
+        {u"\"a\"&1/0&\"b\"", {}, "#DIV/0!", "an error inside a chain"},
+        {u"1/0&\"a\"&SQRT(-1)", {}, "#NUM!"},
+        {u"#N/A&\"a\"&\"b\"", {}, "#N/A"},
+        {u"\"a\"&\"b\"&SUM()", {}, "!9", "a status inside a chain ends it"},
     });
 }
 
