@@ -190,6 +190,18 @@ const SearchCase kSearchCases[] = {
     {"C3", true, "ref 0-1 $C3"},
     {"R1C1:R2C2", true, "ref 0-8 $R1$C1:$R2$C2"},
     {"Sheet1!R[1]C", true, "ref 0-11 Sheet1!R1C"},
+    // Sheet names with operator characters, doubled quotes and two sheets.
+    {"'a-b'!A1", false, "ref 0-7 a-b!A1"},
+    {"'-a'!A1", false, "ref 0-6 -a!A1"},
+    {"'a-b:c-d'!A1", false, "ref 0-11 a-b:c-d!A1"},
+    {"'ab:c-d'!A1", false, "ref 0-10 ab:c-d!A1"},
+    {"'S1:S2'!A1", false, "ref 0-9 S1:S2!A1"},
+    {"'a''b:c''d'!A1", false, "ref 0-13 a'b:c'd!A1"},
+    {"'a:b''c'!A1", false, "ref 0-10 a:b'c!A1"},
+    {"'[B]a-b'!A1", false, "ref 0-10 [B]a-b!A1"},
+    {"[B]S1:S2!A1", false, "ref 0-10 [B]S1:S2!A1"},
+    {"S1:S2:S3!A1", false, "ref 0-4 S1:S2 | ref 5-10 S3!A1 {':'@5}"},
+    {"a:b-c!A1", false, "name 0-0 a | name 1-2 b {':'@1} | ref 3-7 c!A1 {'-'@3}"},
 };
 
 }  // namespace
@@ -226,6 +238,15 @@ const FailureCase kFailureCases[] = {
     {"1+,2", false, 1},  // a comma behind the gap's start
     {"Sheet 1!A1", false, 5},
     {"'A*B'!A1", false, 0},
+    {"'a-b:cd'!A1", false, 0},
+    {"'a'':b'!A1", false, 0},
+    {"'a'':b-c'!A1", false, 0},
+    {"'a*'!A1", false, 0},
+    {"'*a'!A1", false, 0},
+    {"'a?b'!A1", false, 0},
+    {"'a:*b'!A1", false, 0},
+    {"'a:'!A1", false, 0},
+    {"'a''!A1", false, 0},
     {"", false, kNoErrorPosition},
     // A "]" with no "[" before it ends no qualifier.
     {"My Book]x", false, 2},
