@@ -414,105 +414,118 @@ void SheetNameTokenizer::AppendOrStop(char16_t c) {
     (inSecondSheet ? secondSheet : sheet).push_back(c);
 }
 
+namespace {
+
+// Characters no sheet name holds, quoted or not.
+bool IsForbiddenInSheetName(FormulaCharClass k) {
+    return k == FormulaCharClass::Question || k == FormulaCharClass::LeftBracket ||
+           k == FormulaCharClass::Backslash || k == FormulaCharClass::RightBracket;
+}
+
+}  // namespace
+
+// A unit of the name that is no quote, "!" or ":": kept, and an operator
+// character marks the current sheet as one that needs its quotes.
+void SheetNameTokenizer::TakeNameUnit(char16_t c) {
+    if (unquoted && BreaksUnquotedName(c)) {
+        Reject();
+    } else if (!IsOperatorChar(c)) {
+        sheetState = QualifierNameState::Plain;
+        AppendOrStop(c);
+    } else if (specialSeen) {
+        Reject();
+    } else {
+        CurrentFlag() = true;
+        sheetState = QualifierNameState::WithOperators;
+        AppendOrStop(c);
+    }
+}
+
+void SheetNameTokenizer::StepFirstUnit(char16_t c, FormulaCharClass k) {
+    if (IsForbiddenInSheetName(k) || k == FormulaCharClass::Apostrophe) {
+        Reject();
+        return;
+    }
+    specialSeen = k == FormulaCharClass::Star || k == FormulaCharClass::Slash || k == FormulaCharClass::Colon;
+    TakeNameUnit(c);
+}
+
+void SheetNameTokenizer::StepPlain(char16_t c, FormulaCharClass k) {
+    if (!unquoted && !specialSeen && k == FormulaCharClass::Apostrophe && PeekChar() == u'\'') {
+        // A doubled quote in a quoted name ('O''Brien'): one quote of the
+        // name, which then reads as one that needs its quotes.
+        ++cursor;
+        CurrentFlag() = true;
+        afterDoubledQuote = true;
+        sheetState = QualifierNameState::WithOperators;
+        AppendOrStop(u'\'');
+    } else if (k == FormulaCharClass::Bang || k == FormulaCharClass::Apostrophe) {
+        if (!inSecondSheet || firstSheetHasOperator == secondSheetHasOperator) {
+            cursor -= 1;
+            Accept();
+        } else {
+            Reject();
+        }
+    } else if (k == FormulaCharClass::Colon) {
+        StartSecondSheet();
+    } else if (IsForbiddenInSheetName(k)) {
+        Reject();
+    } else {
+        if (k == FormulaCharClass::Star || k == FormulaCharClass::Slash) specialSeen = true;
+        TakeNameUnit(c);
+    }
+}
+
+void SheetNameTokenizer::StepWithOperators(char16_t c, FormulaCharClass k) {
+    switch (k) {
+        case FormulaCharClass::Bang:
+            cursor -= 1;
+            Accept();
+            return;
+        case FormulaCharClass::Apostrophe:
+            if (ReadChar() == u'\'') {
+                afterDoubledQuote = true;
+                AppendOrStop(u'\'');
+            } else {
+                cursor -= 2;
+                Accept();
+            }
+            return;
+        case FormulaCharClass::Star:
+        case FormulaCharClass::Slash:
+        case FormulaCharClass::Question:
+        case FormulaCharClass::LeftBracket:
+        case FormulaCharClass::Backslash:
+        case FormulaCharClass::RightBracket: Reject(); return;
+        case FormulaCharClass::Colon:
+            if (afterDoubledQuote)
+                Reject();
+            else
+                StartSecondSheet();
+            return;
+        default:
+            afterDoubledQuote = false;
+            AppendOrStop(c);
+            return;
+    }
+}
+
+// A ":" after the first sheet: the second begins; a third is rejected.
+void SheetNameTokenizer::StartSecondSheet() {
+    if (inSecondSheet) {
+        Reject();
+        return;
+    }
+    inSecondSheet = true;
+    sheetState = QualifierNameState::FirstUnit;
+}
+
 void SheetNameTokenizer::Step() {
     const char16_t c = ReadChar();
-    const auto k = ClassOf(c);
-    const bool forbidden = k == FormulaCharClass::Question || k == FormulaCharClass::LeftBracket ||
-                           k == FormulaCharClass::Backslash || k == FormulaCharClass::RightBracket;
+    const FormulaCharClass k = ClassOf(c);
     switch (sheetState) {
-        case QualifierNameState::FirstUnit:
-            if (forbidden || k == FormulaCharClass::Apostrophe) {
-                Reject();
-                return;
-            }
-            specialSeen =
-                k == FormulaCharClass::Star || k == FormulaCharClass::Slash || k == FormulaCharClass::Colon;
-            if (unquoted && BreaksUnquotedName(c)) {
-                Reject();
-            } else if (!IsOperatorChar(c)) {
-                sheetState = QualifierNameState::Plain;
-                AppendOrStop(c);
-            } else if (specialSeen) {
-                Reject();
-            } else {
-                CurrentFlag() = true;
-                sheetState = QualifierNameState::WithOperators;
-                AppendOrStop(c);
-            }
-            return;
-        case QualifierNameState::Plain:
-            if (!unquoted && !specialSeen && k == FormulaCharClass::Apostrophe && PeekChar() == u'\'') {
-                // A doubled quote in a quoted name ('O''Brien'): one quote of
-                // the name, which then reads as one that needs its quotes.
-                ++cursor;
-                CurrentFlag() = true;
-                afterDoubledQuote = true;
-                sheetState = QualifierNameState::WithOperators;
-                AppendOrStop(u'\'');
-            } else if (k == FormulaCharClass::Bang || k == FormulaCharClass::Apostrophe) {
-                if (!inSecondSheet || firstSheetHasOperator == secondSheetHasOperator) {
-                    cursor -= 1;
-                    Accept();
-                } else {
-                    Reject();
-                }
-            } else if (k == FormulaCharClass::Colon) {
-                if (inSecondSheet) {
-                    Reject();
-                } else {
-                    inSecondSheet = true;
-                    sheetState = QualifierNameState::FirstUnit;
-                }
-            } else if (forbidden) {
-                Reject();
-            } else {
-                if (k == FormulaCharClass::Star || k == FormulaCharClass::Slash) specialSeen = true;
-                if (unquoted && BreaksUnquotedName(c)) {
-                    Reject();
-                } else if (!IsOperatorChar(c)) {
-                    AppendOrStop(c);
-                } else if (specialSeen) {
-                    Reject();
-                } else {
-                    CurrentFlag() = true;
-                    sheetState = QualifierNameState::WithOperators;
-                    AppendOrStop(c);
-                }
-            }
-            return;
-        case QualifierNameState::WithOperators:
-            switch (k) {
-                case FormulaCharClass::Bang:
-                    cursor -= 1;
-                    Accept();
-                    return;
-                case FormulaCharClass::Apostrophe:
-                    if (ReadChar() == u'\'') {
-                        afterDoubledQuote = true;
-                        AppendOrStop(u'\'');
-                    } else {
-                        cursor -= 2;
-                        Accept();
-                    }
-                    return;
-                case FormulaCharClass::Star:
-                case FormulaCharClass::Slash:
-                case FormulaCharClass::Question:
-                case FormulaCharClass::LeftBracket:
-                case FormulaCharClass::Backslash:
-                case FormulaCharClass::RightBracket: Reject(); return;
-                case FormulaCharClass::Colon:
-                    if (afterDoubledQuote || inSecondSheet) {
-                        Reject();
-                    } else {
-                        inSecondSheet = true;
-                        sheetState = QualifierNameState::FirstUnit;
-                    }
-                    return;
-                default:
-                    afterDoubledQuote = false;
-                    AppendOrStop(c);
-                    return;
-            }
+        case QualifierNameState::FirstUnit: StepFirstUnit(c, k); return;
+        case QualifierNameState::Plain: StepPlain(c, k); return;
+        case QualifierNameState::WithOperators: StepWithOperators(c, k); return;
     }
 }

@@ -146,6 +146,11 @@ public:
     bool unquoted;
 
 private:
+    void StepFirstUnit(char16_t c, FormulaCharClass k);
+    void StepPlain(char16_t c, FormulaCharClass k);
+    void StepWithOperators(char16_t c, FormulaCharClass k);
+    void TakeNameUnit(char16_t c);
+    void StartSecondSheet();
     void AppendOrStop(char16_t c);
     bool& CurrentFlag() { return inSecondSheet ? secondSheetHasOperator : firstSheetHasOperator; }
 };
