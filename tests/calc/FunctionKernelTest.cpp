@@ -54,6 +54,10 @@ TEST(FunctionKernelTest, FlatteningExpandsNestedArraysInPlace) {
             EXPECT_EQ(flat[i]->Number(), numbers[i]);
         }
     }
+    // The rows of one array flatten to the same entries, in the same order.
+    const ArgumentList rows = FlattenArrayRows(arguments[2]->GetArray());
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], flat[i + 2]);
     EXPECT_EQ(Sum().Calculate(arguments, {0, 0}).Number(), 21);
     EXPECT_EQ(Count().Calculate(arguments, {0, 0}).Number(), 6);
     EXPECT_EQ(Max().Calculate(arguments, {0, 0}).Number(), 6);
