@@ -12,12 +12,17 @@ constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
 bool IsEmptyText(const ValuePtr& value) { return IsKind(value, ResultKind::String) && TextOf(value).empty(); }
 
-// The value a SUM-like kernel takes from one flattened entry, or none.
-std::optional<double> SumTerm(const ValuePtr& entry) {
+// The number a kernel takes from one flattened entry, or none: a range
+// element counts only as a Number, a text as the number it reads as (else
+// unread).
+std::optional<double> NumericTerm(const ValuePtr& entry, std::optional<double> unread) {
     if (!entry) return std::nullopt;
     if (IsRangeElement(entry) && entry->Kind() != ResultKind::Number) return std::nullopt;
     switch (entry->Kind()) {
-        case ResultKind::String: return ParseStrictNumber(TextOf(entry));
+        case ResultKind::String: {
+            if (std::optional<double> number = ParseStrictNumber(TextOf(entry))) return number;
+            return unread;
+        }
         case ResultKind::Number: return entry->ToNumber();
         case ResultKind::Logical: return entry->GetLogical() ? 1.0 : 0.0;
         case ResultKind::Blank:
@@ -27,20 +32,11 @@ std::optional<double> SumTerm(const ValuePtr& entry) {
     return std::nullopt;
 }
 
+// SUM-like kernels: a text that does not read is left out.
+std::optional<double> SumTerm(const ValuePtr& entry) { return NumericTerm(entry, std::nullopt); }
+
 // MAX and MIN: a text that does not read counts as 0.
-std::optional<double> ExtremeTerm(const ValuePtr& entry) {
-    if (!entry) return std::nullopt;
-    if (IsRangeElement(entry) && entry->Kind() != ResultKind::Number) return std::nullopt;
-    switch (entry->Kind()) {
-        case ResultKind::String: return ParseStrictNumber(TextOf(entry)).value_or(0.0);
-        case ResultKind::Number: return entry->ToNumber();
-        case ResultKind::Logical: return entry->GetLogical() ? 1.0 : 0.0;
-        case ResultKind::Blank:
-        case ResultKind::Error:
-        case ResultKind::Array: return std::nullopt;
-    }
-    return std::nullopt;
-}
+std::optional<double> ExtremeTerm(const ValuePtr& entry) { return NumericTerm(entry, 0.0); }
 
 CalculationResult Extreme(const ArgumentList& arguments, bool wantMax) {
     RequireCount(arguments, 1, kUnbounded);

@@ -15,8 +15,11 @@ struct Frame {
     std::size_t next;
 };
 
-void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
-    std::vector<Frame> stack{{nullptr, &top, 0, 0}};
+// visit(entry) for every scalar below the start frame in order, nested
+// arrays expanded in place with a stack of their own.
+template <typename Visit>
+void WalkNested(Frame start, Visit&& visit) {
+    std::vector<Frame> stack{start};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.row->size()) {
@@ -30,7 +33,7 @@ void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
         }
         const ValuePtr& entry = (*frame.row)[frame.next++];
         if (!entry || entry->Kind() != ResultKind::Array) {
-            out.push_back(entry);
+            visit(entry);
             continue;
         }
         const CalculationResult::Rows& rows = entry->GetArray();
@@ -38,31 +41,16 @@ void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
     }
 }
 
+void AppendFlattened(ArgumentList& out, const ArgumentList& top) {
+    WalkNested({nullptr, &top, 0, 0}, [&out](const ValuePtr& entry) { out.push_back(entry); });
+}
+
 }  // namespace
 
 void VisitNestedArray(const CalculationResult& array, void (*visit)(void*, const ValuePtr&), void* context) {
     const CalculationResult::Rows& rows = array.GetArray();
     if (rows.empty()) return;
-    std::vector<Frame> stack{{&rows, &rows.front(), 0, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.row->size()) {
-            if (++frame.rowIndex < frame.rows->size()) {
-                frame.row = &(*frame.rows)[frame.rowIndex];
-                frame.next = 0;
-            } else {
-                stack.pop_back();
-            }
-            continue;
-        }
-        const ValuePtr& entry = (*frame.row)[frame.next++];
-        if (!entry || entry->Kind() != ResultKind::Array) {
-            visit(context, entry);
-            continue;
-        }
-        const CalculationResult::Rows& inner = entry->GetArray();
-        if (!inner.empty()) stack.push_back({&inner, &inner.front(), 0, 0});
-    }
+    WalkNested({&rows, &rows.front(), 0, 0}, [&](const ValuePtr& entry) { visit(context, entry); });
 }
 
 ArgumentList FlattenArguments(const ArgumentList& arguments) {
