@@ -45,6 +45,21 @@ bool StoreText(const std::u16string& text, BSTR* out) {
     return *out != nullptr;
 }
 
+// The status body returns, or the status it throws; any other failure but
+// memory running out (which passes) is 9.
+template <typename Body>
+std::uint16_t StatusOf(Body&& body) {
+    try {
+        return body();
+    } catch (std::uint16_t status) {
+        return status;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return StatusInvalidArgument;
+    }
+}
+
 }  // namespace
 
 std::uint16_t GetFormulaInputCells(std::uint32_t cell, const char16_t* formula, std::uint32_t columns,
@@ -56,16 +71,8 @@ std::uint16_t GetFormulaInputCells(std::uint32_t cell, const char16_t* formula, 
     if (!Parse(formula, root, true, scratch)) return StatusSyntaxError;
     if (rows == 0 && ContainsBelowRange(root)) return StatusRowCountNeeded;
     std::vector<std::uint32_t> cells;
-    try {
-        const std::uint16_t status = root.CollectInputCells(cells, cell, columns, rows);
-        if (status != StatusSuccess) return status;
-    } catch (std::uint16_t status) {
-        return status;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return StatusInvalidArgument;
-    }
+    const std::uint16_t status = StatusOf([&] { return root.CollectInputCells(cells, cell, columns, rows); });
+    if (status != StatusSuccess) return status;
     cells.push_back(0);  // before the block is made, so that nothing can fail after it
     const SIZE_T bytes = cells.size() * sizeof(std::uint32_t);
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
@@ -89,15 +96,11 @@ std::uint16_t ConvertFormula(const char16_t* formula, std::uint32_t cell, std::u
     const auto current = PositionOfCell(cell, columns);
     if (!current) return StatusInvalidArgument;
     std::u16string text;
-    try {
+    const std::uint16_t status = StatusOf([&]() -> std::uint16_t {
         text = root.ToString(*current, style, false);
-    } catch (std::uint16_t status) {
-        return status;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return StatusInvalidArgument;
-    }
+        return StatusSuccess;
+    });
+    if (status != StatusSuccess) return status;
     if (!text.empty() && !StoreText(text, out)) return StatusCalculationFailed;
     return StatusSuccess;
 }
@@ -124,22 +127,16 @@ std::uint16_t UpdateCellReferences(const char16_t* formula, std::uint32_t cell, 
         static_cast<std::int32_t>(first->column), static_cast<std::int32_t>(first->row),
         static_cast<std::int32_t>(last->column), static_cast<std::int32_t>(last->row)};
     const std::uint32_t mode = insert != 0 ? ShiftInsert : ShiftDelete;
-    std::uint16_t status = StatusSuccess;
     std::u16string text;
-    try {
+    const std::uint16_t status = StatusOf([&] {
         // Relative references are written from the formula's cell after the
         // change, so those near the table's edge still resolve.
         CellPosition moved = *current;
-        status = ShiftCellReferences(root, *current, selection, columns, mode, &moved);
+        const std::uint16_t shifted = ShiftCellReferences(root, *current, selection, columns, mode, &moved);
         text = root.ToString(moved, ReferenceStyleR1C1, false);
-    } catch (std::uint16_t thrown) {
-        status = thrown;
-        text.clear();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return StatusInvalidArgument;
-    }
+        return shifted;
+    });
+    // A failure leaves no text: text is set last, by one assignment.
     if (status == StatusInvalidArgument) return status;
     if (!text.empty() && !StoreText(text, out)) return StatusCalculationFailed;
     return status;
@@ -152,7 +149,7 @@ std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosit
         if (*errorPosition == kNoPosition) *errorPosition = 0;
         return StatusSyntaxError;
     }
-    try {
+    return StatusOf([&]() -> std::uint16_t {
         if (!root.CheckOperandOperatorSequence(*errorPosition)) return StatusSyntaxError;
         *errorPosition = 0;
         for (const Function* call : root.CollectFunctions()) {
@@ -164,14 +161,8 @@ std::uint16_t ValidateFormula(const char16_t* formula, std::uint32_t* errorPosit
                 return StatusArgumentCountOutOfRange;
             }
         }
-    } catch (std::uint16_t status) {
-        return status;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return StatusInvalidArgument;
-    }
-    return StatusSuccess;
+        return StatusSuccess;
+    });
 }
 
 }  // namespace Vexlor::ExcelFormulas
