@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace Vexlor::ExcelFormulas {
 
@@ -12,6 +13,13 @@ struct CellPosition {
     std::uint32_t row = 0;
     friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
+
+// The 0-based position of a 1-based host cell number in a table of columns
+// columns; none for cell 0 or no columns.
+[[nodiscard]] inline std::optional<CellPosition> PositionOfCell(std::uint32_t cell, std::uint32_t columns) {
+    if (cell == 0 || columns == 0) return std::nullopt;
+    return CellPosition{(cell - 1) % columns, (cell - 1) / columns};
+}
 
 // Notation of cell references: A1 in spreadsheet files, R1C1 in the host's
 // own formulas. Any other value is rejected where a style is required.

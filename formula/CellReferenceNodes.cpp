@@ -7,6 +7,7 @@
 #include "base/EvaluationStatus.h"
 #include "calc/CalculationResult.h"
 #include "calc/OperatorApplication.h"
+#include "formula/CellPosition.h"
 #include "formula/FormulaTables.h"
 
 namespace Vexlor::ExcelFormulas {
@@ -48,13 +49,6 @@ void AppendDecimal(std::u16string& out, std::int64_t value) { out += DecimalUnit
 // Column letters for a 0-based column inside the sheet.
 std::u16string Letters(std::int64_t column) {
     return Vexlor::Import::ColumnLetters(static_cast<std::int32_t>(column));
-}
-
-// The 0-based position of a 1-based host cell number; none for cell 0 or
-// no columns.
-std::optional<CellPosition> PositionOfCell(std::uint32_t cell, std::uint32_t columns) {
-    if (cell == 0 || columns == 0) return std::nullopt;
-    return CellPosition{(cell - 1) % columns, (cell - 1) / columns};
 }
 
 // The host cell number of a position; none beyond 32 bits.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/EvaluationStatus.h"
+#include "formula/CellPosition.h"
 #include "formula/CellReferenceNodes.h"
 #include "formula/FormulaParser.h"
 #include "formula/FormulaTables.h"
@@ -18,13 +19,6 @@
 namespace Vexlor::ExcelFormulas {
 
 namespace {
-
-// The position of a 1-based host cell number; none for cell 0, no columns
-// or a position beyond the sheet.
-std::optional<CellPosition> PositionOfCell(std::uint32_t cell, std::uint32_t columns) {
-    if (cell == 0 || columns == 0) return std::nullopt;
-    return CellPosition{(cell - 1) % columns, (cell - 1) / columns};
-}
 
 // Parses into root; false on any parser failure. Running out of memory is
 // no parser failure: std::bad_alloc passes.
