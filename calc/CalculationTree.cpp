@@ -168,7 +168,11 @@ CalculationTreeNode::Pointer BuildCalculationTree(const std::vector<ParseTreeNod
 }
 
 std::uint16_t OperandNode::Evaluate(const CellPosition& current, CalculationResult& result) const {
-    const ParseTreeNode& operand = *Node();
+    return EvaluateOperand(*Node(), current, result);
+}
+
+std::uint16_t EvaluateOperand(const ParseTreeNode& operand, const CellPosition& current,
+                              CalculationResult& result) {
     switch (operand.Kind()) {
         case NodeKind::Formula: return EvaluateFormula(static_cast<const Formula&>(operand), current, result);
         case NodeKind::Function:

@@ -63,8 +63,7 @@ class OperandNode final : public CalculationTreeNode {
 public:
     explicit OperandNode(const ParseTreeNode* operand)
         : CalculationTreeNode(true, operand, nullptr, nullptr) {}
-    // Formula: EvaluateFormula; Function: EvaluateFunction; constants and
-    // references: their own Evaluate; an operator or a name: 2.
+    // EvaluateOperand of the child.
     std::uint16_t Evaluate(const CellPosition& current, CalculationResult& result) const override;
 };
 
@@ -88,6 +87,12 @@ public:
 // null; that is found when the node is evaluated.
 [[nodiscard]] CalculationTreeNode::Pointer BuildCalculationTree(
     const std::vector<ParseTreeNode::Pointer>& children);
+
+// The value of one operand node into result (a fresh default value):
+// Formula: EvaluateFormula; Function: EvaluateFunction; constants and
+// references: their own Evaluate; an operator or a name: 2.
+std::uint16_t EvaluateOperand(const ParseTreeNode& operand, const CellPosition& current,
+                              CalculationResult& result);
 
 // The value of a formula node: its tree, then its own unary operators.
 // 19 when the children form no tree.

@@ -16,18 +16,13 @@
 namespace Vexlor::ExcelFormulas::Calculation {
 namespace {
 
-// An argument's value into value (a fresh default value).
+// An argument's value into value (a fresh default value); an argument that
+// is no operand throws 9.
 std::uint16_t EvaluateArgument(const ParseTreeNode& child, const CellPosition& current,
                                CalculationResult& value) {
-    switch (child.Kind()) {
-        case NodeKind::Formula: return EvaluateFormula(static_cast<const Formula&>(child), current, value);
-        case NodeKind::Function: return EvaluateFunction(static_cast<const Function&>(child), current, value);
-        case NodeKind::Constant: return static_cast<const Constant&>(child).Evaluate(value);
-        case NodeKind::CellReference: return static_cast<const CellReference&>(child).Evaluate(value);
-        case NodeKind::Operator:
-        case NodeKind::Name: break;
-    }
-    ThrowStatus(StatusInvalidArgument);
+    if (child.Kind() == NodeKind::Operator || child.Kind() == NodeKind::Name)
+        ThrowStatus(StatusInvalidArgument);
+    return EvaluateOperand(child, current, value);
 }
 
 // A single-cell reference with no operators of its own, perhaps inside
