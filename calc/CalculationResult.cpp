@@ -11,9 +11,6 @@ namespace Vexlor::ExcelFormulas::Calculation {
 
 namespace {
 
-constexpr std::int32_t kErrorDivZero = 0;
-constexpr std::int32_t kErrorValue = 7;
-
 char16_t FoldCase(char16_t unit) {
     return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
@@ -271,7 +268,7 @@ CalculationResult& CalculationResult::ApplyArithmetic(CalculationResult& left, c
     if (left.kind_ == ResultKind::Number && rightIsNumber) {
         accumulator(left, rightNumber);
     } else {
-        left.SetError(kErrorValue);
+        left.SetError(ErrorValue);
     }
     return left;
 }
@@ -283,7 +280,7 @@ CalculationResult CalculationResult::Power(const CalculationResult& base, const 
     } else if (base.kind_ == ResultKind::Number && exponent.kind_ == ResultKind::Number) {
         result.SetNumber(std::pow(base.number_, exponent.number_));
     } else {
-        result.SetError(kErrorValue);
+        result.SetError(ErrorValue);
     }
     return result;
 }
@@ -296,7 +293,7 @@ void MultiplyAccumulator(CalculationResult& left, double right) { left.SetNumber
 
 void DivideAccumulator(CalculationResult& left, double right) {
     if (right == 0.0) {
-        left.SetError(kErrorDivZero);
+        left.SetError(ErrorDivideByZero);
     } else {
         left.SetNumber(left.Number() / right);
     }

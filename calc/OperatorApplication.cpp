@@ -2,13 +2,12 @@
 
 #include "base/EvaluationStatus.h"
 #include "base/StrictNumber.h"
+#include "formula/FormulaTables.h"
 #include "formula/ParseTree.h"
 
 namespace Vexlor::ExcelFormulas::Calculation {
 
 namespace {
-
-constexpr std::int32_t kErrorValue = 7;
 
 // A String becomes its number, or "#VALUE!" when the whole text is none.
 // Returns false when the value is final (an error).
@@ -19,7 +18,7 @@ bool ReadStringOperand(CalculationResult& value) {
         if (Vexlor::ParseStrictDouble(value.GetString(), &number)) {
             value.SetNumber(number);
         } else {
-            value.SetError(kErrorValue);
+            value.SetError(ErrorValue);
             return false;
         }
     }
