@@ -3,7 +3,6 @@
 namespace {
 
 bool IsNonZeroDigit(char16_t c) { return ClassOf(c) == FormulaCharClass::Digit; }
-bool IsUpper(char16_t c) { return ClassOf(c) == FormulaCharClass::Upper; }
 // An unquoted sheet name ends its usefulness at any operator character,
 // "/" (division) included.
 bool BreaksUnquotedName(char16_t c) { return IsTerminator(c); }

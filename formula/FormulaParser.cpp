@@ -532,8 +532,6 @@ protected:
     static constexpr int kMaxDepth = 32;
 
     [[nodiscard]] char16_t At(std::size_t i) const { return i < text_.size() ? text_[i] : u'\0'; }
-    [[nodiscard]] static bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-    [[nodiscard]] static bool IsDigitUnit(char16_t c) { return c >= u'0' && c <= u'9'; }
     // Whether an operand's operations go on at the cursor.
     [[nodiscard]] bool InOperations() const {
         return at_ < text_.size() && text_[at_] != u',' && text_[at_] != u')';
@@ -564,7 +562,7 @@ protected:
     [[nodiscard]] std::size_t CallOpen() const {
         if (!IsUpper(At(at_))) return std::u16string_view::npos;
         std::size_t end = at_;
-        while (end < text_.size() && (IsUpper(text_[end]) || IsDigitUnit(text_[end]) || text_[end] == u'.'))
+        while (end < text_.size() && (IsUpper(text_[end]) || IsDigit(text_[end]) || text_[end] == u'.'))
             ++end;
         return At(end) == u'(' ? end : std::u16string_view::npos;
     }
@@ -582,7 +580,7 @@ protected:
         if (rowAbsolute) ++at_;
         const std::size_t digits = at_;
         if (At(at_) < u'1' || At(at_) > u'9') return false;
-        while (IsDigitUnit(At(at_))) ++at_;
+        while (IsDigit(At(at_))) ++at_;
         row = text_.substr(digits, at_ - digits);
         return true;
     }
@@ -598,12 +596,12 @@ protected:
     // Digits, perhaps with a fraction; empty when there are none.
     std::u16string_view ReadNumberText() {
         const std::size_t start = at_;
-        while (IsDigitUnit(At(at_))) ++at_;
+        while (IsDigit(At(at_))) ++at_;
         if (at_ == start) return {};
         if (At(at_) == u'.') {
             ++at_;
             const std::size_t fraction = at_;
-            while (IsDigitUnit(At(at_))) ++at_;
+            while (IsDigit(At(at_))) ++at_;
             if (at_ == fraction) return {};
         }
         return text_.substr(start, at_ - start);

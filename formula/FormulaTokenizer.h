@@ -129,10 +129,23 @@ inline constexpr std::array<FormulaCharClass, 256> kFormulaCharClasses = detail:
 // The terminators without "/".
 [[nodiscard]] constexpr bool IsOperatorChar(char16_t c) { return c != u'/' && IsTerminator(c); }
 
-[[nodiscard]] constexpr bool IsDigit(char16_t c) {
-    const auto k = ClassOf(c);
-    return k == FormulaCharClass::Zero || k == FormulaCharClass::Digit;
+// "0" to "9" and "A" to "Z", the Zero and Digit classes and the Upper
+// class, tested as ranges: the plain-formula scan reads every unit with them.
+[[nodiscard]] constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+[[nodiscard]] constexpr bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+
+namespace detail {
+constexpr bool RangesMatchClasses() {
+    for (char16_t c = 0; c < 256; ++c) {
+        const FormulaCharClass k = ClassOf(c);
+        if (IsDigit(c) != (k == FormulaCharClass::Zero || k == FormulaCharClass::Digit)) return false;
+        if (IsUpper(c) != (k == FormulaCharClass::Upper)) return false;
+    }
+    return true;
 }
+static_assert(RangesMatchClasses());
+}  // namespace detail
+
 [[nodiscard]] constexpr bool IsLetter(char16_t c) {
     const auto k = ClassOf(c);
     return k == FormulaCharClass::Upper || k == FormulaCharClass::Lower;
