@@ -362,6 +362,8 @@ TEST(CellReference, InputCellsOfReferencesInATable) {
         {"R1C4 beyond 3 columns", single(R1C1(u"R1", u"C4", true, true)), 1, 3, 0, 18, {}},
         {"no columns", single(R1C1(u"R1", u"C1", true, true)), 1, 0, 0, 9, {}},
         {"cell number 0", single(R1C1(u"R1", u"C1", true, true)), 0, 3, 0, 9, {}},
+        {"range without columns", Range(A1(u"A", u"1"), A1(u"B", u"2")), 1, 0, 0, 9, {}},
+        {"range in cell number 0", Range(A1(u"A", u"1"), A1(u"B", u"2")), 0, 3, 0, 9, {}},
         {"row at the row count", single(R1C1(u"R5", u"C1", true, true)), 1, 3, 4, 18, {}},
         {"range past the row count", Range(A1(u"A", u"1"), A1(u"A", u"5")), 1, 3, 4, 18, {}},
         // Counted before anything is allocated.
