@@ -40,6 +40,13 @@ bool NestsTooDeeply(const Formula& root) {
     return false;
 }
 
+// Frees a text already made for *out: a failure hands back none.
+void DropText(BSTR* out) {
+    if (!*out) return;
+    SysFreeString(*out);
+    *out = nullptr;
+}
+
 }  // namespace
 
 std::uint16_t BindInputValues(Formula& root, const std::vector<const char16_t*>& texts,
@@ -128,17 +135,11 @@ std::uint16_t GetFormulaResult(std::uint32_t cell, const char16_t* formula, cons
         if (std::uint16_t status = BindInputValues(root, texts, current, columns, rows)) return status;
         return CalculateFormulaResult(root, cell, columns, numberFormat, out);
     } catch (std::uint16_t status) {
-        if (*out) {
-            SysFreeString(*out);
-            *out = nullptr;
-        }
+        DropText(out);
         return status;
     } catch (...) {
         // Memory exhausted, or a failure thrown from below as no status.
-        if (*out) {
-            SysFreeString(*out);
-            *out = nullptr;
-        }
+        DropText(out);
         return StatusCalculationFailed;
     }
 }

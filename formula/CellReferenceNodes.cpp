@@ -338,15 +338,23 @@ void SingleCellRef::GetReferenceText(std::u16string& out, const CellPosition& cu
     WriteR1C1Position(out, position, IsRowAbsolute(), IsColumnAbsolute(), current);
 }
 
-std::uint16_t SingleCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
-                                               std::uint32_t columns, std::uint32_t rows) const {
+std::uint16_t CellReference::StartCollecting(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                             std::uint32_t columns, CellPosition& current) const {
     if (!IsValid()) return StatusNotSupported;
     if (columns == 0) return StatusInvalidArgument;
     cells.clear();
-    const auto current = PositionOfCell(cell, columns);
-    if (!current) return StatusInvalidArgument;
+    const auto position = PositionOfCell(cell, columns);
+    if (!position) return StatusInvalidArgument;
+    current = *position;
+    return StatusSuccess;
+}
+
+std::uint16_t SingleCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                               std::uint32_t columns, std::uint32_t rows) const {
+    CellPosition current;
+    if (std::uint16_t status = StartCollecting(cells, cell, columns, current)) return status;
     CellPosition position;
-    if (!Resolve(position, *current, columns)) return StatusInvalidReference;
+    if (!Resolve(position, current, columns)) return StatusInvalidReference;
     if (rows != 0 && position.row >= rows) return StatusInvalidReference;
     const auto number = CellNumberOf(position.column, position.row, columns);
     if (!number) return StatusInvalidReference;
@@ -507,13 +515,10 @@ void RangeCellRef::GetReferenceText(std::u16string& out, const CellPosition& cur
 
 std::uint16_t RangeCellRef::CollectInputCells(std::vector<std::uint32_t>& cells, std::uint32_t cell,
                                               std::uint32_t columns, std::uint32_t rows) const {
-    if (!IsValid()) return StatusNotSupported;
-    if (columns == 0) return StatusInvalidArgument;
-    cells.clear();
-    const auto current = PositionOfCell(cell, columns);
-    if (!current) return StatusInvalidArgument;
+    CellPosition current;
+    if (std::uint16_t status = StartCollecting(cells, cell, columns, current)) return status;
     CellRectangle rectangle;
-    const std::uint16_t status = GetRectangle(rectangle, *current, columns, rows);
+    const std::uint16_t status = GetRectangle(rectangle, current, columns, rows);
     if (status != StatusSuccess) return status;
     if (rows != 0 && static_cast<std::uint32_t>(rectangle.bottom) >= rows) return StatusInvalidReference;
     // Count before allocating, and check the largest cell number once.

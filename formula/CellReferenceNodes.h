@@ -98,6 +98,12 @@ protected:
     CellReference(ReferenceType type, std::uint32_t position)
         : Formula(NodeKind::CellReference, position), type_(type) {}
 
+    // The start that collecting input cells shares: 8 for an invalid
+    // reference, 9 without columns or for a cell outside the table; else
+    // cells is emptied and current holds the formula's cell.
+    std::uint16_t StartCollecting(std::vector<std::uint32_t>& cells, std::uint32_t cell,
+                                  std::uint32_t columns, CellPosition& current) const;
+
 private:
     std::u16string workbook_;
     std::u16string sheet_;
