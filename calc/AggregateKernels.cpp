@@ -13,15 +13,19 @@ constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 bool IsEmptyText(const ValuePtr& value) { return IsKind(value, ResultKind::String) && TextOf(value).empty(); }
 
 // The number a kernel takes from one flattened entry, or none: a range
-// element counts only as a Number, a text as the number it reads as (else
-// unread).
-std::optional<double> NumericTerm(const ValuePtr& entry, std::optional<double> unread) {
+// element counts only as a Number, a text as the number it reads as; one
+// that does not read counts as 0 where UnreadIsZero, else as none.
+template <bool UnreadIsZero>
+std::optional<double> NumericTerm(const ValuePtr& entry) {
     if (!entry) return std::nullopt;
     if (IsRangeElement(entry) && entry->Kind() != ResultKind::Number) return std::nullopt;
     switch (entry->Kind()) {
         case ResultKind::String: {
-            if (std::optional<double> number = ParseStrictNumber(TextOf(entry))) return number;
-            return unread;
+            std::optional<double> number = ParseStrictNumber(TextOf(entry));
+            if constexpr (UnreadIsZero)
+                return number.value_or(0.0);
+            else
+                return number;
         }
         case ResultKind::Number: return entry->ToNumber();
         case ResultKind::Logical: return entry->GetLogical() ? 1.0 : 0.0;
@@ -33,10 +37,10 @@ std::optional<double> NumericTerm(const ValuePtr& entry, std::optional<double> u
 }
 
 // SUM-like kernels: a text that does not read is left out.
-std::optional<double> SumTerm(const ValuePtr& entry) { return NumericTerm(entry, std::nullopt); }
+std::optional<double> SumTerm(const ValuePtr& entry) { return NumericTerm<false>(entry); }
 
 // MAX and MIN: a text that does not read counts as 0.
-std::optional<double> ExtremeTerm(const ValuePtr& entry) { return NumericTerm(entry, 0.0); }
+std::optional<double> ExtremeTerm(const ValuePtr& entry) { return NumericTerm<true>(entry); }
 
 CalculationResult Extreme(const ArgumentList& arguments, bool wantMax) {
     RequireCount(arguments, 1, kUnbounded);
