@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/TestHooks.h"
+
 namespace {
+
+bool failAllocations = false;  // a test's switch: every string fails to be made
 
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 constexpr UINT kMaxLength = 0x3FFFFFF0u;  // the byte length must fit in 32 bits
@@ -18,7 +22,7 @@ std::size_t TextLength(const WCHAR* text) {
 }  // namespace
 
 XF_API BSTR SysAllocStringLen(const WCHAR* text, UINT length) {
-    if (length > kMaxLength) return nullptr;
+    if (length > kMaxLength || failAllocations) return nullptr;
     std::size_t bytes = std::size_t(length) * sizeof(WCHAR);
     auto* raw = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + sizeof(WCHAR)));
     if (!raw) return nullptr;
@@ -50,3 +54,5 @@ XF_API UINT SysStringLen(BSTR text) {
     std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - kPrefix, kPrefix);
     return bytes / sizeof(WCHAR);
 }
+
+void Vexlor::Platform::TestHooks::FailBstrAllocations(bool fail) { failAllocations = fail; }

@@ -21,6 +21,8 @@ void FailNextGlobalLock();
 void FailNextGlobalReAlloc();
 // Clears the pending failures above.
 void ResetGlobalFailures();
+// While set, every BSTR fails to be made, as when memory runs out.
+void FailBstrAllocations(bool fail);
 
 // The size of the spare run of pages (0: none).
 [[nodiscard]] std::size_t SparePageBytes();
