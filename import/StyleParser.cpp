@@ -80,6 +80,7 @@ void StyleParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case StyleParserState::CellXfs:
         case StyleParserState::Borders:
         case StyleParserState::Fills:
+            // Counted per child of the list: each is dropped once read.
             fragmentBudget_.Count();
             FragmentElementStart(element);
             break;
@@ -102,7 +103,18 @@ void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
         case StyleParserState::CellStyles:
         case StyleParserState::CellXfs:
         case StyleParserState::Borders:
-        case StyleParserState::Fills: FragmentElementEnd(elementId, namespaceId); break;
+        case StyleParserState::Fills: {
+            // A child of the list is read as it ends, with what it holds
+            // (unknown elements among them stay in its subtree), then goes.
+            const StyleParserState list = state_;
+            const DOM::Element* ending = current_;
+            FragmentElementEnd(elementId, namespaceId);
+            if (state_ != list || current_ != fragmentRoot_.get()) break;
+            if (ending != nullptr && ending->parent == fragmentRoot_.get()) ReadListChild(list, *ending);
+            fragmentRoot_->children.clear();
+            fragmentBudget_.Reset();
+            break;
+        }
         case StyleParserState::Start:
         case StyleParserState::Done: break;
     }
@@ -121,28 +133,50 @@ bool StyleParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
     }
 }
 
-void StyleParser::OnFragmentComplete(std::int32_t elementId) {
+void StyleParser::OnFragmentComplete(std::int32_t) {
+    // The children were read one by one; what is left between them goes.
     fragmentBudget_.Reset();
-    const DOM::Element& root = *fragmentRoot_;
-    switch (elementId) {
-        case El::numFmts:
-            for (const auto& numFmt : SpreadsheetChildren(root, El::numFmt)) {
-                const DOM::Attribute* code = FindSpreadsheetAttribute(*numFmt, At::formatCode);
-                ReadNumFmt(IntAttribute(*numFmt, At::numFmtId, -1), code ? &Text(*code) : nullptr);
+    customFormats_.reset();
+}
+
+void StyleParser::ReadListChild(StyleParserState list, const DOM::Element& child) {
+    if (!IsSpreadsheetNamespace(child.namespaceId)) return;
+    switch (list) {
+        case StyleParserState::NumFmts:
+            if (child.nameId == El::numFmt) {
+                const DOM::Attribute* code = FindSpreadsheetAttribute(child, At::formatCode);
+                ReadNumFmt(IntAttribute(child, At::numFmtId, -1), code ? &Text(*code) : nullptr);
             }
             break;
-        case El::fonts: ReadFonts(root); break;
-        case El::fills: ReadFills(root); break;
-        case El::borders:
-            for (const auto& border : SpreadsheetChildren(root, El::border)) ReadBorders(*border);
+        case StyleParserState::Fonts:
+            if (child.nameId == El::font) ReadFont(child);
             break;
-        case El::cellStyleXfs: ReadCellStyleXf(root); break;
-        case El::cellXfs: ReadCellXf(root); break;
-        case El::cellStyles:
-            for (const auto& cellStyle : SpreadsheetChildren(root, El::cellStyle)) ReadCellStyles(*cellStyle);
+        case StyleParserState::Fills:
+            if (child.nameId == El::fill) ReadFill(child);
             break;
-        default: break;
+        case StyleParserState::Borders:
+            if (child.nameId == El::border) ReadBorder(child);
+            break;
+        case StyleParserState::CellStyleXfs:
+            if (child.nameId == El::xf) ReadCellStyleXf(child);
+            break;
+        case StyleParserState::CellXfs:
+            if (child.nameId == El::xf) ReadCellXf(child);
+            break;
+        case StyleParserState::CellStyles:
+            if (child.nameId == El::cellStyle) ReadCellStyle(child);
+            break;
+        case StyleParserState::Start:
+        case StyleParserState::InStyleSheet:
+        case StyleParserState::Done: break;
     }
+}
+
+const NumberFormatIndex& StyleParser::CustomFormats() {
+    // Built once a list of formats begins: the number formats stay as they
+    // are until it ends.
+    if (!customFormats_) customFormats_ = std::make_unique<NumberFormatIndex>(customNumberFormats_);
+    return *customFormats_;
 }
 
 void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string* code) {
@@ -151,19 +185,15 @@ void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string* code) {
     customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
 }
 
-void StyleParser::ReadFonts(const DOM::Element& fonts) {
-    for (const auto& font : SpreadsheetChildren(fonts, El::font)) {
-        std::shared_ptr<QVLogFont> record = MakeDefaultLogFont();
-        ReadFontElement(*font, *record);
-        fonts_.push_back(std::move(record));
-    }
+void StyleParser::ReadFont(const DOM::Element& font) {
+    std::shared_ptr<QVLogFont> record = MakeDefaultLogFont();
+    ReadFontElement(font, *record);
+    fonts_.push_back(std::move(record));
 }
 
-void StyleParser::ReadFills(const DOM::Element& fills) {
-    for (const auto& fill : SpreadsheetChildren(fills, El::fill)) {
-        const auto patterns = SpreadsheetChildren(*fill, El::patternFill);
-        fills_.push_back(patterns.empty() ? kNoColor : ReadPatternFill(*patterns.back()));
-    }
+void StyleParser::ReadFill(const DOM::Element& fill) {
+    const auto patterns = SpreadsheetChildren(fill, El::patternFill);
+    fills_.push_back(patterns.empty() ? kNoColor : ReadPatternFill(*patterns.back()));
 }
 
 std::uint32_t StyleParser::ReadPatternFill(const DOM::Element& patternFill) const {
@@ -191,7 +221,7 @@ std::uint32_t StyleParser::ReadPatternFill(const DOM::Element& patternFill) cons
     return kNoColor;
 }
 
-void StyleParser::ReadBorders(const DOM::Element& border) {
+void StyleParser::ReadBorder(const DOM::Element& border) {
     BorderRecord record;
     for (const auto& side : border.GetChildElements()) {
         if (IsSpreadsheetNamespace(side->namespaceId)) ReadBorderSide(*side, record);
@@ -228,23 +258,17 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
     }
 }
 
-void StyleParser::ReadCellStyleXf(const DOM::Element& cellStyleXfs) {
-    const NumberFormatIndex customFormats(customNumberFormats_);
-    for (const auto& xf : SpreadsheetChildren(cellStyleXfs, El::xf)) {
-        cellStyleFormats_.push_back(
-            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customFormats, nullptr));
-    }
+void StyleParser::ReadCellStyleXf(const DOM::Element& xf) {
+    cellStyleFormats_.push_back(
+        std::make_shared<CellFormat>(xf, fonts_, borders_, fills_, CustomFormats(), nullptr));
 }
 
-void StyleParser::ReadCellXf(const DOM::Element& cellXfs) {
-    const NumberFormatIndex customFormats(customNumberFormats_);
-    for (const auto& xf : SpreadsheetChildren(cellXfs, El::xf)) {
-        cellFormats_.push_back(
-            std::make_shared<CellFormat>(*xf, fonts_, borders_, fills_, customFormats, &cellStyleFormats_));
-    }
+void StyleParser::ReadCellXf(const DOM::Element& xf) {
+    cellFormats_.push_back(
+        std::make_shared<CellFormat>(xf, fonts_, borders_, fills_, CustomFormats(), &cellStyleFormats_));
 }
 
-void StyleParser::ReadCellStyles(const DOM::Element& cellStyle) {
+void StyleParser::ReadCellStyle(const DOM::Element& cellStyle) {
     const std::int32_t builtinId = IntAttribute(cellStyle, At::builtinId, -1);
     const std::int32_t xfId = IntAttribute(cellStyle, At::xfId, -1);
     if (xfId < 0 || static_cast<std::size_t>(xfId) >= cellStyleFormats_.size() || builtinId < 0) return;

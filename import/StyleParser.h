@@ -2,8 +2,10 @@
 // borders, the cell style formats (`cellStyleXfs`) and the cell formats
 // (`cellXfs`) that worksheet cells name by style index, and the built-in cell
 // styles. At the end the font of the Normal style becomes the process-wide
-// default font. Each list is collected as a DOM fragment and read when it
-// ends. Tested by tests/import/StyleReaderTest.cpp.
+// default font. Each list is read child by child: a `numFmt`, `font`, `fill`,
+// `border`, `xf` or `cellStyle` as it ends, as a small DOM fragment dropped
+// once read, so that neither memory nor the element budget grows with the
+// list. Tested by tests/import/StyleReaderTest.cpp.
 #pragma once
 
 #include <cstdint>
@@ -56,15 +58,18 @@ protected:
     void OnFragmentComplete(std::int32_t elementId) override;
 
 private:
+    // A child of the list being read, once it ends.
+    void ReadListChild(StyleParserState list, const DOM::Element& child);
+    [[nodiscard]] const NumberFormatIndex& CustomFormats();
     void ReadNumFmt(std::int32_t id, const std::u16string* code);
-    void ReadFonts(const DOM::Element& fonts);
-    void ReadFills(const DOM::Element& fills);
+    void ReadFont(const DOM::Element& font);
+    void ReadFill(const DOM::Element& fill);
     [[nodiscard]] std::uint32_t ReadPatternFill(const DOM::Element& patternFill) const;
-    void ReadBorders(const DOM::Element& border);
+    void ReadBorder(const DOM::Element& border);
     void ReadBorderSide(const DOM::Element& side, BorderRecord& record) const;
-    void ReadCellStyleXf(const DOM::Element& cellStyleXfs);
-    void ReadCellXf(const DOM::Element& cellXfs);
-    void ReadCellStyles(const DOM::Element& cellStyle);
+    void ReadCellStyleXf(const DOM::Element& xf);
+    void ReadCellXf(const DOM::Element& xf);
+    void ReadCellStyle(const DOM::Element& cellStyle);
     void ApplyDefaultFont();
 
     const std::vector<Packaging::Relationship>& relationships_;  // not read
@@ -75,6 +80,7 @@ private:
     std::vector<BorderRecord> borders_;
     std::vector<std::uint32_t> fills_;
     std::vector<NumberFormatEntry>& customNumberFormats_;
+    std::unique_ptr<NumberFormatIndex> customFormats_;  // while a list of formats is read
     FragmentBudget fragmentBudget_;
 };
 

@@ -246,7 +246,8 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
 
 // Lists are read one by one, not held as a tree: 300,000 external links
 // over a small file cost their relationships' texts, 200,000 sheets their
-// entries and 1,000,000 column formats their records.
+// entries, 1,000,000 column formats their records, and more fonts and cell
+// formats than one fragment may hold theirs.
 TEST(BoundedMemory, ListsAreReadOneByOne) {
     auto pieces = [](int count, std::string head, std::string (*item)(int), std::string tail) {
         return [=, i = -1](std::string& piece) mutable {
@@ -282,6 +283,7 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
     struct Case {
         const char* name;
         std::vector<DeflatedPart> parts;
+        long peak = 150L << 20;
     };
     const Case cases[] = {
         {"300,000 hyperlinks and their relationships",
@@ -323,6 +325,25 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
                                                               "\" width=\"12\"/>";
                                                    },
                                                    "</cols>" + row + "</worksheet>"))}},
+        {"400,000 fonts and 1,100,000 cell formats",
+         {deflated("xl/styles.xml",
+                   pieces(
+                       1500001,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://"
+                       "schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts>",
+                       [](int i) -> std::string {
+                           // Each font is three elements, each cell format one.
+                           constexpr int kFonts = 400000;
+                           if (i < kFonts)
+                               return "<font><sz val=\"" + std::to_string(i % 400 + 1) +
+                                      "\"/><name val=\"Calibri\"/></font>";
+                           if (i == kFonts)
+                               return "</fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs><cellXfs>";
+                           return "<xf fontId=\"" + std::to_string(i % kFonts) + "\" xfId=\"0\"/>";
+                       },
+                       "</cellXfs></styleSheet>"))},
+         // The resolved cell formats themselves, under 400 B each.
+         512L << 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +352,7 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
         const auto [result, peak] = ImportInChild(bytes);
         EXPECT_EQ(result, 0);
 #if !defined(XF_SANITIZE)
-        EXPECT_LT(peak, 150L << 20);
+        EXPECT_LT(peak, c.peak);
 #else
         (void)peak;
 #endif

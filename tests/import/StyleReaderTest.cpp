@@ -131,6 +131,31 @@ TEST_F(StyleReaderTest, BorderSidesSetOnlyWhatTheyGive) {
     EXPECT_EQ(styles.cellFormats[2]->cellInfo.borderWidth[0], 0);
 }
 
+// Only the list's own children are its items, each read with all it holds:
+// an `xf` inside an unknown element or inside another `xf` is none, and an
+// unknown child of an `xf` keeps what it holds to itself.
+TEST_F(StyleReaderTest, ListItemsAreTheListsOwnChildrenWithAllTheyHold) {
+    Styles styles;
+    styles.Read(
+        "<fonts><font><name val=\"Arial\"/></font><extLst><font><name val=\"Cambria\"/></font></extLst>"
+        "<font><name val=\"Consolas\"/></font></fonts>"
+        "<cellXfs>"
+        "<xf fontId=\"1\"><alignment horizontal=\"center\"/></xf>"
+        "<extLst><xf fontId=\"0\"><alignment horizontal=\"left\"/></xf></extLst>"
+        "<xf fontId=\"0\"><extLst><alignment horizontal=\"right\"/></extLst></xf>"
+        "<xf><xf><alignment horizontal=\"fill\"/></xf><alignment horizontal=\"justify\"/></xf>"
+        "</cellXfs>");
+    using Vexlor::Import::HorizontalAlignment;
+    ASSERT_EQ(styles.cellFormats.size(), 3u);
+    EXPECT_EQ(styles.cellFormats[0]->horizontal, HorizontalAlignment::Center);
+    ASSERT_TRUE(styles.cellFormats[0]->font);
+    EXPECT_EQ(styles.cellFormats[0]->font->FaceName(), u"Consolas");  // the unknown element's font is none
+    EXPECT_EQ(styles.cellFormats[1]->horizontal, HorizontalAlignment::General);
+    ASSERT_TRUE(styles.cellFormats[1]->font);
+    EXPECT_EQ(styles.cellFormats[1]->font->FaceName(), u"Arial");
+    EXPECT_EQ(styles.cellFormats[2]->horizontal, HorizontalAlignment::Justify);
+}
+
 TEST_F(StyleReaderTest, NormalStyleSetsTheProcessDefaultFont) {
     Styles styles;
     styles.Read(
