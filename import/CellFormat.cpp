@@ -85,8 +85,10 @@ void InheritCellStyle(CellFormat& format, const DOM::Element& xf,
     const CellFormat& from = *(*base)[std::size_t(i)];
     format.applyFlags = from.applyFlags;
     format.cellInfo = from.cellInfo;
-    if (from.font) format.font = CopyLogFont(*from.font);
-    if (from.paragraph) format.paragraph = std::make_shared<QVParagraph>(*from.paragraph);
+    // The format's own default font and paragraph, made for it alone, take
+    // the style's values: copies, with no allocation of their own.
+    if (from.font) *format.font = *from.font;
+    if (from.paragraph) *format.paragraph = *from.paragraph;
     format.numberFormat = from.numberFormat;
     format.horizontal = from.horizontal;
 }
