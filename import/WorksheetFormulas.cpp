@@ -18,28 +18,19 @@ namespace Vexlor::Import::Parsers {
 
 namespace EF = ExcelFormulas;
 
-void WorksheetParser::ReadFormula(const DOM::Element& f) {
-    std::u16string text = f.GetTextContent();
-    std::optional<A1Range> range;
-    std::int32_t type = FormulaTypeNormal;
-    std::optional<std::int32_t> group;
-    for (const auto& attribute : f.attributes) {
-        if (IsSpreadsheetAttribute(*attribute, At::ref)) {
-            range = ParseRangeReference(Text(*attribute));
-        } else if (IsSpreadsheetAttribute(*attribute, At::si)) {
-            group = ReadInt(Text(*attribute));
-        } else if (IsSpreadsheetAttribute(*attribute, At::t)) {
-            const FormulaTypeRow* row = FindValue(kFormulaTypeValues, Text(*attribute));
-            type = row ? row->id : FormulaTypeNormal;
-        }
-    }
+void WorksheetParser::ReadFormula() {
+    const std::u16string& text = formulaSource_;
+    const std::optional<A1Range>& range = formulaRange_;
+    const std::int32_t type = formulaType_;
+    const std::optional<std::int32_t> group = formulaGroup_;
     Cell& cell = *document_.currentCell;
     if (text.empty()) {
         if (type != FormulaTypeShared) return;
         // A group whose first formula could not be read leaves its followers
-        // without one, like the first cell.
-        text = FindSharedFormula(group);
-        if (!text.empty()) SetCellFormula(document_, cell, std::move(text));
+        // without one, like the first cell. The group's text was made once,
+        // by its first cell: R1C1 text needs no shifting.
+        if (const std::u16string* shared = FindSharedFormula(group))
+            SetCellFormula(document_, cell, std::u16string(*shared));
         return;
     }
     const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
@@ -80,7 +71,7 @@ void WorksheetParser::ReadFormula(const DOM::Element& f) {
     if (!converted.empty()) SetCellFormula(document_, cell, std::u16string(converted));
 }
 
-std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {
+const std::u16string* WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {
     // Rows only move down, so a range that ended above this row can never
     // hold a later cell either: dropping it keeps the search short.
     if (referenceRow_ != prunedRow_) {
@@ -92,10 +83,10 @@ std::u16string WorksheetParser::FindSharedFormula(std::optional<std::int32_t> gr
         if (group && shared.group != group) continue;
         if (shared.firstColumn <= referenceColumn_ && referenceColumn_ <= shared.lastColumn &&
             shared.firstRow <= referenceRow_ && referenceRow_ <= shared.lastRow) {
-            return shared.text;
+            return &shared.text;
         }
     }
-    return {};
+    return nullptr;
 }
 
 }  // namespace Vexlor::Import::Parsers

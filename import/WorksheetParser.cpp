@@ -60,7 +60,7 @@ void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         case WorksheetParserState::InWorksheet: ReadSheetElement(element); break;
         case WorksheetParserState::SheetData: break;  // rows are read from the parser's events
         case WorksheetParserState::Row:
-            // Only a cell's `f` and `is` come here (counted with the row).
+            // Only a cell's `is` comes here (counted with the row).
             BeginFragment(std::move(element), WorksheetParserState::CellChild);
             break;
         case WorksheetParserState::CellChild:
@@ -122,7 +122,7 @@ void WorksheetParser::OnElementEnd(std::int32_t elementId, std::int32_t namespac
 
 bool WorksheetParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
     return elementId == El::cols || elementId == El::hyperlinks || elementId == El::mergeCells ||
-           elementId == El::f || elementId == El::is;
+           elementId == El::is;
 }
 
 void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
@@ -132,7 +132,6 @@ void WorksheetParser::OnFragmentComplete(std::int32_t elementId) {
         case El::hyperlinks: break;  // read child by child
         case El::mergeCells: ReadMergeCells(); break;
         // A cell's children count with their row.
-        case El::f: ReadFormula(root); return;
         case El::is: ReadInlineString(root); return;
         default: break;
     }
@@ -210,8 +209,8 @@ void WorksheetParser::ReadSpreadsheetAttributes(const SaxAttributes& attributes,
 
 void WorksheetParser::StartElement(std::string_view uri, std::string_view localName, std::string_view prefix,
                                    const SaxAttributes& attributes) {
-    // Inside a row only a cell's `f` and `is` come here (TakeStartElement
-    // takes the rest): one level of the row each, read as DOM fragments.
+    // Inside a row only a cell's `is` comes here (TakeStartElement takes
+    // the rest): one level of the row, read as a DOM fragment.
     if (state_ == WorksheetParserState::Row) {
         fragmentBudget_.Count();
         ++rowDepth_;
@@ -225,7 +224,7 @@ void WorksheetParser::EndElement(std::string_view uri, std::string_view localNam
         return;
     }
     XmlNodeReceiver::EndElement(uri, localName);
-    // The end of a cell's `f` or `is` closes one level of its row.
+    // The end of a cell's `is` closes one level of its row.
     if (state_ == WorksheetParserState::Row) --rowDepth_;
 }
 
@@ -233,8 +232,16 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
     switch (state_) {
         case WorksheetParserState::SheetData: return;  // between rows no text is read
         case WorksheetParserState::Row:
-            // Inside a row only a value's text is read (all of it, nested
-            // elements' included).
+            // Inside a row only the text of a value or a formula is read
+            // (all of it, nested elements' included).
+            if (inFormula_) {
+                // Each run between two tags is held to the limit of a
+                // pending text, as in a DOM fragment.
+                if (utf8.size() > kMaxPendingTextUnits - (formulaSource_.size() - formulaRunStart_))
+                    ThrowResult(ResultOutOfMemory);
+                Platform::AppendUtf8(formulaSource_, utf8);
+                return;
+            }
             if (!inValue_) return;
             // Bytes count as units: a value near the limit is no number.
             if (utf8.size() > kMaxPendingTextUnits - valueText_.size()) ThrowResult(ResultOutOfMemory);
@@ -270,19 +277,24 @@ bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {
     if (state_ != WorksheetParserState::Row) return false;
     // As in a DOM fragment, every element is one level of the row, foreign
     // and unknown ones too, and counts against the fragment budget; only a
-    // cell (at the row's level) and its value (one below) are read.
+    // cell (at the row's level), its value and its formula (one below) are
+    // read.
     const std::int32_t depth = rowDepth_ + 1;
     std::int32_t ns = kNotInTable;
     const std::string_view local =
         depth == 1 || (depth == 2 && inCell_) ? SpreadsheetLocalName(tag, ns) : std::string_view();
-    if (depth == 2 && (local == "f" || local == "is")) return false;  // read as DOM fragments
+    if (depth == 2 && local == "is") return false;  // read as a DOM fragment
     fragmentBudget_.Count();
     rowDepth_ = depth;
+    // A tag inside a formula ends a run of its text.
+    formulaRunStart_ = formulaSource_.size();
     if (depth == 1) {
         if (local == "c") StartCell(tag.Attributes(), ns);
     } else if (local == "v") {
         inValue_ = true;
         valueText_.clear();
+    } else if (local == "f") {
+        StartFormula(tag.Attributes(), ns);
     }
     return true;
 }
@@ -302,9 +314,13 @@ void WorksheetParser::RowElementEnd() {
         return;
     }
     const std::int32_t depth = rowDepth_--;
+    formulaRunStart_ = formulaSource_.size();
     if (depth == 2 && inValue_) {
         inValue_ = false;
         ReadCellValue(valueText_);
+    } else if (depth == 2 && inFormula_) {
+        inFormula_ = false;
+        ReadFormula();
     } else if (depth == 1 && inCell_) {
         EndCell();
     }
@@ -451,6 +467,7 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
     rowDepth_ = 0;
     inCell_ = false;
     inValue_ = false;
+    inFormula_ = false;
     state_ = WorksheetParserState::Row;
 }
 
@@ -489,6 +506,25 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     referenceColumn_ = position.column;
     referenceRow_ = position.row;
     inCell_ = true;
+}
+
+void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t ns) {
+    formulaRange_.reset();
+    formulaType_ = FormulaTypeNormal;
+    formulaGroup_.reset();
+    ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::string_view value) {
+        if (nameId == At::ref) {
+            formulaRange_ = ParseRangeReference(WideValue(value));
+        } else if (nameId == At::si) {
+            formulaGroup_ = ReadIntValue(value);
+        } else if (nameId == At::t) {
+            const FormulaTypeRow* row = FindValue(kFormulaTypeValues, WideValue(value));
+            formulaType_ = row ? row->id : FormulaTypeNormal;
+        }
+    });
+    formulaSource_.clear();
+    formulaRunStart_ = 0;
+    inFormula_ = true;
 }
 
 void WorksheetParser::EndCell() {

@@ -6,9 +6,10 @@
 // each `col`, `mergeCell` or `hyperlink` as it starts, as a small DOM
 // fragment dropped once it ends. Rows, the bulk of a sheet, are read
 // straight from the parser's events: a row and its cells are placed as
-// their start tags come, a value is kept as UTF-8 until its end tag, and
-// only the rare `f` and `is` children of a cell become DOM fragments. At
-// the end of `worksheet` the grid is finished.
+// their start tags come, a value is kept as UTF-8 until its end tag, a
+// formula's text is collected as UTF-16 until its end tag, and only the
+// rare `is` child of a cell becomes a DOM fragment. At the end of
+// `worksheet` the grid is finished.
 //
 // Input is untrusted: positions beyond the sheet limits are invalid, numbers
 // that are not finite or do not fit their field are skipped, and the grid's
@@ -43,7 +44,7 @@ enum class WorksheetParserState : std::uint32_t {
     MergeCells = 5,   // reading a `mergeCells` list
     Hyperlinks = 6,   // reading a `hyperlinks` list
     Done = 7,         // after `worksheet`
-    CellChild = 8,    // collecting the `f` or `is` fragment of a cell
+    CellChild = 8,    // collecting the `is` fragment of a cell
 };
 
 // A formula written once for a range of cells, kept as R1C1 text. Followers
@@ -73,7 +74,7 @@ public:
                       const SaxAttributes& attributes) override;
     void EndElement(std::string_view uri, std::string_view localName) override;
     void AppendCharacters(std::string_view utf8) override;
-    // A row, and inside it every tag but a cell's `f` and `is`, is taken
+    // A row, and inside it every tag but a cell's `is`, is taken
     // before its name is split.
     bool TakeStartElement(const SaxRawTag& tag) override;
     void EndTakenElement() override;
@@ -129,10 +130,14 @@ private:
     void ReadMergeCells();
     void ReadHyperlinkElement(const DOM::Element& hyperlink);
     [[nodiscard]] bool ReadHyperlink(const DOM::Element& hyperlink, HyperlinkTarget& result) const;
-    void ReadFormula(const DOM::Element& f);
+    // <f>: its attributes as it starts; its text follows.
+    void StartFormula(const SaxAttributes& attributes, std::int32_t ns);
+    // The end of <f>: the formula of its attributes and text.
+    void ReadFormula();
     // The text of the first shared formula of the group (any group when
-    // none is named) whose range holds the current cell, or none.
-    [[nodiscard]] std::u16string FindSharedFormula(std::optional<std::int32_t> group);
+    // none is named) whose range holds the current cell (empty shared
+    // texts are never kept), or null.
+    [[nodiscard]] const std::u16string* FindSharedFormula(std::optional<std::int32_t> group);
     // Whether the code of cell format `style` (one with a number format) is
     // a date/time format.
     [[nodiscard]] bool IsDateTimeStyle(std::size_t style);
@@ -179,9 +184,17 @@ private:
     std::int32_t rowDepth_ = 0;
     bool inCell_ = false;
     bool inValue_ = false;
+    bool inFormula_ = false;
     std::size_t cellStyle_ = 0;
     std::string valueText_;      // UTF-8
     std::u16string valueUnits_;  // the same as UTF-16, reused
+    // The `f` being read: its attributes, and all its text (nested
+    // elements' too) from the run of it that began at formulaRunStart_.
+    std::optional<A1Range> formulaRange_;
+    std::int32_t formulaType_ = 0;
+    std::optional<std::int32_t> formulaGroup_;
+    std::u16string formulaSource_;
+    std::size_t formulaRunStart_ = 0;
     std::u16string attributeText_;
     // A short ASCII attribute value, widened without touching attributeText_.
     std::array<char16_t, 32> shortAttributeText_{};

@@ -6,6 +6,7 @@
 
 #include "ImportFixture.h"
 #include "import/OutputDocument.h"
+#include "package/XmlNodeReceiver.h"
 #include "support/WorkbookFixture.h"
 
 namespace {
@@ -89,6 +90,67 @@ TEST_F(WorksheetFormulaTest, FollowersFindTheirGroupBySi) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
         EXPECT_EQ(FormulaAt(c.column, c.row), c.formula);
     }
+}
+
+TEST_F(WorksheetFormulaTest, FormulaContentIsKnownByItsNamespace) {
+    const std::string other = "xmlns:o=\"urn:other\"";
+    const std::string main = std::string("xmlns:x=\"") + xftest::kMainNs + "\"";
+    const struct {
+        const char* name;
+        std::string cell;
+        std::string follower;  // the cell below, in row 2
+        const char16_t* formula;
+        const char16_t* followerFormula;
+    } cases[] = {
+        {"text in pieces", "<c><f>1<!-- x -->+<![CDATA[2]]>&#x33;</f></c>", "", u"1+23", u""},
+        // All the text inside counts, foreign and unknown elements' too; a
+        // value inside is no value of the cell.
+        {"text of nested elements", "<c><f>1+<o:x " + other + ">2</o:x><extra>+3<v>4</v></extra></f></c>", "",
+         u"1+2+34", u""},
+        {"prefixed", "<x:c " + main + "><x:f>1+1</x:f></x:c>", "", u"1+1", u""},
+        {"strict in a transitional sheet",
+         std::string("<c xmlns=\"") + xftest::kStrictMainNs + "\"><f>2+2</f></c>", "", u"2+2", u""},
+        {"foreign formula", "<c><o:f " + other + ">1+1</o:f></c>", "", u"", u""},
+        {"formula inside an unknown child", "<c><extra><f>1+1</f></extra></c>", "", u"", u""},
+        {"attributes in an unknown namespace",
+         "<c><f xmlns:u=\"urn:u\" u:t=\"shared\" u:ref=\"G1:G2\" u:si=\"5\">3*3</f></c>",
+         "<c r=\"G2\"><f t=\"shared\" si=\"5\"/></c>", u"3*3", u"3*3"},
+        {"type in another known namespace",
+         "<c><f xmlns:q=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+         "q:t=\"shared\" ref=\"H1:H2\" si=\"6\">4*4</f></c>",
+         "<c r=\"H2\"><f t=\"shared\" si=\"6\"/></c>", u"4*4", u""},
+        {"last", "<c><f>5+5</f></c>", "", u"5+5", u""},
+    };
+    std::string first = "<row r=\"1\">", second = "<row r=\"2\">";
+    for (const auto& c : cases) {
+        first += c.cell;
+        second += c.follower;
+    }
+    Import(first + "</row>" + second + "</row>");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(FormulaAt(i, 0), cases[i].formula);
+        EXPECT_EQ(FormulaAt(i, 1), cases[i].followerFormula);
+    }
+    EXPECT_EQ(run.TextAt(1, 0), u"");
+}
+
+TEST_F(WorksheetFormulaTest, EachRunOfAFormulasTextIsHeldToTheTextLimit) {
+    constexpr std::size_t kLimit = Vexlor::Import::Parsers::kMaxPendingTextUnits;
+    fixture.sheets = {{"Sheet1",
+                       "<sheetData><row><c><f>" + std::string(kLimit + 1, '1') + "</f></c></row></sheetData>",
+                       ""}};
+    run.bytes = fixture.Build();
+    EXPECT_EQ(run.Run(), 3);
+    // Runs split by a tag are each held to it, not the formula as a whole.
+    const std::string run1(kLimit - 1, '1');
+    xftest::ImportRun split;
+    fixture.sheets = {{"Sheet1",
+                       "<sheetData><row><c><f>" + run1 + "<x/>" + run1 + "</f><v>1</v></c></row></sheetData>",
+                       ""}};
+    split.bytes = fixture.Build();
+    ASSERT_EQ(split.Run(), 0);
+    EXPECT_EQ(split.TextAt(0, 0), u"1");
 }
 
 TEST_F(WorksheetFormulaTest, FormulasDecideOpenResultTypes) {
