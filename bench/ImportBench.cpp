@@ -493,14 +493,8 @@ Prepared Prepare(const Shape& shape, int cells, std::string& package) {
     package = shape.make(cells, sheetData);
     prepared.packageBytes = package.size();
     prepared.parts = ParseFloor(package);
-    FilterParams params{};
-    const auto length = static_cast<std::uint32_t>(package.size());
-    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-    HGLOBAL out = nullptr;
-    const auto result =
-        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(package.data()), &out, &params);
-    std::string fault = result == 0 ? xftest::DocumentFault(out) : "result " + std::to_string(result);
-    if (out != nullptr) GlobalFree(out);
+    const xftest::BufferImport import = xftest::ImportBuffer(package);
+    std::string fault = import.result == 0 ? import.fault : "result " + std::to_string(import.result);
     if (prepared.parts == 0) fault = "the floor failed";
     if (!fault.empty()) fault = "no document: " + fault;
     std::snprintf(prepared.fault, sizeof prepared.fault, "%s", fault.c_str());

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <xlsxfilter.h>
 
@@ -76,15 +77,9 @@ const std::string& Cached(std::map<int, std::string>& cache, int n, std::string 
 // One import as the host makes it; its document, when asked for, is
 // checked by the independent decoder.
 std::uint16_t ImportOnce(const std::string& bytes, std::string* fault) {
-    FilterParams params{};
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-    HGLOBAL out = nullptr;
-    const std::uint16_t result =
-        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
-    if (fault && result == 0) *fault = xftest::DocumentFault(out);
-    if (out) GlobalFree(out);
-    return result;
+    xftest::BufferImport import = xftest::ImportBuffer(bytes, fault != nullptr);
+    if (fault != nullptr) *fault = std::move(import.fault);
+    return import.result;
 }
 
 void ImportEach(benchmark::State& state, const std::string& bytes) {

@@ -30,16 +30,9 @@ namespace {
 constexpr std::uint16_t kUndecodable = 200;
 
 std::uint16_t Import(const std::string& bytes) {
-    FilterParams params{};
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-    HGLOBAL out = nullptr;
-    const std::uint16_t result =
-        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
-    const std::string fault = result == 0 ? xftest::DocumentFault(out) : std::string();
-    if (out) GlobalFree(out);
-    EXPECT_EQ(fault, "");
-    return fault.empty() ? result : kUndecodable;
+    const xftest::BufferImport import = xftest::ImportBuffer(bytes);
+    EXPECT_EQ(import.fault, "");
+    return import.fault.empty() ? import.result : kUndecodable;
 }
 
 // The import's result and peak resident size, measured in a child process

@@ -26,18 +26,9 @@ struct Outcome {
 };
 
 Outcome Import(const std::string& bytes) {
-    FilterParams params{};
-    const std::uint32_t length = std::uint32_t(bytes.size());
-    std::memcpy(params.bytes + XF_PARAM_INPUT_LENGTH, &length, 4);
-    HGLOBAL out = nullptr;
-    const std::uint16_t result =
-        QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), &out, &params);
-    const bool has = out != nullptr;
-    if (result == 0) {
-        EXPECT_EQ(xftest::DocumentFault(out), "");
-    }
-    if (out) GlobalFree(out);
-    return {result, has};
+    const xftest::BufferImport import = xftest::ImportBuffer(bytes);
+    EXPECT_EQ(import.fault, "");
+    return {import.result, import.hasDocument};
 }
 
 void ExpectAnswered(const std::string& bytes, const std::string& what) {
