@@ -35,50 +35,37 @@ const Relationship* RelationshipIndex::Find(std::u16string_view id) const {
 namespace Vexlor::Import::Parsers {
 namespace {
 
-// Both readers collect one fragment under their root element the same way.
-// The root's end is recognised only while the root is the current element,
-// so a nested element of the root's name is an ordinary child; ends with no
-// current element are ignored.
-void CollectStart(std::shared_ptr<DOM::Element>& element, std::int32_t ns, std::int32_t rootId,
-                  std::shared_ptr<DOM::Element>& root, DOM::Element*& current) {
-    if (element->namespaceId != ns) return;
-    if (element->nameId == rootId && !root) {
-        root = std::move(element);
-        current = root.get();
+// Both readers take their rows the same way. The root's end is recognised
+// only at the root's own level, so a nested element of the root's name is
+// an ordinary child; elements of other namespaces are not counted.
+template <class ReadRow>
+void RowStart(const DOM::Element& element, std::int32_t ns, std::int32_t rootId, RowPosition& position,
+              ReadRow readRow) {
+    if (element.namespaceId != ns) return;
+    if (!position.inRoot) {
+        position.inRoot = element.nameId == rootId;
         return;
     }
-    if (!current) return;
-    DOM::AppendChild(element, current);
-    current = element.get();
+    if (position.depth++ == 0) readRow(element);
 }
 
-// true: the root ended. A row (a child of the root) is read as it ends and
-// then dropped, so the fragment never holds more than one.
-template <class ReadRow>
-bool CollectEnd(std::int32_t elementId, std::int32_t namespaceId, std::int32_t ns, std::int32_t rootId,
-                const std::shared_ptr<DOM::Element>& root, DOM::Element*& current, ReadRow readRow) {
-    if (namespaceId != ns || !current) return false;
-    if (elementId == rootId && current == root.get()) return true;
-    current = current->parent;
-    if (current == root.get()) {
-        for (const std::shared_ptr<DOM::Element>& row : root->GetChildElements()) readRow(*row);
-        root->children.clear();
-    }
-    return false;
+void RowEnd(std::int32_t namespaceId, std::int32_t ns, RowPosition& position) {
+    if (namespaceId != ns || !position.inRoot) return;
+    if (position.depth == 0)
+        position.inRoot = false;  // the root ended
+    else
+        --position.depth;
 }
 
 }  // namespace
 
 void ContentTypeParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
-    CollectStart(element, NamespaceID::ContentTypes, ElementID::Types, root_, current_);
+    RowStart(*element, NamespaceID::ContentTypes, ElementID::Types, position_,
+             [&](const DOM::Element& row) { ReadRow(row); });
 }
 
-void ContentTypeParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
-    if (!CollectEnd(elementId, namespaceId, NamespaceID::ContentTypes, ElementID::Types, root_, current_,
-                    [&](const DOM::Element& row) { ReadRow(row); }))
-        return;
-    root_.reset();
-    current_ = nullptr;
+void ContentTypeParser::OnElementEnd(std::int32_t, std::int32_t namespaceId) {
+    RowEnd(namespaceId, NamespaceID::ContentTypes, position_);
 }
 
 void ContentTypeParser::ReadRow(const DOM::Element& row) {
@@ -100,15 +87,12 @@ void ContentTypeParser::ReadRow(const DOM::Element& row) {
 }
 
 void RelationParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
-    CollectStart(element, NamespaceID::PackageRelationships, ElementID::Relationships, root_, current_);
+    RowStart(*element, NamespaceID::PackageRelationships, ElementID::Relationships, position_,
+             [&](const DOM::Element& row) { ReadRow(row); });
 }
 
-void RelationParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) {
-    if (!CollectEnd(elementId, namespaceId, NamespaceID::PackageRelationships, ElementID::Relationships,
-                    root_, current_, [&](const DOM::Element& row) { ReadRow(row); }))
-        return;
-    root_.reset();
-    current_ = nullptr;
+void RelationParser::OnElementEnd(std::int32_t, std::int32_t namespaceId) {
+    RowEnd(namespaceId, NamespaceID::PackageRelationships, position_);
 }
 
 void RelationParser::ReadRow(const DOM::Element& row) {

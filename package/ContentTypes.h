@@ -56,6 +56,14 @@ private:
 
 namespace Vexlor::Import::Parsers {
 
+// Where a reader of a part's rows stands: the rows are the root's children,
+// each read from its start tag; nothing below a row is kept, only counted,
+// so no part costs more than its rows.
+struct RowPosition {
+    bool inRoot = false;
+    std::size_t depth = 0;  // of the open elements below the root
+};
+
 // Reads the content-types part into entries (appended in document order).
 class ContentTypeParser : public XmlNodeReceiver {
 public:
@@ -68,8 +76,7 @@ private:
     void ReadRow(const DOM::Element& row);
 
     std::vector<Packaging::ContentTypeEntry>& entries_;
-    std::shared_ptr<DOM::Element> root_;
-    DOM::Element* current_ = nullptr;
+    RowPosition position_;
 };
 
 // Reads one relationships part; internal targets are resolved against the
@@ -86,8 +93,7 @@ private:
     void ReadRow(const DOM::Element& row);
 
     std::vector<Packaging::Relationship>& relationships_;
-    std::shared_ptr<DOM::Element> root_;
-    DOM::Element* current_ = nullptr;
+    RowPosition position_;
     std::u16string baseFolder_;
 };
 

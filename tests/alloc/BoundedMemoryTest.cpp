@@ -239,8 +239,9 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
 
 // Lists are read one by one, not held as a tree: 300,000 external links
 // over a small file cost their relationships' texts, 200,000 sheets their
-// entries, 1,000,000 column formats their records, and more fonts and cell
-// formats than one fragment may hold theirs.
+// entries, 1,000,000 column formats their records, elements nested in a
+// relationship or a content type nothing, and more fonts and cell formats
+// than one fragment may hold theirs.
 TEST(BoundedMemory, ListsAreReadOneByOne) {
     auto pieces = [](int count, std::string head, std::string (*item)(int), std::string tail) {
         return [=, i = -1](std::string& piece) mutable {
@@ -264,6 +265,27 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
             const std::size_t split = body.find(after) + after.size();
             EXPECT_NE(split, std::string::npos + after.size());
             return deflated(name, pieces(count, body.substr(0, split), item, body.substr(split)));
+        }
+        ADD_FAILURE() << name;
+        return DeflatedPart{};
+    };
+    // The sample's part with count empty `inner` elements inside one new
+    // row of it, written right after the text `after`.
+    auto nested = [&](const std::string& name, const std::string& after, const std::string& open,
+                      const std::string& inner, const std::string& close, int count) {
+        for (const auto& [part, body] : xftest::SampleWorkbook(true)) {
+            if (part != name) continue;
+            const std::size_t split = body.find(after) + after.size();
+            EXPECT_NE(split, std::string::npos + after.size());
+            auto item = [inner](int) { return inner; };
+            return deflated(name, [=, i = -1](std::string& piece) mutable {
+                if (i > count) return false;
+                piece = i < 0        ? body.substr(0, split) + open
+                        : i == count ? close + body.substr(split)
+                                     : item(i);
+                ++i;
+                return true;
+            });
         }
         ADD_FAILURE() << name;
         return DeflatedPart{};
@@ -318,6 +340,17 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
                                                               "\" width=\"12\"/>";
                                                    },
                                                    "</cols>" + row + "</worksheet>"))}},
+        // Nothing below a relationship or a content type is read: it is
+        // not kept either.
+        {"2,000,000 elements inside one relationship",
+         {nested("xl/_rels/workbook.xml.rels", "theme1.xml\"/>",
+                 "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                 "relationships/theme\" Target=\"theme/none.xml\">",
+                 "<Relationship/>", "</Relationship>", 2000000)}},
+        {"2,000,000 elements inside one content type",
+         {nested("[Content_Types].xml", "xml\"/>",
+                 "<Override PartName=\"/xl/none.xml\" ContentType=\"application/xml\">", "<Default/>",
+                 "</Override>", 2000000)}},
         {"400,000 fonts and 1,100,000 cell formats",
          {deflated("xl/styles.xml",
                    pieces(
