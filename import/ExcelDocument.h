@@ -19,14 +19,11 @@
 
 #include "import/CellFormat.h"
 #include "import/OutputDocument.h"
+#include "import/SharedStringTable.h"
 #include "import/StyleRecords.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
 #include "package/ZipPackage.h"
-
-namespace Vexlor::Import {
-struct StringItem;
-}  // namespace Vexlor::Import
 
 namespace Vexlor::Packaging {
 
@@ -59,7 +56,7 @@ public:
 
     std::vector<ContentTypeEntry> contentTypes;  // document order
     std::vector<Relationship> packageRelationships;
-    std::vector<std::shared_ptr<Import::StringItem>> sharedStrings;
+    Import::SharedStringTable sharedStrings;
     std::vector<SheetEntry> sheets;                                          // workbook order
     std::vector<std::u16string> externalLinkParts;                           // one per externalReference
     std::vector<std::u16string> externalWorkbooks;                           // one per external-link part

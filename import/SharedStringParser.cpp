@@ -2,11 +2,12 @@
 
 #include "base/FilterResult.h"
 #include "import/ReaderSupport.h"
+#include "import/StringItem.h"
 
 namespace Vexlor::Import::Parsers {
 
 SharedStringParser::SharedStringParser(const std::vector<Packaging::Relationship>& /*relationships*/,
-                                       std::vector<std::shared_ptr<StringItem>>& items,
+                                       SharedStringTable& items,
                                        const std::vector<std::uint32_t>& themeColors)
     : items_(items), themeColors_(themeColors) {}
 
@@ -16,7 +17,7 @@ void SharedStringParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
         // before any is read.
         const DOM::Attribute* stated = FindSpreadsheetAttribute(*element, At::uniqueCount);
         const auto count = stated ? ReadFiniteNumber(Text(*stated)) : std::nullopt;
-        if (count && *count > static_cast<double>(itemBudget)) ThrowResult(ResultOutOfMemory);
+        if (count && *count > static_cast<double>(items_.itemBudget)) ThrowResult(ResultOutOfMemory);
         return;
     }
     if (IsSpreadsheetNamespace(element->namespaceId) && element->nameId == El::si) {
@@ -50,12 +51,10 @@ void SharedStringParser::OnTextNode(std::shared_ptr<DOM::TextNode> text) {
 }
 
 void SharedStringParser::BuildStringItem() {
-    auto item = std::make_shared<StringItem>();
-    item->runs = ReadStringItemRuns(*root_, &themeColors_);
-    for (const auto& run : item->runs) textUnits_ += run->text.size();
-    if (items_.size() >= itemBudget || textUnits_ > textBudget) ThrowResult(ResultOutOfMemory);
+    ForEachStringRun(*root_, &themeColors_,
+                     [this](std::u16string_view text, const QVLogFont* font) { items_.AddRun(text, font); });
     // An item without runs or text still takes its index.
-    items_.push_back(std::move(item));
+    items_.EndItem();
 }
 
 }  // namespace Vexlor::Import::Parsers

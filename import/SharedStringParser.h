@@ -1,10 +1,10 @@
-// The reader of the shared-string part: one StringItem per `si` element, in
-// document order, so that a cell's index always names the item the file
-// means (an empty `si` is an empty item). Each `si` is collected as a small
-// DOM fragment; an `si` inside another is a broken part (9). The table has
-// budgets of items and text far above real workbooks; past them the import
-// is out of memory (3), and so is a table whose uniqueCount states more
-// items than the budget, as soon as its root is read.
+// The reader of the shared-string part: one item of the table per `si`
+// element, in document order, so that a cell's index always names the item
+// the file means (an empty `si` is an empty item). Each `si` is collected as
+// a small DOM fragment; an `si` inside another is a broken part (9). The
+// table has budgets of items and text far above real workbooks; past them
+// the import is out of memory (3), and so is a table whose uniqueCount
+// states more items than the budget, as soon as its root is read.
 // Tested by tests/import/SharedStringReaderTest.cpp.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 #include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
-#include "import/StringItem.h"
+#include "import/SharedStringTable.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
 
@@ -23,8 +23,7 @@ namespace Vexlor::Import::Parsers {
 class SharedStringParser : public XmlNodeReceiver {
 public:
     // The part's relationships are taken like every reader's; shared strings refer to none.
-    SharedStringParser(const std::vector<Packaging::Relationship>& relationships,
-                       std::vector<std::shared_ptr<StringItem>>& items,
+    SharedStringParser(const std::vector<Packaging::Relationship>& relationships, SharedStringTable& items,
                        const std::vector<std::uint32_t>& themeColors);
 
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
@@ -32,19 +31,14 @@ public:
     void OnTextNode(std::shared_ptr<DOM::TextNode> text) override;
     [[nodiscard]] bool KeepsText() const override { return current_ != nullptr; }
 
-    // Budgets of the whole table (tests lower them).
-    std::uint64_t itemBudget = std::uint64_t(1) << 22;
-    std::uint64_t textBudget = kMaxDocumentTextUnits;
-
 private:
     void BuildStringItem();
 
     std::shared_ptr<DOM::Element> root_;  // the open `si`, none between items
     DOM::Element* current_ = nullptr;
-    std::vector<std::shared_ptr<StringItem>>& items_;
+    SharedStringTable& items_;
     const std::vector<std::uint32_t>& themeColors_;
     FragmentBudget fragmentBudget_;
-    std::uint64_t textUnits_ = 0;  // text of the items read so far
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "import/FontParser.h"
 #include "import/ReaderSupport.h"
 
 namespace Vexlor::Import {
@@ -57,35 +58,34 @@ void DecodeEscapedUnits(std::u16string& text) {
     text = std::move(out);
 }
 
-RichTextRun::RichTextRun(const DOM::Element& r, const std::vector<std::uint32_t>* themeColors)
-    : FontParser(themeColors) {
-    const DOM::Element* t = FirstChild(r, El::t);
-    if (t == nullptr) return;
-    if (const DOM::Element* properties = FirstChild(r, El::rPr)) {
-        font = MakeDefaultLogFont();
-        ReadFontElement(*properties, *font);
-    }
-    text = t->GetTextContent();
-    DecodeEscapedUnits(text);
-}
-
-std::vector<std::shared_ptr<RichTextRun>> ReadStringItemRuns(const DOM::Element& item,
-                                                             const std::vector<std::uint32_t>* themeColors) {
-    std::vector<std::shared_ptr<RichTextRun>> runs;
-    bool text = false;
+void ReadStringItem(const DOM::Element& item, const std::vector<std::uint32_t>* themeColors,
+                    StringRunHandler handler, void* context) {
+    bool ownText = false;
+    std::u16string text;
     for (const auto& child : item.GetChildElements()) {
         if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
         if (child->nameId == El::r) {
-            runs.push_back(std::make_shared<RichTextRun>(*child, themeColors));
-        } else if (child->nameId == El::t && !text) {
+            const DOM::Element* t = FirstChild(*child, El::t);
+            if (t == nullptr) continue;
+            text = t->GetTextContent();
+            DecodeEscapedUnits(text);
+            if (text.empty()) continue;
+            const DOM::Element* properties = FirstChild(*child, El::rPr);
+            if (properties == nullptr) {
+                handler(context, text, nullptr);
+                continue;
+            }
+            const std::shared_ptr<QVLogFont> font = MakeDefaultLogFont();
+            FontParser(themeColors).ReadFontElement(*properties, *font);
+            handler(context, text, font.get());
+        } else if (child->nameId == El::t && !ownText) {
             // An item has one text of its own; a further `t` is not read.
-            text = true;
-            std::u16string content = child->GetTextContent();
-            DecodeEscapedUnits(content);
-            runs.push_back(std::make_shared<RichTextRun>(std::move(content)));
+            ownText = true;
+            text = child->GetTextContent();
+            DecodeEscapedUnits(text);
+            if (!text.empty()) handler(context, text, nullptr);
         }
     }
-    return runs;
 }
 
 }  // namespace Vexlor::Import

@@ -1,15 +1,15 @@
-// A shared string: a list of rich-text runs, each a text with the font of
-// its run, or without a font (the cell's own font applies). The same runs
-// serve the inline strings of worksheet cells. Tested by
+// A string item (`si` of the shared-string part, or a cell's `is`): its
+// rich-text runs in document order, each a text with the font of its run or
+// without a font (the cell's own font applies). Tested by
 // tests/import/SharedStringReaderTest.cpp.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "import/FontParser.h"
 #include "import/StyleRecords.h"
 
 namespace Vexlor::Import {
@@ -18,29 +18,28 @@ namespace DOM {
 class Element;
 }
 
-class RichTextRun : public FontParser {
-public:
-    // A run of plain text, without a font.
-    explicit RichTextRun(std::u16string text) : text(std::move(text)) {}
-    // An `r` element: the text of its first `t`, the font of its first
-    // `rPr` (starting from the current default font). Without a `t` the run
-    // is empty and has no font.
-    RichTextRun(const DOM::Element& r, const std::vector<std::uint32_t>* themeColors);
+// Takes the runs of one item; font is none where the cell's font applies.
+using StringRunHandler = void (*)(void* context, std::u16string_view text, const QVLogFont* font);
 
-    std::u16string text;
-    std::shared_ptr<QVLogFont> font;  // none: the cell's font
-};
+// The runs of a string item, in document order: its first direct `t` as a
+// run without a font and one run per direct `r` (the text of its first `t`,
+// the font of its first `rPr`, starting from the current default font). A
+// run without text is no run. Elements nested in others, the phonetic runs
+// of `rPh` among them, are no part of the text. Escapes are decoded.
+void ReadStringItem(const DOM::Element& item, const std::vector<std::uint32_t>* themeColors,
+                    StringRunHandler handler, void* context);
 
-struct StringItem {
-    std::vector<std::shared_ptr<RichTextRun>> runs;  // document order; none for an empty item
-};
-
-// The runs of a string item (`si`, or a cell's `is`), in document order:
-// its first direct `t` as a run without a font (the cell's font applies)
-// and one run per direct `r`. Elements nested in others, the phonetic runs
-// of `rPh` among them, are no part of the text.
-[[nodiscard]] std::vector<std::shared_ptr<RichTextRun>> ReadStringItemRuns(
-    const DOM::Element& item, const std::vector<std::uint32_t>* themeColors);
+// ReadStringItem with a callable run(text, font).
+template <class Run>
+void ForEachStringRun(const DOM::Element& item, const std::vector<std::uint32_t>* themeColors, Run&& run) {
+    using Callable = std::remove_reference_t<Run>;
+    ReadStringItem(
+        item, themeColors,
+        [](void* context, std::u16string_view text, const QVLogFont* font) {
+            (*static_cast<Callable*>(context))(text, font);
+        },
+        const_cast<void*>(static_cast<const void*>(&run)));
+}
 
 // Replaces each _xHHHH_ escape (a UTF-16 unit that XML text cannot carry)
 // by its unit, left to right: "_x005F_" is a "_", so "_x005F_x000D_" reads

@@ -12,6 +12,7 @@
 #include "import/ExternalRefParser.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
+#include "import/StringItem.h"
 #include "import/ValueTables.h"
 #include "numfmt/DateTimeRenderer.h"
 #include "numfmt/NumberFormatParser.h"
@@ -37,7 +38,7 @@ bool IsDateTimeFormat(const std::u16string& code) {
 
 WorksheetParser::WorksheetParser(OutputDocument& document,
                                  const std::vector<Packaging::Relationship>& relationships,
-                                 const std::vector<std::shared_ptr<StringItem>>& sharedStrings,
+                                 const SharedStringTable& sharedStrings,
                                  const std::vector<std::shared_ptr<CellFormat>>& cellFormats,
                                  const std::vector<std::uint32_t>& themeColors,
                                  const std::vector<std::u16string>& externalWorkbooks)
@@ -572,25 +573,18 @@ void WorksheetParser::ReadCellValue(std::string_view utf8) {
 
 void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
     if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) return;
-    const std::size_t i = static_cast<std::size_t>(*index);
-    // A sheet shows a few strings many times: whether a string is plain text
-    // in the cell's font, shown from the table itself, is found once.
-    if (sharedStringUses_.empty()) sharedStringUses_.resize(sharedStrings_.size());
-    SharedStringUse& use = sharedStringUses_[i];
-    if (!use.lookedAt) {
-        use.lookedAt = true;
-        const auto& runs = sharedStrings_[i]->runs;
-        if (runs.size() == 1 && !runs.front()->font) {
-            use.plain = true;
-            use.text = runs.front()->text;
-            use.unchanged = KeepsUnchanged(use.text);
-        }
-    }
-    if (use.plain) {
-        ShareCellText(document_, use.text, use.unchanged);
+    const SharedStringTable::Item item = sharedStrings_[static_cast<std::size_t>(*index)];
+    if (item.runs == nullptr) {
+        // Plain text in the cell's font is shown from the table itself.
+        if (!item.text.empty()) ShareCellText(document_, item.text, item.unchanged);
         return;
     }
-    for (const auto& run : sharedStrings_[i]->runs) AppendCellText(document_, run->text, run->font.get());
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < item.runCount; ++r) {
+        const SharedStringTable::Run& run = item.runs[r];
+        AppendCellText(document_, item.text.substr(at, run.length), sharedStrings_.FontOf(run.font));
+        at += run.length;
+    }
 }
 
 void WorksheetParser::ReadNumericValue(std::string_view text) {
@@ -640,9 +634,9 @@ bool WorksheetParser::IsDateTimeStyle(std::size_t style) {
 // <is>: its text and runs, in document order.
 void WorksheetParser::ReadInlineString(const DOM::Element& is) {
     if (cellType_ != CellTypeInlineString) return;
-    for (const auto& run : ReadStringItemRuns(is, &themeColors_)) {
-        AppendCellText(document_, run->text, run->font.get());
-    }
+    ForEachStringRun(is, &themeColors_, [this](std::u16string_view text, const QVLogFont* font) {
+        AppendCellText(document_, text, font);
+    });
 }
 
 // ---- Merged ranges and hyperlinks -----------------------------------------

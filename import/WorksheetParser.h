@@ -28,7 +28,7 @@
 #include "import/CellFormat.h"
 #include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
-#include "import/StringItem.h"
+#include "import/SharedStringTable.h"
 #include "numfmt/NumberRenderer.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
@@ -61,7 +61,7 @@ struct SharedFormula {
 class WorksheetParser : public DomFragmentParser<WorksheetParserState> {
 public:
     WorksheetParser(OutputDocument& document, const std::vector<Packaging::Relationship>& relationships,
-                    const std::vector<std::shared_ptr<StringItem>>& sharedStrings,
+                    const SharedStringTable& sharedStrings,
                     const std::vector<std::shared_ptr<CellFormat>>& cellFormats,
                     const std::vector<std::uint32_t>& themeColors,
                     const std::vector<std::u16string>& externalWorkbooks);
@@ -147,7 +147,7 @@ private:
 
     OutputDocument& document_;
     const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
-    const std::vector<std::shared_ptr<StringItem>>& sharedStrings_;
+    const SharedStringTable& sharedStrings_;
     std::int32_t cellType_ = CellTypeNumber;  // of the `c` being read; n outside a cell
     std::int32_t referenceColumn_ = -1;       // the cell's position once it is placed
     std::int32_t referenceRow_ = -1;
@@ -164,18 +164,8 @@ private:
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
     std::vector<std::optional<CellNumberFormat>> numberFormats_;  // by cell format, once used
-    // By shared string, once it is used: its text when it is plain text in
-    // the cell's font, and whether that text is kept unchanged. Held here,
-    // so that a cell showing it reads no more of the table.
-    struct SharedStringUse {
-        bool lookedAt = false;
-        bool plain = false;
-        bool unchanged = false;
-        std::u16string_view text;
-    };
-    std::vector<SharedStringUse> sharedStringUses_;
-    std::u16string display_;      // a number's display text, reused
-    std::u16string formulaText_;  // a formula's R1C1 text, reused
+    std::u16string display_;                                      // a number's display text, reused
+    std::u16string formulaText_;                                  // a formula's R1C1 text, reused
     // The row being read: open elements inside it (0: the row's own level),
     // the cell's style, and the value text being collected.
     NameLookups names_;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "import/OutputDocument.h"
-#include "import/StringItem.h"
+#include "import/SharedStringTable.h"
 #include "support/WorkbookFixture.h"
 #include "support/ZipWriter.h"
 
@@ -68,8 +68,11 @@ TEST_F(ImportStepsTest, ThemeColoursReachStylesAndRuns) {
     EXPECT_EQ(std::uint32_t(steps.document.cellFormats[0]->font->color), 0xFFFFFFu);
     EXPECT_EQ(std::uint32_t(steps.document.cellFormats[1]->font->color), 0x332211u);
     ASSERT_EQ(steps.document.sharedStrings.size(), 1u);
-    ASSERT_NE(steps.document.sharedStrings[0]->runs[0]->font, nullptr);
-    EXPECT_EQ(std::uint32_t(steps.document.sharedStrings[0]->runs[0]->font->color), 0x0000FFu);
+    const auto item = steps.document.sharedStrings[0];
+    ASSERT_EQ(item.runCount, 1u);
+    const auto* font = steps.document.sharedStrings.FontOf(item.runs[0].font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(std::uint32_t(font->color), 0x0000FFu);
 }
 
 TEST_F(ImportStepsTest, PartsThatAreNotThereAreSkipped) {
