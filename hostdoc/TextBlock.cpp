@@ -276,7 +276,7 @@ struct RowCounter {
             if (IsCovered(cell)) continue;
             ++visible;
             textUnits += 1 + cell.text.size();
-            runs += cell.runs.empty() ? 1 : cell.runs.size();
+            runs += cell.runs == 0 ? 1 : CellRuns(document, cell).size();
             // Most cells have no extras: no call to find them (bench/ImportBench numbers).
             if (cell.extra != 0)
                 if (const CellExtra* more = FindCellExtra(document, cell))
@@ -501,8 +501,9 @@ std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
 // the closing line feed.
 void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std::uint16_t position) {
     QVFontBlock implied;
-    const QVFontBlock* runs = cell.runs.data();
-    std::size_t runCount = cell.runs.size();
+    const RunList own = CellRuns(*block.document, cell);
+    const QVFontBlock* runs = own.data();
+    std::size_t runCount = own.size();
     if (runCount == 0) {
         implied = ImpliedRun(*block.document, cell);
         runs = &implied;
@@ -624,7 +625,7 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
     const std::uint16_t fieldId = cell.extra != 0 ? AddHyperlinkField(block, cell) : 0;
     if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
     TextBlock::PlainCellStyle* plain =
-        fieldId == 0 && cell.runs.empty() ? block.PlainCellStyleSlot(cell) : nullptr;
+        fieldId == 0 && cell.runs == 0 ? block.PlainCellStyleSlot(cell) : nullptr;
     if (plain != nullptr && plain->paragraphFormat != 0) {
         AddPlainCell(block, cell, record, position, *plain);
         return;

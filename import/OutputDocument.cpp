@@ -277,12 +277,18 @@ QVFontBlock RunOfFont(OutputDocument& document, const Cell& cell, const QVLogFon
 }
 
 void PushRun(OutputDocument& document, Cell& cell, const QVFontBlock& run) {
-    const std::size_t size = cell.runs.size();
+    if (cell.runs == 0) {
+        if (document.runLists.size() >= 0xFFFFFFFFu) ThrowResult(ResultOutOfMemory);
+        document.runLists.emplace_back();
+        cell.runs = static_cast<std::uint32_t>(document.runLists.size());
+    }
+    RunList& list = document.runLists[cell.runs - 1];
+    const std::size_t size = list.size();
     if (size >= 0xFFFFFFFFu) ThrowResult(ResultOutOfMemory);
-    QVFontBlock* const start = document.runs.Grow(cell.runs.data(), size, 1);
+    QVFontBlock* const start = document.runs.Grow(list.data(), size, 1);
     start[size] = run;
     document.runs.Close(start, size + 1);
-    cell.runs = RunList(start, static_cast<std::uint32_t>(size + 1));
+    list = RunList(start, static_cast<std::uint32_t>(size + 1));
 }
 
 }  // namespace
@@ -295,20 +301,21 @@ QVFontBlock ImpliedRun(OutputDocument& document, const Cell& cell) {
 
 void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before) {
     // Text in the format's font needs no run of its own until another font follows.
-    if (runFont == nullptr && cell.runs.empty()) return;
-    if (cell.runs.empty() && before > 0) {
+    if (runFont == nullptr && cell.runs == 0) return;
+    if (cell.runs == 0 && before > 0) {
         QVFontBlock implied = RunOfFont(document, cell, nullptr);
         implied.length = ClampToU16(before);
         PushRun(document, cell, implied);
     }
     QVFontBlock run = RunOfFont(document, cell, runFont);
     const std::size_t length = cell.text.size();
-    if (!cell.runs.empty() && SameRunFormat(cell.runs.back(), run)) {
-        QVFontBlock& last = cell.runs.back();
+    const RunList runs = CellRuns(document, cell);
+    if (!runs.empty() && SameRunFormat(runs.back(), run)) {
+        QVFontBlock& last = runs.back();
         last.length = ClampToU16(length - std::min<std::size_t>(last.start, length));
         return;
     }
-    std::size_t start = cell.runs.empty() ? 0 : std::size_t(cell.runs.back().start) + cell.runs.back().length;
+    std::size_t start = runs.empty() ? 0 : std::size_t(runs.back().start) + runs.back().length;
     run.start = ClampToU16(start);
     run.length = ClampToU16(length - std::min(start, length));
     PushRun(document, cell, run);

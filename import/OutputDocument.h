@@ -33,7 +33,7 @@ class Attribute;
 }
 
 // Budgets of one import, far above real sheets.
-inline constexpr std::uint64_t kMaxGridCells = 10u * 1024 * 1024;           // cells held at once
+inline constexpr std::uint64_t kMaxGridCells = 4u * 1024 * 1024;            // cells held at once
 inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
 
 // What the host document can hold, whose counts have 16 bits: a block of
@@ -183,13 +183,13 @@ struct CellExtra {
     std::u16string hyperlinkTarget;
 };
 
-// One cell of the grid: 40 bytes, its text, runs and extras held by the
+// One cell of the grid: 32 bytes, its text, runs and extras held by the
 // document. The host's cell record is made from it when the writer lays
 // out the cell's text block.
 struct Cell {
     const CellFormat* format = nullptr;  // owned by the import's cell-format table
     CellText text;
-    RunList runs;
+    std::uint32_t runs = 0;   // 1-based in the document's run lists (CellRuns), 0 none
     std::uint32_t extra = 0;  // 1-based in the document's extras, 0 none
     std::uint16_t mergeFlags = 0;
     std::int8_t type = -1;  // CellType, -1 until set
@@ -198,7 +198,7 @@ struct Cell {
     // No text, no formula and no merge flag: a cell the trim may drop.
     [[nodiscard]] bool IsBlank() const;
 };
-static_assert(sizeof(Cell) == 40);
+static_assert(sizeof(Cell) == 32);
 
 struct Row {
     std::vector<Cell> cells;
@@ -244,6 +244,7 @@ struct OutputDocument {
     std::uint64_t cellTextLimit = kMaxCellTextUnits;  // tests of the writer's own checks lift it
     ChunkPool<char16_t> texts;                        // the cells' display texts
     ChunkPool<QVFontBlock> runs;                      // the cells' own runs
+    std::vector<RunList> runLists;                    // by Cell::runs
     std::vector<CellExtra> extras;                    // by Cell::extra
     // Each column's width in twips, set by FinishSheet.
     std::vector<std::uint32_t> columnWidths;
@@ -291,6 +292,11 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
 void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula);
 
 // ---- Text and runs ------------------------------------------------------
+
+// The cell's own runs, none when its text has only its format's font.
+[[nodiscard]] inline RunList CellRuns(const OutputDocument& document, const Cell& cell) {
+    return cell.runs == 0 ? RunList() : document.runLists[cell.runs - 1];
+}
 
 // Appends text to the current cell (drops units 0 and 1 and unpaired
 // surrogates, turns line feeds into 0x0B) and adds or extends one run.

@@ -34,7 +34,8 @@ void SharedStringTable::EndItem() {
     entry.size = static_cast<std::uint32_t>(size_);
     // One run in the cell's font is plain text: it keeps no run.
     if (openRuns_ == 1 && !openFont_) runs_.pop_back();
-    entry.firstRun = static_cast<std::uint32_t>(runs_.size() - (openRuns_ == 1 && !openFont_ ? 0 : openRuns_));
+    entry.firstRun =
+        static_cast<std::uint32_t>(runs_.size() - (openRuns_ == 1 && !openFont_ ? 0 : openRuns_));
     entry.unchanged = KeepsUnchanged(std::u16string_view(text_, size_)) ? 1 : 0;
     items_.push_back(entry);
     textUnits_ += size_;

@@ -25,7 +25,7 @@ public:
         std::uint32_t font = 0;
     };
     struct Item {
-        std::u16string_view text;  // every run's text, in order
+        std::u16string_view text;   // every run's text, in order
         const Run* runs = nullptr;  // none: plain text in the cell's font
         std::size_t runCount = 0;
         bool unchanged = false;  // KeepsUnchanged(text)
@@ -68,7 +68,7 @@ private:
     const char16_t* text_ = nullptr;
     std::size_t size_ = 0;
     std::size_t openRuns_ = 0;
-    bool openFont_ = false;  // one of its runs has a font
+    bool openFont_ = false;        // one of its runs has a font
     std::uint64_t textUnits_ = 0;  // of the closed items
 };
 

@@ -172,11 +172,13 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 #endif
 }
 
-// Floods whose size the input states are refused as the reader meets that
-// size, before it is spent: 100,000 merged ranges of 10 x 26 cells (more
-// than the cell budget covers), and 10 million shared strings in a small
-// file, whose table says how many it holds.
-TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
+// Floods in a small file are refused before the process holds 200 MB:
+// where the input states their size, as the reader meets it (100,000 merged
+// ranges of 10 x 26 cells, more than the cell budget covers; 10 million
+// shared strings whose table says how many it holds); where it does not, at
+// a budget whose items are small (10 million shared strings, 1,048,576
+// rows of 11 cells).
+TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     const char* worksheetHead =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
         "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData>";
@@ -197,18 +199,38 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         ++merges;
         return true;
     };
-    int items = 0;
-    auto stringFlood = [&](std::string& piece) {
-        if (items > 10000000) return false;
-        if (items == 0)
-            piece =
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                "spreadsheetml/2006/main\" count=\"10000000\" uniqueCount=\"10000000\">";
-        else if (items == 10000000)
-            piece = "</sst>";
-        else
-            piece = "<si/>";
-        ++items;
+    // 10 million items, said or not said in the table's counts.
+    auto stringFlood = [](bool stated) {
+        return [stated, items = 0](std::string& piece) mutable {
+            if (items > 10000000) return false;
+            if (items == 0)
+                piece = std::string(
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://"
+                            "schemas.openxmlformats.org/spreadsheetml/2006/main\"") +
+                        (stated ? " count=\"10000000\" uniqueCount=\"10000000\">" : ">");
+            else if (items == 10000000)
+                piece = "</sst>";
+            else
+                piece = stated ? "<si/>" : "<si><t>x</t></si>";
+            ++items;
+            return true;
+        };
+    };
+    // 1,048,576 rows of 11 numbers: no count says how many.
+    int rows = 0;
+    auto rowFlood = [&](std::string& piece) {
+        if (rows > 1048576) return false;
+        if (rows == 0) {
+            piece = worksheetHead;
+            piece.resize(piece.find("<sheetData>") + 11);
+        } else if (rows == 1048576) {
+            piece = "</sheetData></worksheet>";
+        } else {
+            piece = "<row>";
+            for (int c = 0; c < 11; ++c) piece += "<c><v>1</v></c>";
+            piece += "</row>";
+        }
+        ++rows;
         return true;
     };
     struct Case {
@@ -218,7 +240,9 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     };
     const Case cases[] = {
         {"100,000 merges of 10 x 26 cells", "xl/worksheets/sheet1.xml", mergeFlood},
-        {"10 million shared strings", "xl/sharedStrings.xml", stringFlood},
+        {"10 million shared strings", "xl/sharedStrings.xml", stringFlood(true)},
+        {"10 million shared strings, no count", "xl/sharedStrings.xml", stringFlood(false)},
+        {"1,048,576 rows of 11 cells", "xl/worksheets/sheet1.xml", rowFlood},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +250,7 @@ TEST(BoundedMemory, StatedFloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         std::uint64_t inflated = 0;
         const std::string payload = DeflatePieces(c.next, crc, inflated);
         const std::string bytes = SampleWith(c.part, payload, crc, inflated);
-        EXPECT_LT(bytes.size(), 1u << 20);
+        EXPECT_LT(bytes.size(), 4u << 20);
         const auto [result, peak] = ImportInChild(bytes);
         EXPECT_EQ(result, 3);
 #if !defined(XF_SANITIZE)

@@ -62,7 +62,8 @@ struct ImportRun {
     }
     // The cell's runs: its own, or the one its text implies (none without text).
     [[nodiscard]] std::vector<Vexlor::Import::QVFontBlock> RunsOf(const Vexlor::Import::Cell& cell) const {
-        if (!cell.runs.empty()) return {cell.runs.begin(), cell.runs.end()};
+        const Vexlor::Import::RunList own = Vexlor::Import::CellRuns(document->output, cell);
+        if (!own.empty()) return {own.begin(), own.end()};
         if (cell.text.empty()) return {};
         return {Vexlor::Import::ImpliedRun(document->output, cell)};
     }

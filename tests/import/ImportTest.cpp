@@ -35,7 +35,7 @@ TEST_F(ExampleImportTest, SalesSheetShowsFormattedValues) {
     ASSERT_EQ(output.rows.size(), 10u);
     EXPECT_EQ(output.rows[0]->cells.size(), 7u);
     EXPECT_EQ(run.TextAt(0, 0), u"Quarterly sales by region");
-    EXPECT_EQ(run.CellAt(0, 0)->runs.size(), 2u);  // bold and italic runs
+    EXPECT_EQ(run.RunsOf(*run.CellAt(0, 0)).size(), 2u);  // bold and italic runs
     EXPECT_EQ(run.CellAt(0, 0)->mergeFlags, 4);
     EXPECT_EQ(run.CellAt(6, 0)->mergeFlags, 1);
     struct Case {
@@ -81,7 +81,7 @@ TEST_F(ExampleImportTest, SummaryAndNotesSheets) {
     notes.sheetName = u"Notes";
     ASSERT_EQ(notes.Run(), 0);
     EXPECT_EQ(notes.TextAt(0, 1), u"Units are pieces, prices in dollars.");
-    EXPECT_EQ(notes.CellAt(0, 1)->runs.size(), 3u);
+    EXPECT_EQ(notes.RunsOf(*notes.CellAt(0, 1)).size(), 3u);
     EXPECT_EQ(notes.TextAt(0, 2), u"Rows: 4");
 }
 

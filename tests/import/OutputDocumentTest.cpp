@@ -70,7 +70,7 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithItsImpl
         EXPECT_EQ(AppendCellText(d, c.text, nullptr), c.expected.size());
         const Cell& cell = *d.currentCell;
         EXPECT_EQ(cell.text, c.expected);
-        EXPECT_TRUE(cell.runs.empty());  // all in the format's font
+        EXPECT_TRUE(CellRuns(d, cell).empty());  // all in the format's font
         const QVFontBlock run = ImpliedRun(d, cell);
         EXPECT_EQ(run.start, 0);
         EXPECT_EQ(run.length, c.expected.size());
@@ -81,7 +81,7 @@ TEST_F(OutputDocumentTest, TextOfOnlyDroppedUnitsAddsNoRun) {
     Goto(0, 0);
     EXPECT_EQ(AppendCellText(doc, std::u16string(u"\0\1\1", 3), nullptr), 0u);
     EXPECT_EQ(AppendCellText(doc, u"", nullptr), 0u);
-    EXPECT_TRUE(doc.currentCell->runs.empty());
+    EXPECT_TRUE(CellRuns(doc, *doc.currentCell).empty());
     EXPECT_TRUE(doc.fonts.empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(OutputDocumentTest, SharedTextIsShownInPlaceOnlyWhenItNeedsNoChange) {
             EXPECT_EQ(cell.text, c.expected);
             EXPECT_EQ(cell.text.data() == c.text.data(), c.inPlace);
             EXPECT_EQ(d.textUnits - before, c.expected.size() - (c.cellHasText ? 4 : 0));
-            EXPECT_TRUE(cell.runs.empty());
+            EXPECT_TRUE(CellRuns(d, cell).empty());
         }
     }
     OutputDocument small;
@@ -144,7 +144,7 @@ TEST_F(OutputDocumentTest, RunsMergeForEqualFontsAndTileTheTextOtherwise) {
     AppendCellText(doc, u"DE", &bold);
     AppendCellText(doc, u"f", &sub);
     AppendCellText(doc, u"g", &bold);
-    const auto& runs = doc.currentCell->runs;
+    const RunList runs = CellRuns(doc, *doc.currentCell);
     ASSERT_EQ(runs.size(), 4u);
     const std::uint16_t starts[] = {0, 3, 5, 6}, lengths[] = {3, 2, 1, 1}, fonts[] = {1, 2, 3, 2};
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -182,11 +182,12 @@ TEST_F(OutputDocumentTest, RunFontFallsBackToTheFormatFontOnlyWhenItApplies) {
     QVLogFont italic = *GetSheetDefaults().defaultFont;
     italic.italic = 1;
     AppendCellText(doc, u"z", &italic);
-    ASSERT_EQ(other.runs.size(), 2u);
-    EXPECT_EQ(other.runs[0].font, 1);
-    EXPECT_EQ(other.runs[0].length, 1);
-    EXPECT_EQ(other.runs[1].font, 3);
-    EXPECT_EQ(other.runs[1].start, 1);
+    const RunList runs = CellRuns(doc, other);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].font, 1);
+    EXPECT_EQ(runs[0].length, 1);
+    EXPECT_EQ(runs[1].font, 3);
+    EXPECT_EQ(runs[1].start, 1);
 }
 
 TEST_F(OutputDocumentTest, MergedRangeGetsItsWidthOnTheFirstCellOnly) {
@@ -338,14 +339,14 @@ TEST_F(OutputDocumentTest, RunListsKeepTheirRunsWhileOthersGrow) {
         }
     for (std::int32_t column = 0; column < 2; ++column) {
         SCOPED_TRACE(column);
-        const Cell& cell = At(std::size_t(column), 0);
+        const RunList runs = CellRuns(doc, At(std::size_t(column), 0));
         const std::size_t expected = 2 * std::size_t(counts[column]);
-        ASSERT_EQ(cell.runs.size(), expected);
+        ASSERT_EQ(runs.size(), expected);
         const std::uint16_t length = column == 0 ? 1 : 2;
         for (std::size_t i = 0; i < expected; ++i) {
-            EXPECT_EQ(cell.runs[i].start, i * length);
-            EXPECT_EQ(cell.runs[i].length, length);
-            EXPECT_EQ(cell.runs[i].font, i % 2 + 1);
+            EXPECT_EQ(runs[i].start, i * length);
+            EXPECT_EQ(runs[i].length, length);
+            EXPECT_EQ(runs[i].font, i % 2 + 1);
         }
     }
 }

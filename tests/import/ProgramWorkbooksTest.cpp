@@ -60,7 +60,7 @@ TEST_F(ProgramWorkbooksTest, XlsxWriterWorkbook) {
     });
     EXPECT_EQ(run.CellAt(1, 1)->type, Vexlor::Import::CellTypeShared);  // a date is text
     EXPECT_EQ(run.CellAt(1, 6)->type, Vexlor::Import::CellTypeShared);
-    EXPECT_EQ(run.CellAt(0, 8)->runs.size(), 2u);
+    EXPECT_EQ(run.RunsOf(*run.CellAt(0, 8)).size(), 2u);
     EXPECT_EQ(run.CellAt(0, 9)->mergeFlags, 4);
     EXPECT_EQ(run.CellAt(1, 9)->mergeFlags, 1);
     EXPECT_EQ(run.ExtraAt(0, 10).hyperlinkTarget, u"https://example.com/");
