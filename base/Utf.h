@@ -2,7 +2,10 @@
 // which links only the shared library's exports, uses the same code.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -107,8 +110,17 @@ inline void AppendUtf8(std::u16string& out, std::string_view utf8) {
         const unsigned char c = *p;
         if (c < 0x80) {
             const auto* run = p;
+            // Eight bytes at a time while none has its high bit.
+            for (std::uint64_t word = 0; end - run >= 8; run += 8) {
+                std::memcpy(&word, run, 8);
+                if ((word & 0x8080808080808080u) != 0) break;
+            }
             while (run < end && *run < 0x80) ++run;
-            out.append(p, run);
+            // Widened in place: append from byte iterators builds a
+            // temporary string first.
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(run - p));
+            std::copy(p, run, out.begin() + std::ptrdiff_t(at));
             p = run;
             continue;
         }

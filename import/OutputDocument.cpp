@@ -203,7 +203,24 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     return appended;
 }
 
-bool KeepsUnchanged(std::u16string_view text) { return std::none_of(text.begin(), text.end(), NeedsChange); }
+bool KeepsUnchanged(std::u16string_view text) {
+    // Blocks of 16 units without a branch each, which the compiler turns
+    // into vector compares: shared strings are scanned whole.
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        unsigned changed = 0;
+        for (std::size_t k = 0; k < 16; ++k) {
+            const unsigned c = units[i + k];
+            changed |= unsigned(c <= 1) | unsigned(c == 10) | unsigned((c & 0xF800) == 0xD800);
+        }
+        if (changed != 0) return false;
+    }
+    for (; i < size; ++i)
+        if (NeedsChange(units[i])) return false;
+    return true;
+}
 
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
     return ShareCellText(document, text, KeepsUnchanged(text));

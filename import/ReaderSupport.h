@@ -14,6 +14,7 @@
 
 #include "base/FilterResult.h"
 #include "package/DomNode.h"
+#include "package/SaxReader.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"
 
@@ -40,6 +41,23 @@ public:
 private:
     std::size_t count_ = 0;
 };
+
+// The tag's local name when it is in one of the two SpreadsheetML
+// namespaces, ns set to which; a view with no data otherwise. A part keeps
+// to one of the two, so last (the one found last) is tried first.
+[[nodiscard]] inline std::string_view SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& last,
+                                                           std::int32_t& ns) {
+    const std::int32_t other =
+        last == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict : NamespaceID::SpreadsheetML;
+    for (const std::int32_t candidate : {last, other}) {
+        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
+        if (local.data()) {
+            last = ns = candidate;
+            return local;
+        }
+    }
+    return {};
+}
 
 // SpreadsheetML main, strict or transitional.
 [[nodiscard]] inline bool IsSpreadsheetNamespace(std::int32_t ns) {

@@ -1,21 +1,18 @@
 #include "import/StringItem.h"
 
+#include <cstring>
 #include <string_view>
 
+#include "base/FilterResult.h"
+#include "base/Utf.h"
 #include "import/FontParser.h"
 #include "import/ReaderSupport.h"
+#include "package/XmlNames.h"
+#include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Import {
 
 namespace {
-
-// The first SpreadsheetML child element of the given name, or none.
-const DOM::Element* FirstChild(const DOM::Element& element, std::int32_t nameId) {
-    for (const auto& child : element.GetChildElementsById(static_cast<std::uint32_t>(nameId))) {
-        if (IsSpreadsheetNamespace(child->namespaceId)) return child.get();
-    }
-    return nullptr;
-}
 
 int HexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -58,33 +55,126 @@ void DecodeEscapedUnits(std::u16string& text) {
     text = std::move(out);
 }
 
-void ReadStringItem(const DOM::Element& item, const std::vector<std::uint32_t>* themeColors,
-                    StringRunHandler handler, void* context) {
-    bool ownText = false;
-    std::u16string text;
-    for (const auto& child : item.GetChildElements()) {
-        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
-        if (child->nameId == El::r) {
-            const DOM::Element* t = FirstChild(*child, El::t);
-            if (t == nullptr) continue;
-            text = t->GetTextContent();
-            DecodeEscapedUnits(text);
-            if (text.empty()) continue;
-            const DOM::Element* properties = FirstChild(*child, El::rPr);
-            if (properties == nullptr) {
-                handler(context, text, nullptr);
-                continue;
-            }
-            const std::shared_ptr<QVLogFont> font = MakeDefaultLogFont();
-            FontParser(themeColors).ReadFontElement(*properties, *font);
-            handler(context, text, font.get());
-        } else if (child->nameId == El::t && !ownText) {
+void StringItemReader::Begin() {
+    depth_ = textDepth_ = propertiesDepth_ = 0;
+    ownTextSeen_ = run_ = runTextSeen_ = false;
+    properties_.reset();
+    budget_.Reset();
+}
+
+void StringItemReader::Start(std::int32_t nameId) {
+    budget_.Count();
+    const std::int32_t depth = ++depth_;
+    pieceStart_ = Text().size();
+    if (depth == 1) {
+        if (nameId == El::r) {
+            run_ = true;
+            runTextSeen_ = false;
+        } else if (nameId == El::t && !ownTextSeen_) {
             // An item has one text of its own; a further `t` is not read.
-            ownText = true;
-            text = child->GetTextContent();
-            DecodeEscapedUnits(text);
-            if (!text.empty()) handler(context, text, nullptr);
+            ownTextSeen_ = true;
+            textDepth_ = 1;
+            ownText_.clear();
+            escapes_ = false;
+            pieceStart_ = 0;
         }
+    } else if (depth == 2 && run_) {
+        if (nameId == El::t && !runTextSeen_) {
+            runTextSeen_ = true;
+            textDepth_ = 2;
+            runText_.clear();
+            escapes_ = false;
+            pieceStart_ = 0;
+        } else if (nameId == El::rPr && !properties_) {
+            propertiesDepth_ = 2;
+        }
+    }
+}
+
+void StringItemReader::Keep(std::shared_ptr<DOM::Element> element) {
+    if (depth_ == propertiesDepth_)
+        properties_ = std::move(element);
+    else if (IsSpreadsheetNamespace(element->namespaceId))
+        (void)DOM::AppendChild(element, properties_.get());
+}
+
+void StringItemReader::End() {
+    const std::int32_t depth = depth_--;
+    pieceStart_ = Text().size();
+    if (depth == textDepth_) {
+        textDepth_ = 0;
+        if (depth == 1) Emit(ownText_, nullptr);
+    }
+    if (depth == propertiesDepth_) propertiesDepth_ = 0;
+    if (depth == 1 && run_) {
+        run_ = false;
+        if (runTextSeen_ && properties_) {
+            font_ = *MakeDefaultLogFont();
+            FontParser(themeColors_).ReadFontElement(*properties_, font_);
+            Emit(runText_, &font_);
+        } else if (runTextSeen_) {
+            Emit(runText_, nullptr);
+        }
+        properties_.reset();
+    }
+}
+
+void StringItemReader::CheckPiece(std::size_t adding) {
+    if (adding > Parsers::kMaxPendingTextUnits - (Text().size() - pieceStart_))
+        ThrowResult(ResultOutOfMemory);
+}
+
+void StringItemReader::Characters(std::string_view utf8) {
+    if (textDepth_ == 0) return;
+    // A UTF-8 byte never gives more than one UTF-16 unit.
+    CheckPiece(utf8.size());
+    // An escape starts with an underscore: most texts have none.
+    if (!escapes_ && std::memchr(utf8.data(), '_', utf8.size()) != nullptr) escapes_ = true;
+    Platform::AppendUtf8(Text(), utf8);
+}
+
+void StringItemReader::Characters(std::u16string_view text) {
+    if (textDepth_ == 0) return;
+    CheckPiece(text.size());
+    if (!escapes_ && text.find(u'_') != std::u16string_view::npos) escapes_ = true;
+    Text().append(text);
+}
+
+void StringItemReader::Emit(std::u16string& text, const QVLogFont* font) {
+    if (escapes_) DecodeEscapedUnits(text);
+    escapes_ = false;
+    if (!text.empty()) handler_(context_, text, font);
+}
+
+void ReadStringItem(const DOM::Element& item, StringItemReader& reader) {
+    // Depth first with a stack of positions, so that deep nesting takes no
+    // call stack; a kept element is the reader's with all below it.
+    struct Position {
+        const DOM::Element* element;
+        std::size_t next;
+    };
+    std::vector<Position> stack{{&item, 0}};
+    reader.Begin();
+    while (!stack.empty()) {
+        Position& top = stack.back();
+        if (top.next == top.element->children.size()) {
+            stack.pop_back();
+            if (!stack.empty()) reader.End();
+            continue;
+        }
+        const std::shared_ptr<DOM::Node>& node = top.element->children[top.next++];
+        if (node->IsCharacterData()) {
+            reader.Characters(static_cast<const DOM::CharacterData&>(*node).text);
+            continue;
+        }
+        auto element = std::static_pointer_cast<DOM::Element>(node);
+        reader.Start(IsSpreadsheetNamespace(element->namespaceId) ? element->nameId : kNotInTable);
+        if (reader.WantsElement()) {
+            reader.Keep(element);
+            reader.End();
+            continue;
+        }
+        stack.push_back({element.get(), 0});
     }
 }
 

@@ -46,6 +46,12 @@ WorksheetParser::WorksheetParser(OutputDocument& document,
       document_(document),
       relationships_(relationships),
       sharedStrings_(sharedStrings),
+      inlineString_(
+          &themeColors,
+          [](void* document, std::u16string_view text, const QVLogFont* font) {
+              AppendCellText(*static_cast<OutputDocument*>(document), text, font);
+          },
+          &document),
       cellFormats_(cellFormats),
       themeColors_(themeColors),
       externalWorkbooks_(externalWorkbooks),
@@ -253,17 +259,7 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
 }
 
 std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns) {
-    // A sheet keeps to one of the two, so the other is rarely tried.
-    const std::int32_t other = rowNamespace_ == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict
-                                                                           : NamespaceID::SpreadsheetML;
-    for (const std::int32_t candidate : {rowNamespace_, other}) {
-        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
-        if (local.data()) {
-            rowNamespace_ = ns = candidate;
-            return local;
-        }
-    }
-    return {};
+    return Import::SpreadsheetLocalName(tag, rowNamespace_, ns);
 }
 
 bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {
@@ -634,9 +630,7 @@ bool WorksheetParser::IsDateTimeStyle(std::size_t style) {
 // <is>: its text and runs, in document order.
 void WorksheetParser::ReadInlineString(const DOM::Element& is) {
     if (cellType_ != CellTypeInlineString) return;
-    ForEachStringRun(is, &themeColors_, [this](std::u16string_view text, const QVLogFont* font) {
-        AppendCellText(document_, text, font);
-    });
+    ReadStringItem(is, inlineString_);
 }
 
 // ---- Merged ranges and hyperlinks -----------------------------------------

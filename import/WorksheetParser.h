@@ -29,6 +29,7 @@
 #include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
 #include "import/SharedStringTable.h"
+#include "import/StringItem.h"
 #include "numfmt/NumberRenderer.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
@@ -148,6 +149,7 @@ private:
     OutputDocument& document_;
     const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
     const SharedStringTable& sharedStrings_;
+    StringItemReader inlineString_;           // a cell's `is`, into the cell
     std::int32_t cellType_ = CellTypeNumber;  // of the `c` being read; n outside a cell
     std::int32_t referenceColumn_ = -1;       // the cell's position once it is placed
     std::int32_t referenceRow_ = -1;

@@ -36,6 +36,54 @@ protected:
     xftest::ImportRun run;
 };
 
+// A string item reads alike as a shared string and as a cell's `is`: the
+// same text and the same runs, whatever order and nesting its parts have.
+TEST_F(WorksheetReaderTest, SharedAndInlineItemsReadAlike) {
+    const char* items[] = {
+        "<t>plain</t>",
+        "<r><t>text before</t><rPr><b/></rPr></r><r><t> its font</t></r>",
+        "<r><rPr><i/></rPr><rPr><b/></rPr><t>first props</t><t>second text</t></r>",
+        "<t>a<o:x xmlns:o=\"urn:o\">b<t>c</t></o:x>d</t><t>second own text</t>",
+        "<r><rPr><o:b xmlns:o=\"urn:o\"/><sz val=\"20\"/><o:w xmlns:o=\"urn:o\"><b/></o:w></rPr><t>sized</t></r>",
+        "<o:r xmlns:o=\"urn:o\"><t>foreign run</t></o:r><rPh><t>phonetic</t></rPh><t>own</t>",
+        "<r><rPr><u/></rPr></r><r><rPr><u/></rPr><t></t></r><r><t>_x0041__x000D_\nB</t></r>",
+        "<r><rPr><vertAlign val=\"superscript\"/></rPr><t>x</t></r><t>2</t><r><rPr><strike/></rPr><t>y</t></r>",
+    };
+    std::string shared, cells;
+    int n = 0;
+    for (const char* item : items) {
+        shared += std::string("<si>") + item + "</si>";
+        const std::string r = std::to_string(++n);
+        cells += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(n - 1) +
+                 "</v></c><c r=\"B" + r + "\" t=\"inlineStr\"><is>" + item + "</is></c></row>";
+    }
+    fixture.sharedStrings = shared;
+    const xftest::ImportRun& read = Import("<sheetData>" + cells + "</sheetData>");
+    for (std::size_t row = 0; row < std::size(items); ++row) {
+        SCOPED_TRACE(items[row]);
+        const Vexlor::Import::Cell* sharedCell = read.CellAt(0, row);
+        const Vexlor::Import::Cell* inlineCell = read.CellAt(1, row);
+        ASSERT_TRUE(sharedCell != nullptr && inlineCell != nullptr);
+        EXPECT_FALSE(sharedCell->text.empty());
+        EXPECT_EQ(sharedCell->text.view(), inlineCell->text.view());
+        const auto sharedRuns = read.RunsOf(*sharedCell), inlineRuns = read.RunsOf(*inlineCell);
+        ASSERT_EQ(sharedRuns.size(), inlineRuns.size());
+        for (std::size_t i = 0; i < sharedRuns.size(); ++i) {
+            EXPECT_EQ(sharedRuns[i].start, inlineRuns[i].start);
+            EXPECT_EQ(sharedRuns[i].length, inlineRuns[i].length);
+            EXPECT_EQ(sharedRuns[i].font, inlineRuns[i].font);
+            EXPECT_EQ(sharedRuns[i].verticalPosition, inlineRuns[i].verticalPosition);
+        }
+    }
+    // What each shape shows.
+    const std::u16string texts[] = {
+        u"plain", u"text before its font", u"first props", u"abcd", u"sized", u"own", u"A\u000BB", u"x2y"};
+    for (std::size_t row = 0; row < std::size(texts); ++row)
+        EXPECT_EQ(read.CellAt(0, row)->text.view(), texts[row]) << row;
+    EXPECT_EQ(read.RunsOf(*read.CellAt(0, 1)).size(), 2u);  // bold, then the cell's font
+    EXPECT_EQ(read.RunsOf(*read.CellAt(0, 7)).size(), 3u);
+}
+
 TEST_F(WorksheetReaderTest, DisplayTextFollowsTheCellType) {
     fixture.sharedStrings = "<si><t>shared</t></si><si><r><t>rich </t></r><r><t>text</t></r></si>";
     struct Case {
