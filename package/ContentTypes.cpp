@@ -1,5 +1,7 @@
 #include "package/ContentTypes.h"
 
+#include <algorithm>
+
 #include "package/PartName.h"
 #include "package/XmlNames.h"
 
@@ -21,13 +23,19 @@ std::int32_t NormalizeImageContentType(std::int32_t contentType) {
 RelationshipIndex::RelationshipIndex(const std::vector<Relationship>& relationships)
     : relationships_(&relationships) {
     byId_.reserve(relationships.size());
-    for (std::size_t i = 0; i < relationships.size(); ++i)
-        byId_.emplace(relationships[i].id, i);  // keeps the first
+    for (std::size_t i = 0; i < relationships.size(); ++i) byId_.push_back(i);
+    // Stable, so that the first of equal ids leads them.
+    std::stable_sort(byId_.begin(), byId_.end(), [&relationships](std::size_t a, std::size_t b) {
+        return relationships[a].id < relationships[b].id;
+    });
 }
 
 const Relationship* RelationshipIndex::Find(std::u16string_view id) const {
-    const auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : &(*relationships_)[it->second];
+    const std::vector<Relationship>& all = *relationships_;
+    const auto it =
+        std::lower_bound(byId_.begin(), byId_.end(), id,
+                         [&all](std::size_t a, std::u16string_view key) { return all[a].id < key; });
+    return it == byId_.end() || all[*it].id != id ? nullptr : &all[*it];
 }
 
 }  // namespace Vexlor::Packaging

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "package/XmlNodeReceiver.h"
@@ -31,8 +30,8 @@ struct Relationship {
 };
 
 // The relationships of one part by id: the first with each id, found in
-// constant time, so that a sheet's hyperlinks or a workbook's sheets cost
-// time in proportion to their number. Refers to the list (and its ids),
+// logarithmic time, so that a sheet's hyperlinks or a workbook's sheets
+// cost time in proportion to their number (and its logarithm). Refers to the list (and its ids),
 // which must outlive it and stay unchanged.
 class RelationshipIndex {
 public:
@@ -43,7 +42,9 @@ public:
 
 private:
     const std::vector<Relationship>* relationships_;
-    std::unordered_map<std::u16string_view, std::size_t> byId_;  // the first position of each id
+    // Positions ordered by id, the first of equal ids first: a lookup costs
+    // a binary search, whatever ids a hostile part chooses.
+    std::vector<std::size_t> byId_;
 };
 
 // Folds the image content types that name the same format: "image/.png" to

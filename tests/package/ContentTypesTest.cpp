@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/Utf.h"
+
 #include "package/XMLParser.h"
 #include "package/XmlNames.h"
 
@@ -167,6 +169,40 @@ TEST(RelationParser, MisplacedElementsAreIgnored) {
                                "</Relationships>");
     ASSERT_EQ(rels.size(), 1u);
     EXPECT_EQ(rels[0].id, u"out");
+}
+
+// Lookups by id find the first relationship with exactly that id, among
+// many, whatever order the part gives them in.
+TEST(RelationshipIndex, FindsTheFirstWithExactlyTheId) {
+    std::vector<Relationship> rels;
+    auto add = [&rels](std::u16string id, std::int32_t type) {
+        Relationship r;
+        r.id = std::move(id);
+        r.type = type;
+        rels.push_back(std::move(r));
+    };
+    for (int i = 2000; i-- > 0;) add(u"rId" + Vexlor::Platform::ToUtf16(std::to_string(i)), i + 1);
+    add(u"rId7", -7);  // a second rId7: not found
+    add(u"", -1);
+    add(u"rId", -2);
+    const Vexlor::Packaging::RelationshipIndex index(rels);
+    struct Case {
+        std::u16string_view id;
+        std::int32_t type;  // of the one found; 0: none
+    };
+    const Case cases[] = {{u"rId7", 8},    {u"rId0", 1}, {u"rId1999", 2000}, {u"", -1}, {u"rId", -2},
+                          {u"rId2000", 0}, {u"rid7", 0}, {u"rId07", 0},      {u"r", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Vexlor::Platform::ToUtf8(c.id));
+        const Relationship* found = index.Find(c.id);
+        if (c.type == 0) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->id, c.id);
+        EXPECT_EQ(found->type, c.type);
+    }
 }
 
 }  // namespace
