@@ -146,14 +146,27 @@ CellExtra& CellExtraOf(OutputDocument& document, Cell& cell) {
 
 std::u16string_view CellFormula(const OutputDocument& document, const Cell& cell) {
     const CellExtra* extra = FindCellExtra(document, cell);
-    return extra != nullptr ? std::u16string_view(extra->formula) : std::u16string_view();
+    return extra != nullptr ? extra->formula.view() : std::u16string_view();
 }
 
-void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula) {
-    if (formula.empty() && cell.extra == 0) return;
+CellText SetCellFormula(OutputDocument& document, Cell& cell, std::u16string_view formula) {
+    // Kept formulas count against the text budget: the R1C1 text of a
+    // formula may be several times as long as the text it was read from.
+    if (document.textUnits + formula.size() > document.textBudget) ThrowResult(ResultOutOfMemory);
+    document.textUnits += formula.size();
+    char16_t* const start = document.formulas.Grow(nullptr, 0, formula.size());
+    std::copy(formula.begin(), formula.end(), start);
+    document.formulas.Close(start, formula.size());
+    const CellText kept(start, static_cast<std::uint32_t>(formula.size()));
+    SetCellFormula(document, cell, kept);
+    return kept;
+}
+
+void SetCellFormula(OutputDocument& document, Cell& cell, CellText kept) {
+    if (kept.empty() && cell.extra == 0) return;
     CellExtra& extra = CellExtraOf(document, cell);
-    extra.formula = std::move(formula);
-    cell.hasFormula = !extra.formula.empty();
+    extra.formula = kept;
+    cell.hasFormula = !kept.empty();
 }
 
 namespace {

@@ -34,7 +34,7 @@ class Attribute;
 
 // Budgets of one import, far above real sheets.
 inline constexpr std::uint64_t kMaxGridCells = 4u * 1024 * 1024;            // cells held at once
-inline constexpr std::uint64_t kMaxDocumentTextUnits = 256u * 1024 * 1024;  // UTF-16 units
+inline constexpr std::uint64_t kMaxDocumentTextUnits = 128u * 1024 * 1024;  // UTF-16 units
 
 // What the host document can hold, whose counts have 16 bits: a block of
 // rows has at most kMaxBlockText units of text (every visible cell's text
@@ -177,7 +177,7 @@ private:
 // What few cells have: a formula, a hyperlink. Kept beside the grid, so
 // that a cell stays small.
 struct CellExtra {
-    std::u16string formula;  // R1C1, empty when none
+    CellText formula;  // R1C1, in the document's formula pool; empty when none
     std::int32_t hyperlinkColumn = -1;
     std::int32_t hyperlinkRow = -1;
     std::u16string hyperlinkTarget;
@@ -246,6 +246,7 @@ struct OutputDocument {
     ChunkPool<QVFontBlock> runs;                      // the cells' own runs
     std::vector<RunList> runLists;                    // by Cell::runs
     std::vector<CellExtra> extras;                    // by Cell::extra
+    ChunkPool<char16_t> formulas;                     // their formula texts, each kept once
     // Each column's width in twips, set by FinishSheet.
     std::vector<std::uint32_t> columnWidths;
     // The font list keyed by the 90 bytes of each font, for the lookup.
@@ -289,7 +290,10 @@ void GrowGridExtent(OutputDocument& document, std::int32_t columns, std::int32_t
 [[nodiscard]] CellExtra& CellExtraOf(OutputDocument& document, Cell& cell);
 // The cell's R1C1 formula, empty when none.
 [[nodiscard]] std::u16string_view CellFormula(const OutputDocument& document, const Cell& cell);
-void SetCellFormula(OutputDocument& document, Cell& cell, std::u16string formula);
+// Keeps a copy of the formula text as the cell's formula and returns it;
+// cells of a shared formula are given the text their first cell kept.
+CellText SetCellFormula(OutputDocument& document, Cell& cell, std::u16string_view formula);
+void SetCellFormula(OutputDocument& document, Cell& cell, CellText kept);
 
 // ---- Text and runs ------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Cell formulas of the worksheet reader: each `f` child of a cell is parsed
 // in the A1 style and kept as R1C1 text; a formula shared by a range is
-// written once and its text given to every later cell of the range.
+// written and kept once, and its text given to every later cell of the
+// range that names its group.
 #include "import/WorksheetParser.h"
 
 #include <exception>
@@ -27,10 +28,9 @@ void WorksheetParser::ReadFormula() {
     if (text.empty()) {
         if (type != FormulaTypeShared) return;
         // A group whose first formula could not be read leaves its followers
-        // without one, like the first cell. The group's text was made once,
-        // by its first cell: R1C1 text needs no shifting.
-        if (const std::u16string* shared = FindSharedFormula(group))
-            SetCellFormula(document_, cell, std::u16string(*shared));
+        // without one, like the first cell. The group's text was made and
+        // kept once, by its first cell: R1C1 text needs no shifting.
+        if (const CellText* shared = FindSharedFormula(group)) SetCellFormula(document_, cell, *shared);
         return;
     }
     const EF::CellPosition position{static_cast<std::uint32_t>(referenceColumn_),
@@ -62,30 +62,26 @@ void WorksheetParser::ReadFormula() {
             return;
         }
     }
-    // R1C1 text is the same in every cell of a range, absolute parts or not.
-    if (range && range->firstColumn >= 0 && range->firstRow >= 0 && range->lastColumn >= 0 &&
-        range->lastRow >= 0 && !converted.empty()) {
-        sharedFormulas_.push_back({converted, type == FormulaTypeShared ? group : std::nullopt,
-                                   range->firstColumn, range->firstRow, range->lastColumn, range->lastRow});
-    }
-    if (!converted.empty()) SetCellFormula(document_, cell, std::u16string(converted));
+    if (converted.empty()) return;
+    const CellText kept = SetCellFormula(document_, cell, converted);
+    // R1C1 text is the same in every cell of a range, absolute parts or
+    // not. A later first cell of the same group starts the group anew.
+    if (type == FormulaTypeShared && group && range && range->firstColumn >= 0 && range->firstRow >= 0 &&
+        range->lastColumn >= 0 && range->lastRow >= 0)
+        sharedFormulas_[*group] = {kept, range->firstColumn, range->firstRow, range->lastColumn,
+                                   range->lastRow};
 }
 
-const std::u16string* WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) {
-    // Rows only move down, so a range that ended above this row can never
-    // hold a later cell either: dropping it keeps the search short.
-    if (referenceRow_ != prunedRow_) {
-        std::erase_if(sharedFormulas_,
-                      [&](const SharedFormula& shared) { return shared.lastRow < referenceRow_; });
-        prunedRow_ = referenceRow_;
-    }
-    for (const SharedFormula& shared : sharedFormulas_) {
-        if (group && shared.group != group) continue;
-        if (shared.firstColumn <= referenceColumn_ && referenceColumn_ <= shared.lastColumn &&
-            shared.firstRow <= referenceRow_ && referenceRow_ <= shared.lastRow) {
-            return &shared.text;
-        }
-    }
+const CellText* WorksheetParser::FindSharedFormula(std::optional<std::int32_t> group) const {
+    // Found by its group, so that a cell costs one lookup however many
+    // groups the sheet has; a cell outside its group's range has none.
+    if (!group) return nullptr;
+    const auto found = sharedFormulas_.find(*group);
+    if (found == sharedFormulas_.end()) return nullptr;
+    const SharedFormula& shared = found->second;
+    if (shared.firstColumn <= referenceColumn_ && referenceColumn_ <= shared.lastColumn &&
+        shared.firstRow <= referenceRow_ && referenceRow_ <= shared.lastRow)
+        return &shared.text;
     return nullptr;
 }
 

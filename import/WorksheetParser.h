@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,10 @@ enum class WorksheetParserState : std::uint32_t {
 };
 
 // A formula written once for a range of cells, kept as R1C1 text. Followers
-// name their group by si; ranges of different groups may overlap.
+// name their group by si (the last first cell of a group starts it anew);
+// ranges of different groups may overlap.
 struct SharedFormula {
-    std::u16string text;
-    std::optional<std::int32_t> group;  // si of the first cell; none for other formulas with a range
+    CellText text;  // the first cell's, kept by the document
     std::int32_t firstColumn = -1;
     std::int32_t firstRow = -1;
     std::int32_t lastColumn = -1;
@@ -135,10 +136,10 @@ private:
     void StartFormula(const SaxAttributes& attributes, std::int32_t ns);
     // The end of <f>: the formula of its attributes and text.
     void ReadFormula();
-    // The text of the first shared formula of the group (any group when
-    // none is named) whose range holds the current cell (empty shared
-    // texts are never kept), or null.
-    [[nodiscard]] const std::u16string* FindSharedFormula(std::optional<std::int32_t> group);
+    // The kept text of the group's shared formula when its range holds the
+    // current cell (empty shared texts are never kept), or null; a cell
+    // that names no group has none.
+    [[nodiscard]] const CellText* FindSharedFormula(std::optional<std::int32_t> group) const;
     // Whether the code of cell format `style` (one with a number format) is
     // a date/time format.
     [[nodiscard]] bool IsDateTimeStyle(std::size_t style);
@@ -157,11 +158,10 @@ private:
     const std::vector<std::shared_ptr<CellFormat>>& cellFormats_;
     const std::vector<std::uint32_t>& themeColors_;
     const std::vector<std::u16string>& externalWorkbooks_;
-    bool unresolvedWorkbook_ = false;  // a link names a workbook it does not have
-    std::vector<SharedFormula> sharedFormulas_;
-    std::int32_t prunedRow_ = -1;       // the row the list was last pruned for
-    std::uint64_t mergedArea_ = 0;      // cells covered by the merged ranges so far
-    std::vector<A1Range> mergeRanges_;  // of the `mergeCells` being read
+    bool unresolvedWorkbook_ = false;                       // a link names a workbook it does not have
+    std::map<std::int32_t, SharedFormula> sharedFormulas_;  // by group (si)
+    std::uint64_t mergedArea_ = 0;                          // cells covered by the merged ranges so far
+    std::vector<A1Range> mergeRanges_;                      // of the `mergeCells` being read
     FragmentBudget fragmentBudget_;
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes

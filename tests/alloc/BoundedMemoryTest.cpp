@@ -261,6 +261,42 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     }
 }
 
+// A shared formula's text is kept once for its group: 60,000 cells that
+// follow a formula of 7,800 characters cost their cells, not 940 MB of
+// copies.
+TEST(BoundedMemory, SharedFormulaTextIsKeptOnce) {
+    std::string formula = "A1";
+    while (formula.size() < 7800) formula += "+A1";
+    int rows = 0;
+    auto followers = [&](std::string& piece) {
+        if (rows > 60000) return false;
+        if (rows == 0) {
+            piece =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://"
+                "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\">"
+                "<v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B60000\" si=\"0\">" +
+                formula + "</f><v>1</v></c></row>";
+        } else if (rows == 60000) {
+            piece = "</sheetData></worksheet>";
+        } else {
+            const std::string r = std::to_string(rows + 1);
+            piece = "<row r=\"" + r + "\"><c r=\"B" + r + "\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>";
+        }
+        ++rows;
+        return true;
+    };
+    std::uint32_t crc = 0;
+    std::uint64_t inflated = 0;
+    const std::string payload = DeflatePieces(followers, crc, inflated);
+    const auto [result, peak] = ImportInChild(SampleWith("xl/worksheets/sheet1.xml", payload, crc, inflated));
+    EXPECT_EQ(result, 0);
+#if !defined(XF_SANITIZE)
+    EXPECT_LT(peak, 150L << 20);
+#else
+    (void)peak;
+#endif
+}
+
 // Lists are read one by one, not held as a tree: 300,000 external links
 // over a small file cost their relationships' texts, 200,000 sheets their
 // entries, 1,000,000 column formats their records, elements nested in a

@@ -23,7 +23,7 @@ protected:
     }
     std::u16string FormulaAt(std::size_t column, std::size_t row) const {
         const Vexlor::Import::Cell* cell = run.CellAt(column, row);
-        return cell ? run.ExtraAt(column, row).formula : u"<none>";
+        return cell ? std::u16string(run.ExtraAt(column, row).formula) : u"<none>";
     }
 
     xftest::WorkbookFixture fixture;
@@ -67,6 +67,27 @@ TEST_F(WorksheetFormulaTest, SharedFormulasGiveEveryCellOfTheRangeTheText) {
     EXPECT_EQ(FormulaAt(1, 3), u"");
 }
 
+// Kept formula texts count against the document's text budget, a shared
+// formula's once for its whole group.
+TEST_F(WorksheetFormulaTest, KeptFormulasCountAgainstTheTextBudget) {
+    std::string rows =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B50\" si=\"0\">A1*2</f>"
+        "</c></row>";
+    for (int r = 2; r <= 50; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) +
+                "\"><f t=\"shared\" si=\"0\"/></c></row>";
+    // "R[0]C[-1]*2" is 11 units and the value 1 one: 50 copies would be 550.
+    for (const auto& [budget, expected] : {std::pair{12, 0}, std::pair{11, 3}}) {
+        SCOPED_TRACE(budget);
+        fixture.sheets = {{"Sheet1", "<sheetData>" + rows + "</sheetData>", ""}};
+        run.bytes = fixture.Build();
+        run.prepare = [budget = budget](Vexlor::Packaging::ExcelDocument& document) {
+            document.output.textBudget = std::uint64_t(budget);
+        };
+        EXPECT_EQ(run.Run(), expected);
+    }
+}
+
 TEST_F(WorksheetFormulaTest, FollowersFindTheirGroupBySi) {
     Import(
         "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A10\" si=\"0\">2-1</f><v>1</v></c>"
@@ -76,15 +97,21 @@ TEST_F(WorksheetFormulaTest, FollowersFindTheirGroupBySi) {
         "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
         "<row r=\"8\"><c r=\"A8\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
         "<row r=\"9\"><c r=\"A9\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>"
-        "<row r=\"10\"><c r=\"A10\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>");
+        "<row r=\"10\"><c r=\"A10\"><f t=\"shared\" si=\"1\"/><v>1</v></c></row>"
+        // A later first cell of group 0 starts it anew; a follower that names
+        // no group has no formula, whatever range holds it.
+        "<row r=\"11\"><c r=\"A11\"><f t=\"shared\" ref=\"A11:A12\" si=\"0\">5*5</f><v>1</v></c>"
+        "<c r=\"B11\"><f t=\"shared\" ref=\"B11:B12\" si=\"3\">7*7</f><v>1</v></c></row>"
+        "<row r=\"12\"><c r=\"A12\"><f t=\"shared\" si=\"0\"/><v>1</v></c>"
+        "<c r=\"B12\"><f t=\"shared\"/><v>1</v></c></row>");
     const struct {
         std::size_t column, row;
         const char16_t* formula;
     } cases[] = {
-        {0, 1, u"2-1"}, {0, 5, u"3+3"}, {0, 6, u"3+3"},
-        {0, 7, u"3+3"}, {0, 8, u"2-1"}, {0, 9, u""},  // group 1 ends at A8: the position is the check
-        {1, 0, u""},  // a whole-column reference is not read, and its followers keep nothing
-        {1, 1, u""},
+        {0, 1, u"2-1"}, {0, 5, u"3+3"},  {0, 6, u"3+3"},  {0, 7, u"3+3"},
+        {0, 8, u"2-1"}, {0, 9, u""},  // group 1 ends at A8: the position is the check
+        {1, 0, u""},                  // a whole-column reference is not read, and its followers keep nothing
+        {1, 1, u""},    {0, 11, u"5*5"}, {1, 10, u"7*7"}, {1, 11, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
