@@ -9,6 +9,7 @@
 #include "base/FilterResult.h"
 #include "base/IsoDateTime.h"
 #include "base/Utf.h"
+#include "formula/FormulaParser.h"
 #include "import/ExternalRefParser.h"
 #include "import/PaperSizeTable.h"
 #include "import/ReaderSupport.h"
@@ -243,10 +244,15 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
             // (all of it, nested elements' included).
             if (inFormula_) {
                 // Each run between two tags is held to the limit of a
-                // pending text, as in a DOM fragment.
-                if (utf8.size() > kMaxPendingTextUnits - (formulaSource_.size() - formulaRunStart_))
-                    ThrowResult(ResultOutOfMemory);
-                Platform::AppendUtf8(formulaSource_, utf8);
+                // pending text, as in a DOM fragment. A formula longer than
+                // the parser reads is never read: past that, text is only
+                // counted, so a long one costs no more than a short one.
+                const std::size_t run = formulaSource_.size() - formulaRunStart_ + formulaSkipped_;
+                if (utf8.size() > kMaxPendingTextUnits - run) ThrowResult(ResultOutOfMemory);
+                if (formulaSource_.size() <= ExcelFormulas::kMaxFormulaLength)
+                    Platform::AppendUtf8(formulaSource_, utf8);
+                else
+                    formulaSkipped_ += utf8.size();
                 return;
             }
             if (!inValue_) return;
@@ -285,6 +291,7 @@ bool WorksheetParser::TakeStartElement(const SaxRawTag& tag) {
     rowDepth_ = depth;
     // A tag inside a formula ends a run of its text.
     formulaRunStart_ = formulaSource_.size();
+    formulaSkipped_ = 0;
     if (depth == 1) {
         if (local == "c") StartCell(tag.Attributes(), ns);
     } else if (local == "v") {
@@ -312,6 +319,7 @@ void WorksheetParser::RowElementEnd() {
     }
     const std::int32_t depth = rowDepth_--;
     formulaRunStart_ = formulaSource_.size();
+    formulaSkipped_ = 0;
     if (depth == 2 && inValue_) {
         inValue_ = false;
         ReadCellValue(valueText_);
@@ -520,7 +528,7 @@ void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t
         }
     });
     formulaSource_.clear();
-    formulaRunStart_ = 0;
+    formulaRunStart_ = formulaSkipped_ = 0;
     inFormula_ = true;
 }
 

@@ -187,6 +187,7 @@ private:
     std::optional<std::int32_t> formulaGroup_;
     std::u16string formulaSource_;
     std::size_t formulaRunStart_ = 0;
+    std::size_t formulaSkipped_ = 0;  // bytes of the run past the longest formula read
     std::u16string attributeText_;
     // A short ASCII attribute value, widened without touching attributeText_.
     std::array<char16_t, 32> shortAttributeText_{};

@@ -261,21 +261,21 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     }
 }
 
-// A shared formula's text is kept once for its group: 60,000 cells that
-// follow a formula of 7,800 characters cost their cells, not 940 MB of
-// copies.
-TEST(BoundedMemory, SharedFormulaTextIsKeptOnce) {
+// Formulas cost what is kept of them: 60,000 cells that follow a shared
+// formula of 7,800 characters share its text (not 940 MB of copies), and a
+// formula of 300 MiB between many tags is held only to the length the
+// parser reads (not 600 MB of text that never parses).
+TEST(BoundedMemory, FormulasCostWhatIsKeptOfThem) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://"
+        "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>";
     std::string formula = "A1";
     while (formula.size() < 7800) formula += "+A1";
-    int rows = 0;
-    auto followers = [&](std::string& piece) {
+    auto followers = [&, rows = 0](std::string& piece) mutable {
         if (rows > 60000) return false;
         if (rows == 0) {
-            piece =
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://"
-                "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\">"
-                "<v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B60000\" si=\"0\">" +
-                formula + "</f><v>1</v></c></row>";
+            piece = head + "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B60000\" si=\"0\">" + formula +
+                    "</f><v>1</v></c></row>";
         } else if (rows == 60000) {
             piece = "</sheetData></worksheet>";
         } else {
@@ -285,16 +285,35 @@ TEST(BoundedMemory, SharedFormulaTextIsKeptOnce) {
         ++rows;
         return true;
     };
-    std::uint32_t crc = 0;
-    std::uint64_t inflated = 0;
-    const std::string payload = DeflatePieces(followers, crc, inflated);
-    const auto [result, peak] = ImportInChild(SampleWith("xl/worksheets/sheet1.xml", payload, crc, inflated));
-    EXPECT_EQ(result, 0);
+    const std::string mebibyte(std::size_t(1) << 20, '1');
+    auto longText = [&, pieces = 0](std::string& piece) mutable {
+        if (pieces > 301) return false;
+        piece = pieces == 0     ? head + "<c r=\"B1\"><f>"
+                : pieces == 301 ? "</f><v>2</v></c></row></sheetData></worksheet>"
+                                : mebibyte + "<x/>";
+        ++pieces;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::string&)> next;
+    };
+    const Case cases[] = {{"followers of a long shared formula", followers},
+                          {"300 MiB of formula text between tags", longText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t crc = 0;
+        std::uint64_t inflated = 0;
+        const std::string payload = DeflatePieces(c.next, crc, inflated);
+        const auto [result, peak] =
+            ImportInChild(SampleWith("xl/worksheets/sheet1.xml", payload, crc, inflated));
+        EXPECT_EQ(result, 0);
 #if !defined(XF_SANITIZE)
-    EXPECT_LT(peak, 150L << 20);
+        EXPECT_LT(peak, 150L << 20);
 #else
-    (void)peak;
+        (void)peak;
 #endif
+    }
 }
 
 // Lists are read one by one, not held as a tree: 300,000 external links
