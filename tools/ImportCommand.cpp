@@ -171,27 +171,13 @@ std::uint16_t ImportFromBuffer(const std::string& bytes, FilterParams& params, H
     return QV_Import(nullptr, nullptr, reinterpret_cast<const BYTE*>(bytes.data()), document, &params);
 }
 
-// The bytes in a movable memory handle, which the filter owns (and frees)
-// once it is non-empty.
-std::optional<std::uint16_t> ImportFromHandle(const std::string& path, const std::string& bytes,
-                                              FilterParams& params, HGLOBAL* document) {
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    void* data = handle ? GlobalLock(handle) : nullptr;
-    if (!data) {
-        xftool::Error(path, "not enough memory for a handle of " + std::to_string(bytes.size()) + " bytes");
-        if (handle) GlobalFree(handle);
-        return std::nullopt;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    GlobalUnlock(handle);
-    return QV_Import(handle, nullptr, nullptr, document, &params);
-}
-
-// QV_Import over the input the request names, with the sheet and the
-// measuring device context in the parameters; none when the input could
-// not be handed over (the cause is printed).
-std::optional<std::uint16_t> CallImport(const ImportRequest& request, const std::string& bytes,
-                                        FilterParams& params, HGLOBAL* document) {
+// QV_Import over the input the request names (the bytes, or the movable
+// handle the file was read into, which the filter owns and frees), with the
+// sheet and the measuring device context in the parameters; none when the
+// file to hand over as a file handle could not be opened (the cause is
+// printed).
+std::optional<std::uint16_t> CallImport(const ImportRequest& request, const std::optional<std::string>& bytes,
+                                        HGLOBAL input, FilterParams& params, HGLOBAL* document) {
     const std::u16string sheetName = xftool::ToUtf16(request.sheet);
     const WCHAR* sheetPointer = request.hasSheet ? sheetName.c_str() : nullptr;
     std::memcpy(params.bytes + XF_PARAM_SHEET_NAME, &sheetPointer, sizeof sheetPointer);
@@ -199,8 +185,8 @@ std::optional<std::uint16_t> CallImport(const ImportRequest& request, const std:
     const HDC handle = dc.Get();
     std::memcpy(params.bytes + XF_PARAM_DEVICE_CONTEXT, &handle, sizeof handle);
     if (request.input == "file") return ImportFromFile(request.path, params, document);
-    if (request.input == "buffer") return ImportFromBuffer(bytes, params, document);
-    return ImportFromHandle(request.path, bytes, params, document);
+    if (request.input == "buffer") return ImportFromBuffer(*bytes, params, document);
+    return QV_Import(input, nullptr, nullptr, document, &params);
 }
 
 // The written document to -o and to the table view; the exit status.
@@ -226,25 +212,39 @@ int RunImport(int argc, char** argv) {
     // The document on standard output leaves the status lines to stderr.
     FILE* status = request.out == "-" ? stderr : stdout;
 
-    // The bytes, also for --input file, so that a failure can name its cause.
+    // The bytes, also for --input file, so that a failure can name its
+    // cause; by default read straight into the handle the filter gets, as
+    // a host reads a document, and read again only when the import fails.
     std::string error;
-    const std::optional<std::string> bytes = xftool::ReadWholeFile(request.path, &error);
-    if (!bytes) {
+    std::optional<std::string> bytes;
+    HGLOBAL input = nullptr;
+    if (request.input == "memory") {
+        input = xftool::ReadWholeFileToHandle(request.path, &error);
+        if (input != nullptr && GlobalSize(input) == 0) {
+            GlobalFree(input);  // an empty handle would stay ours
+            input = nullptr;
+            bytes.emplace();
+        }
+    } else {
+        bytes = xftool::ReadWholeFile(request.path, &error);
+    }
+    if (!bytes && input == nullptr) {
         xftool::Error(request.path, error);
         return 1;
     }
-    if (bytes->empty()) {
+    if (bytes && bytes->empty()) {
         xftool::Error(request.path, xftool::DescribeNonPackage(*bytes));
         return 1;
     }
 
     FilterParams params{};
     ImportedDocument document;
-    const std::optional<std::uint16_t> result = CallImport(request, *bytes, params, &document.handle);
+    const std::optional<std::uint16_t> result = CallImport(request, bytes, input, params, &document.handle);
     if (!result) return 1;
     std::fprintf(status, "result %u: %s\n", unsigned(*result),
                  std::string(xftool::ResultMeaning(*result)).c_str());
     if (*result != 0) {
+        if (!bytes) bytes = xftool::ReadWholeFile(request.path);
         xftool::Error(request.path, FailureCause(*result, bytes, request.hasSheet, request.sheet) +
                                         " (result " + std::to_string(*result) + ")");
         return 1;

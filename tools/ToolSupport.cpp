@@ -75,13 +75,10 @@ std::u16string ToUtf16(std::string_view s) { return Vexlor::Platform::ToUtf16(s)
 
 std::string ToUtf8(std::u16string_view s) { return Vexlor::Platform::ToUtf8(s); }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error,
-                                         std::uint64_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, std::strerror(errno));
-        return std::nullopt;
-    }
+namespace {
+
+// ReadWholeFile's reading of the open file, from where it stands.
+std::optional<std::string> ReadOpenFile(int fd, std::string* error, std::uint64_t maxBytes) {
     std::optional<std::string> result;
     try {
         struct stat st {};
@@ -102,8 +99,85 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
         SetError(error, "not enough memory to read it");
         result.reset();
     }
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error,
+                                         std::uint64_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, std::strerror(errno));
+        return std::nullopt;
+    }
+    std::optional<std::string> result = ReadOpenFile(fd, error, maxBytes);
     ::close(fd);
     return result;
+}
+
+namespace {
+
+// The bytes in a movable handle of their size (none has no data to lock);
+// null when there is no memory for it.
+HGLOBAL HandleOf(std::string_view bytes, std::string* error) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (handle != nullptr && bytes.empty()) return handle;
+    void* data = handle != nullptr ? GlobalLock(handle) : nullptr;
+    if (data == nullptr) {
+        if (handle != nullptr) GlobalFree(handle);
+        SetError(error, "not enough memory for a handle of " + std::to_string(bytes.size()) + " bytes");
+        return nullptr;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    GlobalUnlock(handle);
+    return handle;
+}
+
+}  // namespace
+
+HGLOBAL ReadWholeFileToHandle(const std::string& path, std::string* error, std::uint64_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    const bool regular =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    // A file is read into a block of the size it has and one byte more
+    // (which shows whether it grew), then cut to what came. Anything else,
+    // a file that grew or failed to read among them, is read again from its
+    // start as ReadWholeFile reads it.
+    const std::size_t size = regular ? static_cast<std::size_t>(st.st_size) : 0;
+    HGLOBAL handle = regular ? GlobalAlloc(GMEM_MOVEABLE, size + 1) : nullptr;
+    auto* data = handle != nullptr ? static_cast<char*>(GlobalLock(handle)) : nullptr;
+    std::size_t have = 0;
+    bool whole = false;
+    while (data != nullptr) {
+        const ssize_t n = ::read(fd, data + have, size + 1 - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || (have += static_cast<std::size_t>(n)) > size) {
+            whole = n == 0;
+            break;
+        }
+    }
+    if (handle != nullptr) {
+        GlobalUnlock(handle);
+        // Cut within its block: the bytes stay where they were read.
+        if (whole && GlobalReAlloc(handle, have, 0) == handle) {
+            ::close(fd);
+            return handle;
+        }
+        GlobalFree(handle);
+    }
+    std::optional<std::string> bytes;
+    if (!regular || ::lseek(fd, 0, SEEK_SET) == 0)
+        bytes = ReadOpenFile(fd, error, maxBytes);
+    else
+        SetError(error, std::strerror(errno));
+    ::close(fd);
+    return bytes ? HandleOf(*bytes, error) : nullptr;
 }
 
 namespace {

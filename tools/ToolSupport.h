@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xlsxfilter.h"
+
 namespace xftool {
 
 // UTF-8 to UTF-16; malformed bytes become U+FFFD.
@@ -27,6 +29,12 @@ inline constexpr std::uint64_t kMaxInputBytes = 0xFFFFFFFEu;
 // is refused before it is read.
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
                                                        std::uint64_t maxBytes = kMaxInputBytes);
+// The file's bytes in a movable memory handle of their size, as a host hands
+// a document over: a file is read straight into the handle's block, a pipe
+// as it comes (through ReadWholeFile). Null when it cannot be read, *error
+// saying why as ReadWholeFile's does; the caller owns the handle.
+[[nodiscard]] HGLOBAL ReadWholeFileToHandle(const std::string& path, std::string* error = nullptr,
+                                            std::uint64_t maxBytes = kMaxInputBytes);
 // Writes the bytes, "-" to standard output; false on failure, with *error
 // the cause.
 [[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes,
