@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -201,9 +202,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         SetError(error, std::strerror(errno));
         return false;
     }
+    // A large document goes in pieces of a MiB: here one write of a whole
+    // 130 MB document into a new file's pages mostly took 0.2-0.3 s of
+    // system time, the same bytes in pieces 0.025 s (runs seconds apart).
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, kPiece));
         if (n < 0) {
             if (errno == EINTR) continue;
             SetError(error, std::strerror(errno));

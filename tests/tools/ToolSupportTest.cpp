@@ -1,4 +1,5 @@
-// The host program's file reading: a file in one piece, a pipe as it comes.
+// The host program's file reading (a file in one piece, a pipe as it comes)
+// and writing.
 #include "tools/ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ TEST(ReadWholeFileToHandle, HoldsTheBytesOfFilesAndPipes) {
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_EQ(xftool::ReadWholeFileToHandle(::testing::TempDir(), &error), nullptr);
     EXPECT_EQ(error, "Is a directory");
+}
+
+// A document larger than the pieces it is written in comes back whole and
+// in order, over a file written before with more bytes.
+TEST(WriteWholeFile, WritesLargeDocumentsWhole) {
+    const std::string file = TempPath("xf-write-file");
+    std::ofstream(file, std::ios::binary) << std::string((std::size_t(5) << 20), 'x');
+    for (const std::size_t size : {std::size_t(0), std::size_t(3), (std::size_t(3) << 20) + 7}) {
+        SCOPED_TRACE(size);
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes.push_back(char(i * 13 % 253));
+        std::string error;
+        ASSERT_TRUE(xftool::WriteWholeFile(file, bytes, &error)) << error;
+        EXPECT_EQ(xftool::ReadWholeFile(file), bytes);
+    }
+    std::remove(file.c_str());
 }
 
 }  // namespace
