@@ -548,8 +548,7 @@ void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) 
     // the flags the cell gets here: alignment, and the right-to-left bit as
     // the paragraph gets it, so the format made for them holds for every
     // cell that gets them.
-    QVParagraph paragraph =
-        cell.format != nullptr && cell.format->paragraph ? *cell.format->paragraph : QVParagraph{};
+    QVParagraph paragraph = cell.format != nullptr ? cell.format->paragraph : QVParagraph{};
     paragraph.flags = static_cast<std::uint16_t>((paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
     const std::uint16_t first = NextParagraphStart(block);
     if (!(paragraph.flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first))

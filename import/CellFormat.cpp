@@ -7,7 +7,6 @@
 #include "base/SortedTable.h"
 #include "import/ReaderSupport.h"
 #include "numfmt/BuiltinNumberFormats.h"
-#include "package/DomNode.h"
 #include "package/XmlNames.h"
 #include "package/XmlSimpleTypeParser.h"
 
@@ -67,30 +66,31 @@ const NumberFormatEntry* NumberFormatIndex::Find(std::int32_t id) const {
     return it == byId_.end() ? nullptr : &(*formats_)[it->second];
 }
 
-CellFormat::CellFormat() : paragraph(std::make_shared<QVParagraph>()), font(MakeDefaultLogFont()) {}
+CellFormat::CellFormat() : font(MakeDefaultLogFont()) {}
 
 namespace {
 
 // The cell style format the xf names with xfId, if any: its flags, cell
-// record, font, paragraph, number format and alignment are the start.
-void InheritCellStyle(CellFormat& format, const DOM::Element& xf,
-                      const std::vector<std::shared_ptr<CellFormat>>* base) {
-    if (base == nullptr || base->empty()) return;
-    const DOM::Attribute* xfId = xf.FindAttribute(AttributeID::xfId);
-    if (xfId == nullptr || !IsSpreadsheetNamespace(xfId->namespaceId)) return;
+// record, paragraph, number format and alignment are the start, and its
+// font unless the xf names one of its own.
+const CellFormat* InheritCellStyle(CellFormat& format, std::span<const AttributeValue> xf,
+                                   const std::vector<std::shared_ptr<CellFormat>>* base) {
+    if (base == nullptr || base->empty()) return nullptr;
+    // The first attribute of that name decides, whatever its namespace.
+    const auto xfId = std::find_if(xf.begin(), xf.end(),
+                                   [](const AttributeValue& a) { return a.nameId == AttributeID::xfId; });
+    if (xfId == xf.end() || !IsSpreadsheetNamespace(xfId->namespaceId)) return nullptr;
     std::int32_t i = -1;
     if (!XmlSimpleTypeParser::TryParseInt(xfId->value, &i) || i < 0 || std::size_t(i) >= base->size() ||
         !(*base)[std::size_t(i)])
-        return;
+        return nullptr;
     const CellFormat& from = *(*base)[std::size_t(i)];
     format.applyFlags = from.applyFlags;
     format.cellInfo = from.cellInfo;
-    // The format's own default font and paragraph, made for it alone, take
-    // the style's values: copies, with no allocation of their own.
-    if (from.font) *format.font = *from.font;
-    if (from.paragraph) *format.paragraph = *from.paragraph;
+    format.paragraph = from.paragraph;
     format.numberFormat = from.numberFormat;
     format.horizontal = from.horizontal;
+    return &from;
 }
 
 // numFmtId: a built-in format, a custom one of the styles part, or General.
@@ -112,15 +112,15 @@ struct ListIndexes {
     std::int32_t fill = -1;
 };
 
-ListIndexes ReadXfAttributes(CellFormat& format, const DOM::Element& xf,
+ListIndexes ReadXfAttributes(CellFormat& format, std::span<const AttributeValue> xf,
                              const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                              const NumberFormatIndex& customFormats) {
     ListIndexes indexes;
-    for (const auto& attribute : xf.attributes) {
-        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
-        const std::u16string& value = attribute->value;
+    for (const AttributeValue& attribute : xf) {
+        if (!IsSpreadsheetNamespace(attribute.namespaceId)) continue;
+        const std::u16string_view value = attribute.value;
         std::int32_t n = 0;
-        switch (attribute->nameId) {
+        switch (attribute.nameId) {
             case AttributeID::applyAlignment: ApplyFlag(format.applyFlags, kApplyAlignment, value); break;
             case AttributeID::applyBorder: ApplyFlag(format.applyFlags, kApplyBorder, value); break;
             case AttributeID::applyFill: ApplyFlag(format.applyFlags, kApplyFill, value); break;
@@ -167,24 +167,20 @@ void ApplyBorderAndFill(CellFormat& format, ListIndexes indexes, const std::vect
 
 }  // namespace
 
-CellFormat::CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
-                       const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
-                       const NumberFormatIndex& customFormats,
-                       const std::vector<std::shared_ptr<CellFormat>>* base)
-    : CellFormat() {
-    InheritCellStyle(*this, xf, base);
-    const ListIndexes indexes = ReadXfAttributes(*this, xf, fonts, customFormats);
-    for (const auto& child : xf.GetChildElementsById(ElementID::alignment))
-        if (IsSpreadsheetNamespace(child->namespaceId))
-            ReadAlignment(*this, *child, fonts.empty() ? nullptr : fonts.front().get());
-    ApplyBorderAndFill(*this, indexes, borders, fills);
+CellFormat::CellFormat(std::span<const AttributeValue> xf, const StyleLists& lists) {
+    const CellFormat* style = InheritCellStyle(*this, xf, lists.base);
+    const ListIndexes indexes = ReadXfAttributes(*this, xf, lists.fonts, lists.customFormats);
+    ApplyBorderAndFill(*this, indexes, lists.borders, lists.fills);
+    // Without a font of its own the format gets its own copy of its
+    // style's, else of the default font: made once, as it is known.
+    if (!font) font = style != nullptr && style->font ? CopyLogFont(*style->font) : MakeDefaultLogFont();
 }
 
-void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLogFont* font) {
-    for (const auto& attribute : alignment.attributes) {
-        if (!IsSpreadsheetNamespace(attribute->namespaceId)) continue;
-        const std::u16string& value = attribute->value;
-        switch (attribute->nameId) {
+void ReadAlignment(CellFormat& format, std::span<const AttributeValue> alignment, const QVLogFont* font) {
+    for (const AttributeValue& attribute : alignment) {
+        if (!IsSpreadsheetNamespace(attribute.namespaceId)) continue;
+        const std::u16string_view value = attribute.value;
+        switch (attribute.nameId) {
             case AttributeID::horizontal:
                 if (auto found = LookupHorizontal(value)) format.horizontal = *found;
                 break;
@@ -195,8 +191,7 @@ void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLo
                     const std::uint64_t indent =
                         std::uint64_t(level) * std::uint64_t(MeasureIndentWidth(font));
                     // An indent beyond the 16-bit field is skipped like a value that does not parse.
-                    if (indent <= 0xFFFF && format.paragraph)
-                        format.paragraph->indent = std::uint16_t(indent);
+                    if (indent <= 0xFFFF) format.paragraph.indent = std::uint16_t(indent);
                 }
                 break;
             case AttributeID::vertical:

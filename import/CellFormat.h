@@ -1,23 +1,23 @@
 // The resolved formatting of one cell format (`xf`) of the styles part:
 // apply flags, paragraph, font, table-cell record, horizontal alignment and
-// number format. The number format is held by value, so it stays valid
-// whatever order the styles part lists its formats in.
+// number format. The number format and the paragraph are held by value, so
+// they stay valid whatever order the styles part lists its formats in. A
+// format is resolved from the attributes of its start tag and of its
+// `alignment` children as the parser gives them, without a DOM.
 // Tested by tests/import/CellFormatTest.cpp.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "import/StyleRecords.h"
 
 namespace Vexlor::Import {
-
-namespace DOM {
-class Element;
-}
 
 // Apply flags of a cell format.
 inline constexpr std::uint32_t kApplyAlignment = 1u << 0;
@@ -42,28 +42,50 @@ private:
     std::unordered_map<std::int32_t, std::size_t> byId_;  // the first position of each id
 };
 
+// One attribute of a start tag as a DOM element would keep it: a known
+// name, its namespace (the element's unless its own URI is a known one) and
+// its value.
+struct AttributeValue {
+    std::int32_t nameId = -1;
+    std::int32_t namespaceId = -1;
+    std::u16string_view value;
+};
+
+class CellFormat;
+
+// What an `xf` is resolved against: the lists of the styles part read so
+// far, and the cell style formats (`cellStyleXfs`) or none.
+struct StyleLists {
+    const std::vector<std::shared_ptr<QVLogFont>>& fonts;
+    const std::vector<BorderRecord>& borders;
+    const std::vector<std::uint32_t>& fills;
+    const NumberFormatIndex& customFormats;
+    const std::vector<std::shared_ptr<CellFormat>>* base = nullptr;
+};
+
 class CellFormat {
 public:
     // All apply flags, default paragraph, font and cell info, general
     // alignment, no number format.
     CellFormat();
-    // Resolves an `xf` element against the styles read so far; base is the
-    // list of cell style formats (`cellStyleXfs`) or none. Values that do
-    // not parse and indexes outside their lists are ignored.
-    CellFormat(const DOM::Element& xf, const std::vector<std::shared_ptr<QVLogFont>>& fonts,
-               const std::vector<BorderRecord>& borders, const std::vector<std::uint32_t>& fills,
-               const NumberFormatIndex& customFormats, const std::vector<std::shared_ptr<CellFormat>>* base);
+    // Resolves the attributes of an `xf` start tag (every known one, in
+    // document order) against the lists: the cell style its first attribute
+    // named xfId names, when that one is SpreadsheetML, then its own
+    // SpreadsheetML attributes. Values that do not parse and indexes outside
+    // their lists are ignored. Its alignment follows with ReadAlignment.
+    CellFormat(std::span<const AttributeValue> xf, const StyleLists& lists);
 
     std::uint32_t applyFlags = kApplyAll;
-    std::shared_ptr<QVParagraph> paragraph;
+    QVParagraph paragraph;
     std::shared_ptr<QVLogFont> font;  // may be the workbook's font itself
     CellInfo cellInfo;
     HorizontalAlignment horizontal = HorizontalAlignment::General;
     std::optional<NumberFormatEntry> numberFormat;
 };
 
-// The `alignment` child of an `xf`: horizontal alignment, indent (only while
-// the alignment apply flag is set) and vertical alignment.
-void ReadAlignment(CellFormat& format, const DOM::Element& alignment, const QVLogFont* font);
+// The attributes of an `alignment` child of an `xf` (every known one, in
+// document order): horizontal alignment, indent (only while the alignment
+// apply flag is set) and vertical alignment, from the SpreadsheetML ones.
+void ReadAlignment(CellFormat& format, std::span<const AttributeValue> alignment, const QVLogFont* font);
 
 }  // namespace Vexlor::Import

@@ -23,6 +23,8 @@ public:
     // sz, vertAlign, color, name, rFont); every other child is ignored, and
     // so is a value that does not parse.
     void ReadFontElement(const DOM::Element& element, QVLogFont& font) const;
+    // The same for one child, met on its own (its own children are not read).
+    void ReadFontChild(const DOM::Element& child, QVLogFont& font) const;
 
 protected:
     const std::vector<std::uint32_t>* themeColors_;  // not owned; none: colours ignored

@@ -1,8 +1,10 @@
 #include "import/StyleParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "base/Utf.h"
 #include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
 #include "import/ValueTables.h"
@@ -12,11 +14,24 @@ namespace Vexlor::Import::Parsers {
 
 namespace {
 
-std::int32_t IntAttribute(const DOM::Element& element, std::int32_t nameId, std::int32_t missing) {
-    const DOM::Attribute* attribute = FindSpreadsheetAttribute(element, nameId);
-    if (attribute == nullptr) return missing;
-    return ReadInt(Text(*attribute)).value_or(missing);
+// The first SpreadsheetML attribute of that name, or none.
+const AttributeValue* FindSpreadsheetAttribute(std::span<const AttributeValue> attributes,
+                                               std::int32_t nameId) {
+    for (const AttributeValue& attribute : attributes)
+        if (attribute.nameId == nameId && IsSpreadsheetNamespace(attribute.namespaceId)) return &attribute;
+    return nullptr;
 }
+
+std::int32_t IntAttribute(std::span<const AttributeValue> attributes, std::int32_t nameId,
+                          std::int32_t missing) {
+    const AttributeValue* attribute = FindSpreadsheetAttribute(attributes, nameId);
+    if (attribute == nullptr) return missing;
+    return ReadInt(attribute->value).value_or(missing);
+}
+
+// Cell formats are made in chunks of this many at most (fewer at first).
+constexpr std::size_t kFirstFormatChunk = 16;
+constexpr std::size_t kMaxFormatChunk = 1024;
 
 }  // namespace
 
@@ -48,8 +63,7 @@ StyleParser::StyleParser(const std::vector<Packaging::Relationship>& relationshi
                          std::map<std::int32_t, std::shared_ptr<CellFormat>>& cellStyles,
                          const std::vector<std::uint32_t>& themeColors,
                          std::vector<NumberFormatEntry>& customNumberFormats)
-    : DomFragmentParser(StyleParserState::Start),
-      FontParser(&themeColors),
+    : FontParser(&themeColors),
       relationships_(relationships),
       cellFormats_(cellFormats),
       cellStyles_(cellStyles),
@@ -63,28 +77,17 @@ void StyleParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
             break;
         case StyleParserState::InStyleSheet:
             switch (element->nameId) {
-                case El::numFmts: BeginFragment(element, StyleParserState::NumFmts); break;
-                case El::fonts: BeginFragment(element, StyleParserState::Fonts); break;
-                case El::fills: BeginFragment(element, StyleParserState::Fills); break;
-                case El::borders: BeginFragment(element, StyleParserState::Borders); break;
-                case El::cellStyleXfs: BeginFragment(element, StyleParserState::CellStyleXfs); break;
-                case El::cellXfs: BeginFragment(element, StyleParserState::CellXfs); break;
-                case El::cellStyles: BeginFragment(element, StyleParserState::CellStyles); break;
+                case El::numFmts: state_ = StyleParserState::NumFmts; break;
+                case El::fonts: state_ = StyleParserState::Fonts; break;
+                case El::fills: state_ = StyleParserState::Fills; break;
+                case El::borders: state_ = StyleParserState::Borders; break;
+                case El::cellStyleXfs: state_ = StyleParserState::CellStyleXfs; break;
+                case El::cellXfs: state_ = StyleParserState::CellXfs; break;
+                case El::cellStyles: state_ = StyleParserState::CellStyles; break;
                 default: break;
             }
             break;
-        case StyleParserState::NumFmts:
-        case StyleParserState::Fonts:
-        case StyleParserState::CellStyleXfs:
-        case StyleParserState::CellStyles:
-        case StyleParserState::CellXfs:
-        case StyleParserState::Borders:
-        case StyleParserState::Fills:
-            // Counted per child of the list: each is dropped once read.
-            fragmentBudget_.Count();
-            FragmentElementStart(element);
-            break;
-        case StyleParserState::Done: break;
+        default: break;  // inside a list every tag is taken
     }
 }
 
@@ -103,73 +106,232 @@ void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
         case StyleParserState::CellStyles:
         case StyleParserState::CellXfs:
         case StyleParserState::Borders:
-        case StyleParserState::Fills: {
-            // A child of the list is read as it ends, with what it holds
-            // (unknown elements among them stay in its subtree), then goes.
-            const StyleParserState list = state_;
-            const DOM::Element* ending = current_;
-            FragmentElementEnd(elementId, namespaceId);
-            if (state_ != list || current_ != fragmentRoot_.get()) break;
-            if (ending != nullptr && ending->parent == fragmentRoot_.get()) ReadListChild(list, *ending);
-            fragmentRoot_->children.clear();
+        case StyleParserState::Fills:
+            // The list's own end: every tag inside it was taken.
             fragmentBudget_.Reset();
+            customFormats_.reset();
+            state_ = StyleParserState::InStyleSheet;
             break;
-        }
         case StyleParserState::Start:
         case StyleParserState::Done: break;
     }
 }
 
-bool StyleParser::IsFragmentRoot(std::int32_t elementId, std::int32_t) {
-    switch (elementId) {
-        case El::numFmts:
-        case El::fonts:
-        case El::fills:
-        case El::borders:
-        case El::cellStyleXfs:
-        case El::cellXfs:
-        case El::cellStyles: return true;
-        default: return false;
+// ---- The parser's events inside a list ----------------------------------
+
+std::string_view StyleParser::ListLocalName(const SaxRawTag& tag, std::int32_t& ns) {
+    // A part keeps to one of the two, so the other is rarely tried.
+    const std::int32_t other = listNamespace_ == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict
+                                                                            : NamespaceID::SpreadsheetML;
+    for (const std::int32_t candidate : {listNamespace_, other}) {
+        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
+        if (local.data()) {
+            listNamespace_ = ns = candidate;
+            return local;
+        }
+    }
+    return {};
+}
+
+bool StyleParser::TakeStartElement(const SaxRawTag& tag) {
+    switch (state_) {
+        case StyleParserState::Start:
+        case StyleParserState::InStyleSheet:
+        case StyleParserState::Done: return false;
+        default: break;
+    }
+    // As in a DOM of the list, only known SpreadsheetML elements are its
+    // levels; any other is passed over, and what it holds lifted into its
+    // parent.
+    std::int32_t ns = kNotInTable;
+    const std::string_view local = ListLocalName(tag, ns);
+    const std::int32_t nameId = local.data() ? names_.ElementName(local) : kNotInTable;
+    openKnown_.push_back(nameId != kNotInTable);
+    if (nameId != kNotInTable) StartListElement(tag, local, nameId, ns);
+    return true;
+}
+
+void StyleParser::EndTakenElement() {
+    // Only tags inside a list are taken, and they end before it.
+    if (openKnown_.empty()) ThrowResult(ResultFailure);
+    const bool known = openKnown_.back() != 0;
+    openKnown_.pop_back();
+    if (known) EndListElement();
+}
+
+std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes& attributes,
+                                                            std::int32_t ns) {
+    // As MakeElement keeps them: known names, each in its element's
+    // namespace unless its own URI is a known one.
+    attributes_.clear();
+    attributeOffsets_.clear();
+    attributeText_.clear();
+    const int count = attributes.getLength();
+    for (int i = 0; i < count; ++i) {
+        std::string_view uri, local = attributes.plainName(i), prefix;
+        if (!local.data() && !attributes.getName(i, uri, local, prefix)) continue;
+        std::int32_t nameId = kNotInTable;
+        if (!local.empty())
+            nameId = names_.AttributeName(local);
+        else if (prefix == "xmlns")
+            nameId = AttributeID::xmlns;
+        if (nameId == kNotInTable) continue;
+        std::int32_t attributeNamespace = ns;
+        if (!uri.empty()) {
+            const std::int32_t known = names_.Namespace(uri);
+            if (known != kNotInTable) attributeNamespace = known;
+        }
+        attributeOffsets_.push_back(attributeText_.size());
+        Platform::AppendUtf8(attributeText_, attributes.getValue(i));
+        attributes_.push_back({nameId, attributeNamespace, {}});
+    }
+    // The values are placed once the text no longer grows.
+    attributeOffsets_.push_back(attributeText_.size());
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        attributes_[i].value =
+            std::u16string_view(attributeText_)
+                .substr(attributeOffsets_[i], attributeOffsets_[i + 1] - attributeOffsets_[i]);
+    return attributes_;
+}
+
+std::shared_ptr<DOM::Element> StyleParser::LoneElement(const SaxRawTag& tag, std::string_view local,
+                                                       std::int32_t ns) {
+    return MakeElement(NamespaceTable[std::size_t(ns)].uri, local, tag.Attributes(), &names_);
+}
+
+void StyleParser::StartListElement(const SaxRawTag& tag, std::string_view local, std::int32_t nameId,
+                                   std::int32_t ns) {
+    // Counted per child of the list: nothing below one is kept once it ends.
+    fragmentBudget_.Count();
+    switch (++depth_) {
+        case 1: StartItem(tag, nameId, ns); return;
+        case 2:
+            level2Name_ = nameId;
+            switch (item_) {
+                case Item::Font: ReadFontChild(*LoneElement(tag, local, ns), *font_); break;
+                case Item::Fill:
+                    if (nameId == El::patternFill) {
+                        const AttributeValue* type =
+                            FindSpreadsheetAttribute(ReadAttributes(tag.Attributes(), ns), At::patternType);
+                        pattern_ = type ? FindValue(kPatternTypeValues, type->value) : nullptr;
+                        foreground_ = background_ = kNoColor;
+                    }
+                    break;
+                case Item::Border: {
+                    const AttributeValue* style =
+                        FindSpreadsheetAttribute(ReadAttributes(tag.Attributes(), ns), At::style);
+                    sideWidth_ = style ? FindValue(kBorderStyleValues, style->value) : nullptr;
+                    sideColorSeen_ = sideHasColor_ = false;
+                    sideColor_ = kNoColor;
+                    break;
+                }
+                case Item::StyleXf:
+                case Item::CellXf:
+                    if (nameId == El::alignment)
+                        ReadAlignment(*cellFormat_, ReadAttributes(tag.Attributes(), ns),
+                                      fonts_.empty() ? nullptr : fonts_.front().get());
+                    break;
+                default: break;
+            }
+            return;
+        case 3:
+            if (item_ == Item::Fill && level2Name_ == El::patternFill &&
+                (nameId == El::fgColor || nameId == El::bgColor)) {
+                std::uint32_t color = kNoColor;
+                if (XmlSimpleTypeParser::ParseColor(LoneElement(tag, local, ns)->attributes, &color,
+                                                    *themeColors_))
+                    (nameId == El::fgColor ? foreground_ : background_) = color;
+            } else if (item_ == Item::Border && nameId == El::color && !sideColorSeen_) {
+                // The side's first colour decides.
+                sideColorSeen_ = true;
+                sideHasColor_ = XmlSimpleTypeParser::ParseColor(LoneElement(tag, local, ns)->attributes,
+                                                                &sideColor_, *themeColors_);
+            }
+            return;
+        default: return;
     }
 }
 
-void StyleParser::OnFragmentComplete(std::int32_t) {
-    // The children were read one by one; what is left between them goes.
-    fragmentBudget_.Reset();
-    customFormats_.reset();
+void StyleParser::EndListElement() {
+    switch (depth_--) {
+        case 1:
+            EndItem();
+            fragmentBudget_.Reset();
+            return;
+        case 2:
+            if (item_ == Item::Fill && level2Name_ == El::patternFill) {
+                // The last pattern of a fill counts.
+                patternColor_ = PatternColor(pattern_, foreground_, background_);
+                patternSeen_ = true;
+            } else if (item_ == Item::Border) {
+                ApplyBorderSide();
+            }
+            level2Name_ = kNotInTable;
+            return;
+        default: return;
+    }
 }
 
-void StyleParser::ReadListChild(StyleParserState list, const DOM::Element& child) {
-    if (!IsSpreadsheetNamespace(child.namespaceId)) return;
-    switch (list) {
+void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int32_t ns) {
+    item_ = Item::None;
+    switch (state_) {
         case StyleParserState::NumFmts:
-            if (child.nameId == El::numFmt) {
-                const DOM::Attribute* code = FindSpreadsheetAttribute(child, At::formatCode);
-                ReadNumFmt(IntAttribute(child, At::numFmtId, -1), code ? &Text(*code) : nullptr);
+            if (nameId == El::numFmt) {
+                const auto attributes = ReadAttributes(tag.Attributes(), ns);
+                const AttributeValue* code = FindSpreadsheetAttribute(attributes, At::formatCode);
+                ReadNumFmt(IntAttribute(attributes, At::numFmtId, -1), code ? &code->value : nullptr);
             }
             break;
         case StyleParserState::Fonts:
-            if (child.nameId == El::font) ReadFont(child);
+            if (nameId == El::font) {
+                font_ = MakeDefaultLogFont();
+                item_ = Item::Font;
+            }
             break;
         case StyleParserState::Fills:
-            if (child.nameId == El::fill) ReadFill(child);
+            if (nameId == El::fill) {
+                patternSeen_ = false;
+                item_ = Item::Fill;
+            }
             break;
         case StyleParserState::Borders:
-            if (child.nameId == El::border) ReadBorder(child);
+            if (nameId == El::border) {
+                border_ = BorderRecord{};
+                item_ = Item::Border;
+            }
             break;
         case StyleParserState::CellStyleXfs:
-            if (child.nameId == El::xf) ReadCellStyleXf(child);
+            if (nameId == El::xf) {
+                const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), nullptr};
+                cellStyleFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
+                cellFormat_ = cellStyleFormats_.back().get();
+                item_ = Item::StyleXf;
+            }
             break;
         case StyleParserState::CellXfs:
-            if (child.nameId == El::xf) ReadCellXf(child);
+            if (nameId == El::xf) {
+                const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), &cellStyleFormats_};
+                cellFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
+                cellFormat_ = cellFormats_.back().get();
+                item_ = Item::CellXf;
+            }
             break;
         case StyleParserState::CellStyles:
-            if (child.nameId == El::cellStyle) ReadCellStyle(child);
+            if (nameId == El::cellStyle) ReadCellStyle(ReadAttributes(tag.Attributes(), ns));
             break;
-        case StyleParserState::Start:
-        case StyleParserState::InStyleSheet:
-        case StyleParserState::Done: break;
+        default: break;
     }
+}
+
+void StyleParser::EndItem() {
+    switch (item_) {
+        case Item::Font: fonts_.push_back(std::move(font_)); break;
+        case Item::Fill: fills_.push_back(patternSeen_ ? patternColor_ : kNoColor); break;
+        case Item::Border: borders_.push_back(border_); break;
+        default: break;
+    }
+    item_ = Item::None;
+    cellFormat_ = nullptr;
 }
 
 const NumberFormatIndex& StyleParser::CustomFormats() {
@@ -179,37 +341,28 @@ const NumberFormatIndex& StyleParser::CustomFormats() {
     return *customFormats_;
 }
 
-void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string* code) {
+void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string_view* code) {
     if (FindBuiltinNumberFormat(id) != nullptr || code == nullptr || code->empty()) return;
     std::vector<std::u16string> sections = SplitFormatSections(*code);
     customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
 }
 
-void StyleParser::ReadFont(const DOM::Element& font) {
-    std::shared_ptr<QVLogFont> record = MakeDefaultLogFont();
-    ReadFontElement(font, *record);
-    fonts_.push_back(std::move(record));
-}
-
-void StyleParser::ReadFill(const DOM::Element& fill) {
-    const auto patterns = SpreadsheetChildren(fill, El::patternFill);
-    fills_.push_back(patterns.empty() ? kNoColor : ReadPatternFill(*patterns.back()));
-}
-
-std::uint32_t StyleParser::ReadPatternFill(const DOM::Element& patternFill) const {
-    std::uint32_t foreground = kNoColor;
-    std::uint32_t background = kNoColor;
-    for (const auto& child : patternFill.GetChildElements()) {
-        if (!IsSpreadsheetNamespace(child->namespaceId)) continue;
-        std::uint32_t color = kNoColor;
-        if (child->nameId == El::fgColor) {
-            if (XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_)) foreground = color;
-        } else if (child->nameId == El::bgColor) {
-            if (XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_)) background = color;
-        }
+std::shared_ptr<CellFormat> StyleParser::MakeCellFormat(std::span<const AttributeValue> xf,
+                                                        const StyleLists& lists) {
+    if (!formatChunk_ || formatChunk_->size() == formatChunk_->capacity()) {
+        const std::size_t room =
+            formatChunk_ ? std::min(2 * formatChunk_->capacity(), kMaxFormatChunk) : kFirstFormatChunk;
+        auto chunk = std::make_shared<std::vector<CellFormat>>();
+        chunk->reserve(room);
+        formatChunk_ = std::move(chunk);
     }
-    const DOM::Attribute* type = FindSpreadsheetAttribute(patternFill, At::patternType);
-    const PatternRow* pattern = type ? FindValue(kPatternTypeValues, Text(*type)) : nullptr;
+    // Within its reserved room the chunk never moves its formats.
+    formatChunk_->emplace_back(xf, lists);
+    return std::shared_ptr<CellFormat>(formatChunk_, &formatChunk_->back());
+}
+
+std::uint32_t StyleParser::PatternColor(const PatternRow* pattern, std::uint32_t foreground,
+                                        std::uint32_t background) {
     if (pattern == nullptr) return kNoColor;
     const std::uint32_t back = background == kNoColor ? 0xFFFFFFu : background;
     const std::uint32_t fore = foreground == kNoColor ? 0x000000u : foreground;
@@ -221,25 +374,9 @@ std::uint32_t StyleParser::ReadPatternFill(const DOM::Element& patternFill) cons
     return kNoColor;
 }
 
-void StyleParser::ReadBorder(const DOM::Element& border) {
-    BorderRecord record;
-    for (const auto& side : border.GetChildElements()) {
-        if (IsSpreadsheetNamespace(side->namespaceId)) ReadBorderSide(*side, record);
-    }
-    borders_.push_back(record);
-}
-
-void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record) const {
-    const DOM::Attribute* style = FindSpreadsheetAttribute(side, At::style);
-    const BorderStyleRow* width = style ? FindValue(kBorderStyleValues, Text(*style)) : nullptr;
-    std::uint32_t color = kNoColor;
-    bool hasColor = false;
-    for (const auto& child : SpreadsheetChildren(side, El::color)) {
-        hasColor = XmlSimpleTypeParser::ParseColor(child->attributes, &color, *themeColors_);
-        break;
-    }
+void StyleParser::ApplyBorderSide() {
     int index;
-    switch (side.nameId) {
+    switch (level2Name_) {
         case El::left:
         case El::start: index = 0; break;
         case El::top: index = 1; break;
@@ -248,27 +385,17 @@ void StyleParser::ReadBorderSide(const DOM::Element& side, BorderRecord& record)
         case El::bottom: index = 3; break;
         default: return;
     }
-    if (hasColor) {
-        record.color[index] = color;
-        record.present |= 1u << (4 + index);
+    if (sideHasColor_) {
+        border_.color[index] = sideColor_;
+        border_.present |= 1u << (4 + index);
     }
-    if (width != nullptr) {
-        record.width[index] = width->width;
-        record.present |= 1u << index;
+    if (sideWidth_ != nullptr) {
+        border_.width[index] = sideWidth_->width;
+        border_.present |= 1u << index;
     }
 }
 
-void StyleParser::ReadCellStyleXf(const DOM::Element& xf) {
-    cellStyleFormats_.push_back(
-        std::make_shared<CellFormat>(xf, fonts_, borders_, fills_, CustomFormats(), nullptr));
-}
-
-void StyleParser::ReadCellXf(const DOM::Element& xf) {
-    cellFormats_.push_back(
-        std::make_shared<CellFormat>(xf, fonts_, borders_, fills_, CustomFormats(), &cellStyleFormats_));
-}
-
-void StyleParser::ReadCellStyle(const DOM::Element& cellStyle) {
+void StyleParser::ReadCellStyle(std::span<const AttributeValue> cellStyle) {
     const std::int32_t builtinId = IntAttribute(cellStyle, At::builtinId, -1);
     const std::int32_t xfId = IntAttribute(cellStyle, At::xfId, -1);
     if (xfId < 0 || static_cast<std::size_t>(xfId) >= cellStyleFormats_.size() || builtinId < 0) return;

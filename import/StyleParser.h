@@ -2,10 +2,19 @@
 // borders, the cell style formats (`cellStyleXfs`) and the cell formats
 // (`cellXfs`) that worksheet cells name by style index, and the built-in cell
 // styles. At the end the font of the Normal style becomes the process-wide
-// default font. Each list is read child by child: a `numFmt`, `font`, `fill`,
-// `border`, `xf` or `cellStyle` as it ends, as a small DOM fragment dropped
-// once read, so that neither memory nor the element budget grows with the
-// list. Tested by tests/import/StyleReaderTest.cpp.
+// default font.
+//
+// Each list is read child by child straight from the parser's events, with
+// no DOM fragment: an `xf` from the attributes of its start tag and of its
+// `alignment` children, the other children (`numFmt`, `font`, `fill`,
+// `border`, `cellStyle`) from their own and their children's start tags,
+// each met as a lone element. As in a DOM of the list, only SpreadsheetML
+// elements of known names count as the levels of a list (others are passed
+// over with what they hold lifted into their parent), the elements below one
+// child count against kMaxFragmentElements, and nothing below a child is kept
+// once it ends; text inside a list is never read, so it is not kept either.
+// Cell formats are made in chunks of one allocation each.
+// Tested by tests/import/StyleReaderTest.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 #include "import/FontParser.h"
 #include "import/ReaderSupport.h"
 #include "import/StyleRecords.h"
+#include "import/ValueTables.h"
 #include "package/ContentTypes.h"
 #include "package/XmlNodeReceiver.h"
 
@@ -42,7 +52,7 @@ enum class StyleParserState : std::uint32_t {
 // counts only when it is not empty.
 [[nodiscard]] std::vector<std::u16string> SplitFormatSections(std::u16string_view code);
 
-class StyleParser : public DomFragmentParser<StyleParserState>, public FontParser {
+class StyleParser : public XmlNodeReceiver, public FontParser {
 public:
     StyleParser(const std::vector<Packaging::Relationship>& relationships,
                 std::vector<std::shared_ptr<CellFormat>>& cellFormats,
@@ -50,29 +60,48 @@ public:
                 const std::vector<std::uint32_t>& themeColors,
                 std::vector<NumberFormatEntry>& customNumberFormats);
 
+    // Outside the lists: `styleSheet` and the lists' own tags.
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
-
-protected:
-    bool IsFragmentRoot(std::int32_t elementId, std::int32_t namespaceId) override;
-    void OnFragmentComplete(std::int32_t elementId) override;
+    // No text of the styles part is read.
+    [[nodiscard]] bool KeepsText() const override { return false; }
+    // Every tag inside a list is taken before its name is split.
+    bool TakeStartElement(const SaxRawTag& tag) override;
+    void EndTakenElement() override;
 
 private:
-    // A child of the list being read, once it ends.
-    void ReadListChild(StyleParserState list, const DOM::Element& child);
+    // The child of the list being read, from its start tag to its end.
+    enum class Item : std::uint8_t { None, NumFmt, Font, Fill, Border, StyleXf, CellXf, CellStyle };
+
+    // The local name of a tag inside a list when it is SpreadsheetML, and
+    // that namespace; a view with no data otherwise.
+    std::string_view ListLocalName(const SaxRawTag& tag, std::int32_t& ns);
+    // The attributes of a tag as a DOM element keeps them, in attributes_.
+    std::span<const AttributeValue> ReadAttributes(const SaxAttributes& attributes, std::int32_t ns);
+    // The tag as a lone DOM element (no parent, no children).
+    [[nodiscard]] std::shared_ptr<DOM::Element> LoneElement(const SaxRawTag& tag, std::string_view local,
+                                                            std::int32_t ns);
+    // A known SpreadsheetML tag inside a list, at depth_ once counted (1: a
+    // child of the list), and its end.
+    void StartListElement(const SaxRawTag& tag, std::string_view local, std::int32_t nameId, std::int32_t ns);
+    void EndListElement();
+    void StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int32_t ns);
+    void EndItem();
     [[nodiscard]] const NumberFormatIndex& CustomFormats();
-    void ReadNumFmt(std::int32_t id, const std::u16string* code);
-    void ReadFont(const DOM::Element& font);
-    void ReadFill(const DOM::Element& fill);
-    [[nodiscard]] std::uint32_t ReadPatternFill(const DOM::Element& patternFill) const;
-    void ReadBorder(const DOM::Element& border);
-    void ReadBorderSide(const DOM::Element& side, BorderRecord& record) const;
-    void ReadCellStyleXf(const DOM::Element& xf);
-    void ReadCellXf(const DOM::Element& xf);
-    void ReadCellStyle(const DOM::Element& cellStyle);
+    void ReadNumFmt(std::int32_t id, const std::u16string_view* code);
+    // A cell format of the list being read, made in the current chunk.
+    [[nodiscard]] std::shared_ptr<CellFormat> MakeCellFormat(std::span<const AttributeValue> xf,
+                                                             const StyleLists& lists);
+    // The colour of a fill's pattern: its type with its fore- and background.
+    [[nodiscard]] static std::uint32_t PatternColor(const PatternRow* pattern, std::uint32_t foreground,
+                                                    std::uint32_t background);
+    // A side of a border (left, top, ...), once it has ended.
+    void ApplyBorderSide();
+    void ReadCellStyle(std::span<const AttributeValue> cellStyle);
     void ApplyDefaultFont();
 
     const std::vector<Packaging::Relationship>& relationships_;  // not read
+    StyleParserState state_ = StyleParserState::Start;
     std::vector<std::shared_ptr<CellFormat>> cellStyleFormats_;
     std::vector<std::shared_ptr<CellFormat>>& cellFormats_;
     std::map<std::int32_t, std::shared_ptr<CellFormat>>& cellStyles_;
@@ -82,6 +111,34 @@ private:
     std::vector<NumberFormatEntry>& customNumberFormats_;
     std::unique_ptr<NumberFormatIndex> customFormats_;  // while a list of formats is read
     FragmentBudget fragmentBudget_;
+    std::shared_ptr<std::vector<CellFormat>> formatChunk_;  // room reserved, never reallocated
+
+    // Inside a list: the known SpreadsheetML elements open below it, and
+    // for each tag taken whether it is one of them.
+    NameLookups names_;
+    std::int32_t listNamespace_ = NamespaceID::SpreadsheetML;  // the one tried first
+    std::int32_t depth_ = 0;
+    std::vector<std::uint8_t> openKnown_;
+    std::vector<AttributeValue> attributes_;
+    std::vector<std::size_t> attributeOffsets_;  // of their values in attributeText_
+    std::u16string attributeText_;
+    // The child being read and what it holds so far.
+    Item item_ = Item::None;
+    CellFormat* cellFormat_ = nullptr;  // of an xf
+    std::shared_ptr<QVLogFont> font_;
+    std::int32_t level2Name_ = kNotInTable;  // the open child of the item
+    // Fill: the pattern being read, and the colour of the last one.
+    const PatternRow* pattern_ = nullptr;
+    std::uint32_t foreground_ = kNoColor;
+    std::uint32_t background_ = kNoColor;
+    bool patternSeen_ = false;
+    std::uint32_t patternColor_ = kNoColor;
+    // Border: the record, and the side being read.
+    BorderRecord border_;
+    const BorderStyleRow* sideWidth_ = nullptr;
+    bool sideColorSeen_ = false;
+    bool sideHasColor_ = false;
+    std::uint32_t sideColor_ = kNoColor;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -60,7 +60,7 @@ TEST(TextBlock, FormatAlignmentAppliesOnlyWithItsApplyFlag) {
         CellFormat format;
         format.horizontal = c.alignment;
         format.applyFlags = c.apply;
-        format.paragraph->indent = 300;
+        format.paragraph.indent = 300;
         grid.Put(0, 0, u"7", CellTypeNumber).format = &format;
         grid.Finish();
         auto result = WriteAndDecode(grid.doc);
@@ -298,7 +298,7 @@ TEST(TextBlock, FormatsAlikeInValueShareTheirStringsAndParagraphs) {
     std::vector<CellFormat> formats(kFormats);
     for (std::size_t k = 0; k < kFormats; ++k) {
         formats[k].numberFormat = NumberFormatEntry{std::int32_t(164 + k % 3), codes[k % 3]};
-        formats[k].paragraph->indent = indents[k % 4];
+        formats[k].paragraph.indent = indents[k % 4];
         formats[k].horizontal = alignments[k / 4 % 2];
     }
     GridBuilder grid;

@@ -124,11 +124,20 @@ struct Styles {
         border.color[0] = 0x0000FF;
         borders.push_back(border);
     }
-    CellFormat Build(std::vector<Attr> attributes,
+    // An xf of these attributes with these alignment children, as the style reader gives them.
+    CellFormat Build(const std::vector<Attr>& attributes,
                      const std::vector<std::shared_ptr<CellFormat>>* base = nullptr,
-                     std::vector<std::shared_ptr<DOM::Element>> children = {}) const {
-        return CellFormat(*With(Make(ElementID::xf, std::move(attributes)), std::move(children)), fonts,
-                          borders, fills, NumberFormatIndex(custom), base);
+                     const std::vector<std::vector<Attr>>& alignments = {}) const {
+        const NumberFormatIndex index(custom);
+        CellFormat format(Values(attributes), StyleLists{fonts, borders, fills, index, base});
+        for (const auto& alignment : alignments)
+            ReadAlignment(format, Values(alignment), fonts.empty() ? nullptr : fonts.front().get());
+        return format;
+    }
+    static std::vector<AttributeValue> Values(const std::vector<Attr>& attributes) {
+        std::vector<AttributeValue> values;
+        for (const Attr& a : attributes) values.push_back({a.name, a.ns, a.value});
+        return values;
     }
 };
 
@@ -172,14 +181,15 @@ TEST_F(CellFormatTest, StartsFromItsCellStyleFormat) {
     auto style = std::make_shared<CellFormat>(styles.Build(
         {{AttributeID::fontId, u"1"}, {AttributeID::applyFill, u"false"}, {AttributeID::numFmtId, u"164"}}));
     style->horizontal = HorizontalAlignment::Right;
+    style->paragraph.indent = 90;
     const std::vector<std::shared_ptr<CellFormat>> base{style};
     CellFormat cell = styles.Build({{AttributeID::xfId, u"0"}}, &base);
     EXPECT_EQ(cell.applyFlags, kApplyAll & ~kApplyFill);
     EXPECT_EQ(cell.horizontal, HorizontalAlignment::Right);
     ASSERT_TRUE(cell.numberFormat);
     EXPECT_EQ(cell.font->weight, 700);
-    EXPECT_NE(cell.font, style->font);  // a copy, not the style's font
-    EXPECT_NE(cell.paragraph, style->paragraph);
+    EXPECT_NE(cell.font, style->font);     // a copy, not the style's font
+    EXPECT_EQ(cell.paragraph.indent, 90);  // the style's paragraph
 
     CellFormat outside = styles.Build({{AttributeID::xfId, u"1"}}, &base);
     EXPECT_EQ(outside.applyFlags, kApplyAll);
@@ -193,9 +203,6 @@ TEST_F(CellFormatTest, StartsFromItsCellStyleFormat) {
 
 TEST_F(CellFormatTest, AlignmentAndIndent) {
     Styles styles;
-    auto alignment = [](std::vector<Attr> attributes) {
-        return Make(ElementID::alignment, std::move(attributes));
-    };
     struct Case {
         const char* name;
         std::vector<Attr> xf;
@@ -233,9 +240,9 @@ TEST_F(CellFormatTest, AlignmentAndIndent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CellFormat format = styles.Build(c.xf, nullptr, {alignment(c.alignment)});
+        CellFormat format = styles.Build(c.xf, nullptr, {c.alignment});
         EXPECT_EQ(format.horizontal, c.horizontal);
-        EXPECT_EQ(format.paragraph->indent, c.indent);
+        EXPECT_EQ(format.paragraph.indent, c.indent);
         EXPECT_EQ(format.cellInfo.verticalAlign, c.vertical);
     }
 }
