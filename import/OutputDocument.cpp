@@ -255,8 +255,7 @@ namespace {
 // The document font list's index: the 90 bytes of a font to its 1-based index.
 std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& font) {
     if (document.lastFontIndex != 0 && SameBytes(document.lastFont, font)) return document.lastFontIndex;
-    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    if (auto found = document.fontIndex.find(key); found != document.fontIndex.end()) {
+    if (auto found = document.fontIndex.find(font); found != document.fontIndex.end()) {
         document.lastFont = font;
         document.lastFontIndex = found->second;
         return found->second;
@@ -267,7 +266,7 @@ std::uint16_t FindOrAddDocumentFont(OutputDocument& document, const QVLogFont& f
     copy->face[31] = 0;
     document.fonts.push_back(copy);
     auto index = static_cast<std::uint16_t>(document.fonts.size());
-    document.fontIndex.emplace(std::move(key), index);
+    document.fontIndex.emplace(font, index);
     document.lastFont = font;
     document.lastFontIndex = index;
     return index;

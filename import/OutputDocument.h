@@ -249,8 +249,8 @@ struct OutputDocument {
     ChunkPool<char16_t> formulas;                     // their formula texts, each kept once
     // Each column's width in twips, set by FinishSheet.
     std::vector<std::uint32_t> columnWidths;
-    // The font list keyed by the 90 bytes of each font, for the lookup.
-    std::unordered_map<std::string, std::uint16_t> fontIndex;
+    // The font list keyed by the value of each font (its 90 bytes), for the lookup.
+    std::unordered_map<QVLogFont, std::uint16_t, LogFontHash, LogFontEqual> fontIndex;
     // The font looked up last and its index: runs mostly repeat it.
     QVLogFont lastFont;
     std::uint16_t lastFontIndex = 0;

@@ -93,6 +93,36 @@ template <class Record>
     return std::memcmp(&a, &b, sizeof(Record)) == 0;
 }
 
+// A font record as a key of an unordered index: hashed and compared by all
+// its bytes, with no copy of them made for a lookup.
+struct LogFontHash {
+    [[nodiscard]] std::size_t operator()(const QVLogFont& font) const noexcept {
+        // Eight bytes at a time: a lookup for every run of a cell whose font
+        // is not the one before (bench/ImportBench styles).
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&font);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](std::uint64_t word) {
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        };
+        constexpr std::size_t kWords = sizeof(QVLogFont) / 8;
+        for (std::size_t i = 0; i < kWords; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + 8 * i, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes + 8 * kWords, sizeof(QVLogFont) - 8 * kWords);
+        mix(tail);
+        return static_cast<std::size_t>(h);
+    }
+};
+struct LogFontEqual {
+    [[nodiscard]] bool operator()(const QVLogFont& a, const QVLogFont& b) const noexcept {
+        return SameBytes(a, b);
+    }
+};
+
 // Horizontal alignment values; the ids are the rows of the `horizontal`
 // attribute's value table.
 enum class HorizontalAlignment : std::int32_t {
