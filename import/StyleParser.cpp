@@ -181,8 +181,19 @@ std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes&
             const std::int32_t known = names_.Namespace(uri);
             if (known != kNotInTable) attributeNamespace = known;
         }
-        attributeOffsets_.push_back(attributeText_.size());
-        Platform::AppendUtf8(attributeText_, attributes.getValue(i));
+        // Values are mostly a few ASCII bytes, widened one by one; from the
+        // first other byte on as AppendUtf8 reads them.
+        const std::string_view value = attributes.getValue(i);
+        const std::size_t at = attributeText_.size();
+        attributeOffsets_.push_back(at);
+        attributeText_.resize(at + value.size());
+        std::size_t ascii = 0;
+        for (; ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80; ++ascii)
+            attributeText_[at + ascii] = char16_t(value[ascii]);
+        if (ascii < value.size()) {
+            attributeText_.resize(at + ascii);
+            Platform::AppendUtf8(attributeText_, value.substr(ascii));
+        }
         attributes_.push_back({nameId, attributeNamespace, {}});
     }
     // The values are placed once the text no longer grows.

@@ -120,7 +120,11 @@ struct NameLookups {
                                             63u;
             Slot& slot = slots[h];
             if (slot.used && Same(slot.text, text)) return slot.id;
-            return Fill(slot, text, kind);
+            // Two names of one slot (an xf's numFmtId and applyFont) share
+            // it with the next one rather than take turns in it.
+            Slot& next = slots[(h + 1) & 63u];
+            if (next.used && Same(next.text, text)) return next.id;
+            return Fill(slot.used && !next.used ? next : slot, text, kind);
         }
         static bool Same(const std::string& known, std::string_view text) {
             const std::size_t size = text.size();
