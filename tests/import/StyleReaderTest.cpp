@@ -31,6 +31,15 @@ struct Styles {
                 "</styleSheet>",
             parser);
     }
+    // The result code Read throws; 0 when it reads the part.
+    int ReadResult(const std::string& children) {
+        try {
+            Read(children);
+        } catch (int result) {
+            return result;
+        }
+        return 0;
+    }
 };
 
 class StyleReaderTest : public ::testing::Test {
@@ -154,6 +163,105 @@ TEST_F(StyleReaderTest, ListItemsAreTheListsOwnChildrenWithAllTheyHold) {
     ASSERT_TRUE(styles.cellFormats[1]->font);
     EXPECT_EQ(styles.cellFormats[1]->font->FaceName(), u"Arial");
     EXPECT_EQ(styles.cellFormats[2]->horizontal, HorizontalAlignment::Justify);
+}
+
+// Elements of other namespaces and unknown names are no levels of a list:
+// what they hold is read as if it stood in their place.
+TEST_F(StyleReaderTest, ForeignAndUnknownElementsLiftWhatTheyHold) {
+    Styles styles;
+    styles.Read(
+        "<fonts xmlns:o=\"urn:other\">"
+        "<font><o:wrap><b/></o:wrap><name val=\"Arial\"/></font>"
+        "<o:font><name val=\"Cambria\"/></o:font>"  // its name stands in the list: no font
+        "<zzUnknown><font><name val=\"Consolas\"/></font></zzUnknown>"
+        "</fonts>"
+        "<cellXfs xmlns:o=\"urn:other\">"
+        "<o:group><xf fontId=\"1\"/></o:group>"
+        "<xf fontId=\"0\"><o:wrap><alignment horizontal=\"center\"/></o:wrap></xf>"
+        "</cellXfs>");
+    using Vexlor::Import::HorizontalAlignment;
+    ASSERT_EQ(styles.cellFormats.size(), 2u);
+    EXPECT_EQ(styles.cellFormats[0]->font->FaceName(), u"Consolas");
+    EXPECT_EQ(styles.cellFormats[0]->horizontal, HorizontalAlignment::General);
+    EXPECT_EQ(styles.cellFormats[1]->font->FaceName(), u"Arial");
+    EXPECT_EQ(+styles.cellFormats[1]->font->weight, 700);
+    EXPECT_EQ(styles.cellFormats[1]->horizontal, HorizontalAlignment::Center);
+}
+
+// An attribute of an unknown namespace counts as its element's; one of a
+// known other namespace does not count, and the first xfId decides
+// whether there is a cell style at all.
+TEST_F(StyleReaderTest, AttributesCountInTheirNamespaces) {
+    Styles styles;
+    styles.Read(
+        "<cellStyleXfs><xf numFmtId=\"10\"/></cellStyleXfs>"
+        "<cellXfs xmlns:o=\"urn:other\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<xf o:numFmtId=\"9\"/><xf r:numFmtId=\"9\"/>"
+        "<xf r:xfId=\"0\" xfId=\"0\"/><xf xfId=\"0\" r:xfId=\"0\"/>"
+        "</cellXfs>");
+    struct Case {
+        const char* name;
+        int numFmtId;  // -1 none
+    };
+    const Case cases[] = {
+        {"unknown namespace", 9},
+        {"relationships namespace", -1},
+        {"first xfId of another namespace", -1},
+        {"first xfId of its own", 10},
+    };
+    ASSERT_EQ(styles.cellFormats.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto& format = styles.cellFormats[i]->numberFormat;
+        EXPECT_EQ(format ? format->numFmtId : -1, cases[i].numFmtId);
+    }
+}
+
+// The elements of one child of a list count against the fragment budget,
+// the child among them; others' elements do not.
+TEST_F(StyleReaderTest, AChildWithMoreElementsThanAFragmentHoldsIsRefused) {
+    constexpr std::size_t kMax = Vexlor::Import::kMaxFragmentElements;
+    auto xf = [](std::size_t children, const std::string& child) {
+        std::string list = "<cellXfs xmlns:o=\"urn:other\"><xf numFmtId=\"9\">";
+        list.reserve(list.size() + children * child.size() + 32);
+        for (std::size_t i = 0; i < children; ++i) list += child;
+        return list + "</xf></cellXfs>";
+    };
+    Styles fits;
+    EXPECT_EQ(fits.ReadResult(xf(kMax - 1, "<protection/>")), 0);
+    EXPECT_EQ(fits.cellFormats.size(), 1u);
+    EXPECT_EQ(Styles().ReadResult(xf(kMax, "<protection/>")), 3);
+    EXPECT_EQ(Styles().ReadResult(xf(kMax, "<o:protection/>")), 0);
+}
+
+// Cell formats stay where they were made however many follow, each with
+// what it was resolved to (they are made in chunks).
+TEST_F(StyleReaderTest, ManyFormatsKeepTheirValues) {
+    constexpr int kCount = 3000;
+    std::string part =
+        "<fonts><font><sz val=\"8\"/></font><font><sz val=\"9\"/></font>"
+        "<font><sz val=\"10\"/></font></fonts><cellStyleXfs>";
+    for (int i = 0; i < kCount; ++i)
+        part += "<xf fontId=\"" + std::to_string(i % 3) + "\" numFmtId=\"" + std::to_string(i % 2 ? 10 : 9) +
+                "\"/>";
+    part += "</cellStyleXfs><cellXfs>";
+    for (int i = 0; i < kCount; ++i) part += "<xf xfId=\"" + std::to_string(kCount - 1 - i) + "\"/>";
+    part += "</cellXfs><cellStyles><cellStyle builtinId=\"3\" xfId=\"2999\"/></cellStyles>";
+    Styles styles;
+    styles.Read(part);
+    ASSERT_EQ(styles.cellFormats.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const int style = kCount - 1 - i;
+        const auto& format = *styles.cellFormats[std::size_t(i)];
+        ASSERT_TRUE(format.font);
+        ASSERT_TRUE(format.numberFormat);
+        if (+format.font->height != -20 * (8 + style % 3) ||
+            format.numberFormat->numFmtId != (style % 2 ? 10 : 9))
+            FAIL() << "format " << i;
+    }
+    ASSERT_EQ(styles.cellStyles.count(3), 1u);
+    EXPECT_EQ(+styles.cellStyles.at(3)->font->height, -20 * (8 + 2999 % 3));
 }
 
 TEST_F(StyleReaderTest, NormalStyleSetsTheProcessDefaultFont) {
