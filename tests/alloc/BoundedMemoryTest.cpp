@@ -568,6 +568,7 @@ const Flood kFloods[] = {
     {"BlanksInTheSheet", "xl/worksheets/sheet1.xml", "<sheetData>", "", ' ', 1000 * kMiB, "", 0},
     {"BlanksInTheSharedStrings", "xl/sharedStrings.xml", "uniqueCount=\"3\">", "", ' ', 1000 * kMiB, "", 0},
     {"BlanksInTheStyles", "xl/styles.xml", "</numFmts>", "", ' ', 1000 * kMiB, "", 0},
+    {"BlanksInAStylesList", "xl/styles.xml", "<cellXfs count=\"4\">", "", ' ', 1000 * kMiB, "", 0},
     {"OneLongText", "xl/sharedStrings.xml", "uniqueCount=\"3\">", "<si><t>", 'a', 1000 * kMiB, "</t></si>",
      3},
     {"LongNumberFormatCode", "xl/styles.xml", "<numFmts count=\"2\">",
