@@ -94,9 +94,11 @@ template <class Record>
 }
 
 // A font record as a key of an unordered index: hashed and compared by all
-// its bytes, with no copy of them made for a lookup.
+// its bytes, with no copy of them made for a lookup. The hash is not
+// noexcept, so that std::unordered_map keeps each key's hash with it and a
+// lookup hashes only the font it looks for.
 struct LogFontHash {
-    [[nodiscard]] std::size_t operator()(const QVLogFont& font) const noexcept {
+    [[nodiscard]] std::size_t operator()(const QVLogFont& font) const {
         // Eight bytes at a time: a lookup for every run of a cell whose font
         // is not the one before (bench/ImportBench styles).
         const auto* bytes = reinterpret_cast<const unsigned char*>(&font);
