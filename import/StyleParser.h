@@ -70,8 +70,9 @@ public:
     void EndTakenElement() override;
 
 private:
-    // The child of the list being read, from its start tag to its end.
-    enum class Item : std::uint8_t { None, NumFmt, Font, Fill, Border, StyleXf, CellXf, CellStyle };
+    // The child of the list being read, from its start tag to its end (a
+    // numFmt or a cellStyle is read whole from its start tag).
+    enum class Item : std::uint8_t { None, Font, Fill, Border, StyleXf, CellXf };
 
     // The local name of a tag inside a list when it is SpreadsheetML, and
     // that namespace; a view with no data otherwise.
