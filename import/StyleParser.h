@@ -34,6 +34,13 @@
 
 namespace Vexlor::Import::Parsers {
 
+// The most records the lists of one styles part may hold together (number
+// formats, fonts, fills, borders, cell style formats, cell formats and cell
+// styles): far above real workbooks, whose cell formats stop near 65,000,
+// and low enough that a hostile part is refused before it costs some
+// 100 MB. One more answers 3.
+inline constexpr std::size_t kMaxStyleRecords = std::size_t(1) << 18;
+
 enum class StyleParserState : std::uint32_t {
     Start = 0,         // before `styleSheet`
     InStyleSheet = 1,  // inside `styleSheet`, between lists
@@ -69,7 +76,13 @@ public:
     bool TakeStartElement(const SaxRawTag& tag) override;
     void EndTakenElement() override;
 
+    // The records budget (tests lower it).
+    std::size_t recordBudget = kMaxStyleRecords;
+
 private:
+    // Counts one record of a list against the budget.
+    void CountRecord();
+
     // The child of the list being read, from its start tag to its end (a
     // numFmt or a cellStyle is read whole from its start tag).
     enum class Item : std::uint8_t { None, Font, Fill, Border, StyleXf, CellXf };
@@ -113,6 +126,7 @@ private:
     std::unique_ptr<NumberFormatIndex> customFormats_;  // while a list of formats is read
     FragmentBudget fragmentBudget_;
     std::shared_ptr<std::vector<CellFormat>> formatChunk_;  // room reserved, never reallocated
+    std::size_t records_ = 0;                               // of the lists, against recordBudget
 
     // Inside a list: the known SpreadsheetML elements open below it, and
     // for each tag taken whether it is one of them.

@@ -177,7 +177,7 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 // ranges of 10 x 26 cells, more than the cell budget covers; 10 million
 // shared strings whose table says how many it holds); where it does not, at
 // a budget whose items are small (10 million shared strings, 1,048,576
-// rows of 11 cells).
+// rows of 11 cells, 5,000,000 cell formats).
 TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     const char* worksheetHead =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
@@ -233,12 +233,28 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         ++rows;
         return true;
     };
+    // 5,000,000 cell formats: the styles part's records have a budget.
+    int formats = 0;
+    auto formatFlood = [&](std::string& piece) {
+        if (formats > 5000000) return false;
+        if (formats == 0)
+            piece =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://"
+                "schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs>";
+        else if (formats == 5000000)
+            piece = "</cellXfs></styleSheet>";
+        else
+            piece = "<xf/>";
+        ++formats;
+        return true;
+    };
     struct Case {
         const char* name;
         const char* part;
         std::function<bool(std::string&)> next;
     };
     const Case cases[] = {
+        {"5,000,000 cell formats", "xl/styles.xml", formatFlood},
         {"100,000 merges of 10 x 26 cells", "xl/worksheets/sheet1.xml", mergeFlood},
         {"10 million shared strings", "xl/sharedStrings.xml", stringFlood(true)},
         {"10 million shared strings, no count", "xl/sharedStrings.xml", stringFlood(false)},
@@ -319,8 +335,8 @@ TEST(BoundedMemory, FormulasCostWhatIsKeptOfThem) {
 // Lists are read one by one, not held as a tree: 300,000 external links
 // over a small file cost their relationships' texts, 200,000 sheets their
 // entries, 1,000,000 column formats their records, elements nested in a
-// relationship or a content type nothing, and more fonts and cell formats
-// than one fragment may hold theirs.
+// relationship or a content type nothing, and fonts of more elements than
+// one fragment may hold their records.
 TEST(BoundedMemory, ListsAreReadOneByOne) {
     auto pieces = [](int count, std::string head, std::string (*item)(int), std::string tail) {
         return [=, i = -1](std::string& piece) mutable {
@@ -430,25 +446,23 @@ TEST(BoundedMemory, ListsAreReadOneByOne) {
          {nested("[Content_Types].xml", "xml\"/>",
                  "<Override PartName=\"/xl/none.xml\" ContentType=\"application/xml\">", "<Default/>",
                  "</Override>", 2000000)}},
-        {"400,000 fonts and 1,100,000 cell formats",
+        {"200,000 fonts of 1,200,000 elements and 60,000 cell formats",
          {deflated("xl/styles.xml",
                    pieces(
-                       1500001,
+                       260001,
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://"
                        "schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts>",
                        [](int i) -> std::string {
-                           // Each font is three elements, each cell format one.
-                           constexpr int kFonts = 400000;
+                           // Each font is six elements, each cell format one.
+                           constexpr int kFonts = 200000;
                            if (i < kFonts)
-                               return "<font><sz val=\"" + std::to_string(i % 400 + 1) +
-                                      "\"/><name val=\"Calibri\"/></font>";
+                               return "<font><b/><i/><sz val=\"" + std::to_string(i % 400 + 1) +
+                                      "\"/><color rgb=\"FF112233\"/><name val=\"Calibri\"/></font>";
                            if (i == kFonts)
                                return "</fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs><cellXfs>";
                            return "<xf fontId=\"" + std::to_string(i % kFonts) + "\" xfId=\"0\"/>";
                        },
-                       "</cellXfs></styleSheet>"))},
-         // The resolved cell formats themselves, under 400 B each.
-         512L << 20},
+                       "</cellXfs></styleSheet>"))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

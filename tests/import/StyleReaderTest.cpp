@@ -21,11 +21,13 @@ struct Styles {
     std::map<std::int32_t, std::shared_ptr<CellFormat>> cellStyles;
     std::vector<std::uint32_t> themeColors{0x40000000, 0x50000000, 0x112233, 0x445566, 0x0000FF};
     std::vector<NumberFormatEntry> customFormats;
+    std::size_t recordBudget = Vexlor::Import::Parsers::kMaxStyleRecords;
 
     void Read(const std::string& children) {
         const std::vector<Vexlor::Packaging::Relationship> relationships;
         Vexlor::Import::Parsers::StyleParser parser(relationships, cellFormats, cellStyles, themeColors,
                                                     customFormats);
+        parser.recordBudget = recordBudget;
         Vexlor::Import::Parsers::ParseXml(
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + children +
                 "</styleSheet>",
@@ -288,6 +290,38 @@ TEST_F(StyleReaderTest, WithoutNormalStyleTheDefaultsStay) {
         "<cellStyles><cellStyle builtinId=\"3\" xfId=\"0\"/></cellStyles>");
     EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFace, u"Calibri");
     EXPECT_EQ(Vexlor::Import::GetSheetDefaults().defaultFontSize, 11);
+}
+
+// Every record of every list counts against one budget of the part.
+TEST_F(StyleReaderTest, TheListsShareOneRecordBudget) {
+    const struct {
+        const char* name;
+        std::string list;  // three records
+    } cases[] = {
+        {"number formats",
+         "<numFmts><numFmt numFmtId=\"200\" formatCode=\"0.0\"/><numFmt numFmtId=\"201\" "
+         "formatCode=\"0.00\"/><numFmt numFmtId=\"202\" formatCode=\"0.000\"/></numFmts>"},
+        {"fonts", "<fonts><font/><font><b/></font><font/></fonts>"},
+        {"fills", "<fills><fill/><fill/><fill/></fills>"},
+        {"borders", "<borders><border/><border/><border/></borders>"},
+        {"cell style formats", "<cellStyleXfs><xf/><xf/><xf/></cellStyleXfs>"},
+        {"cell formats", "<cellXfs><xf/><xf/><xf/></cellXfs>"},
+        {"two lists", "<fonts><font/><font/></fonts><cellXfs><xf/></cellXfs>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [budget, expected] : {std::pair{3, 0}, std::pair{2, 3}}) {
+            Styles styles;
+            styles.recordBudget = std::size_t(budget);
+            EXPECT_EQ(styles.ReadResult(c.list), expected) << budget;
+        }
+    }
+    // Cell styles are records too.
+    Styles styles;
+    styles.recordBudget = 2;
+    EXPECT_EQ(styles.ReadResult("<cellStyleXfs><xf/></cellStyleXfs><cellStyles><cellStyle builtinId=\"3\" "
+                                "xfId=\"0\"/><cellStyle builtinId=\"4\" xfId=\"0\"/></cellStyles>"),
+              3);
 }
 
 }  // namespace
