@@ -620,10 +620,16 @@ void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view t
 }
 
 const CellNumberFormat& WorksheetParser::NumberFormatOfStyle(std::size_t style) {
-    // Each cell format's code is made ready once, not looked up per value.
+    // Each code is made ready once, however many cell formats share it, and
+    // each cell format's is looked up once, not per value.
     if (numberFormats_.size() <= style) numberFormats_.resize(cellFormats_.size());
     std::optional<CellNumberFormat>& format = numberFormats_[style];
-    if (!format) format.emplace(cellFormats_[style]->numberFormat->code);
+    if (!format) {
+        const std::u16string& code = cellFormats_[style]->numberFormat->code;
+        auto found = formatsByCode_.find(code);
+        if (found == formatsByCode_.end()) found = formatsByCode_.emplace(code, CellNumberFormat(code)).first;
+        format.emplace(found->second);
+    }
     return *format;
 }
 

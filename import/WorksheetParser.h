@@ -166,8 +166,9 @@ private:
     static constexpr std::int8_t kStyleUnknown = -1;
     std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
     std::vector<std::optional<CellNumberFormat>> numberFormats_;  // by cell format, once used
-    std::u16string display_;                                      // a number's display text, reused
-    std::u16string formulaText_;                                  // a formula's R1C1 text, reused
+    std::map<std::u16string, CellNumberFormat, std::less<>> formatsByCode_;
+    std::u16string display_;      // a number's display text, reused
+    std::u16string formulaText_;  // a formula's R1C1 text, reused
     // The row being read: open elements inside it (0: the row's own level),
     // the cell's style, and the value text being collected.
     NameLookups names_;
