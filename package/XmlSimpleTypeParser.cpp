@@ -80,6 +80,11 @@ std::uint32_t IndexedColor(std::uint32_t index) {
 
 bool XmlSimpleTypeParser::ParseBool(std::u16string_view text, bool* value) {
     if (value) *value = false;
+    // Most flags are written as one digit: no table search for them.
+    if (text.size() == 1 && (text[0] == u'0' || text[0] == u'1')) {
+        if (value) *value = text[0] == u'1';
+        return true;
+    }
     const std::int32_t id = LookupBoolean(text);
     if (id == kNotInTable) return false;
     if (value) *value = id == BooleanID::One || id == BooleanID::True || id == BooleanID::On;
