@@ -45,18 +45,23 @@ private:
 // The tag's local name when it is in one of the two SpreadsheetML
 // namespaces, ns set to which; a view with no data otherwise. A part keeps
 // to one of the two, so last (the one found last) is tried first.
-[[nodiscard]] inline std::string_view SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& last,
-                                                           std::int32_t& ns) {
+// The other one is tried out of line.
+[[nodiscard, gnu::noinline]] inline std::string_view OtherSpreadsheetLocalName(const SaxRawTag& tag,
+                                                                               std::int32_t& last,
+                                                                               std::int32_t& ns) {
     const std::int32_t other =
         last == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict : NamespaceID::SpreadsheetML;
-    for (const std::int32_t candidate : {last, other}) {
-        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
-        if (local.data()) {
-            last = ns = candidate;
-            return local;
-        }
-    }
-    return {};
+    const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(other)].uri);
+    if (local.data()) last = ns = other;
+    return local;
+}
+[[nodiscard]] inline std::string_view SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& last,
+                                                           std::int32_t& ns) {
+    const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(last)].uri);
+    if (!local.data()) [[unlikely]]
+        return OtherSpreadsheetLocalName(tag, last, ns);
+    ns = last;
+    return local;
 }
 
 // SpreadsheetML main, strict or transitional.

@@ -264,7 +264,7 @@ void WorksheetParser::AppendCharacters(std::string_view utf8) {
     }
 }
 
-std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns) {
+inline std::string_view WorksheetParser::SpreadsheetLocalName(const SaxRawTag& tag, std::int32_t& ns) {
     return Import::SpreadsheetLocalName(tag, rowNamespace_, ns);
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include <expat.h>
 
@@ -123,7 +123,10 @@ struct ParseState {
     unsigned depth = 0;
     bool refused = false;  // stopped by us: too deep or a document type
     std::exception_ptr error;
-    std::vector<OpenName> open;  // one per element started and not yet ended
+    // By depth, one per element started and not yet ended: room for
+    // kMaxDepth, made before the parse, so that a tag costs no check of
+    // its own.
+    std::unique_ptr<OpenName[]> open;
 };
 
 void Stop(ParseState& state) { XML_StopParser(state.parser, XML_FALSE); }
@@ -135,27 +138,18 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
         Stop(state);
         return;
     }
-    try {
-        state.open.emplace_back();
-    } catch (const std::bad_alloc&) {
-        allocationFailed = true;  // as when expat itself runs out
-        Stop(state);
-        return;
-    }
+    OpenName& open = state.open[state.depth - 1];
     try {
         int all = 0;
         while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
         const SaxAttributes attributes(atts, all);
-        if (state.handler->takeStartElement(SaxRawTag(name, attributes))) {
-            state.open.back().taken = true;
-            return;
-        }
+        open.taken = state.handler->takeStartElement(SaxRawTag(name, attributes));
+        if (open.taken) return;
         std::string_view uri, local, prefix;
         SplitName<0>(name, uri, local, prefix);
-        OpenName& open = state.open.back();
-        if (uri.data()) open.uri = uri.size();
+        open.uri = uri.data() ? uri.size() : OpenName::kNone;
         open.local = local.size();
-        if (prefix.data()) open.prefix = prefix.size();
+        open.prefix = prefix.data() ? prefix.size() : OpenName::kNone;
         state.handler->startElement(uri, local, prefix, attributes);
     } catch (...) {
         state.error = std::current_exception();
@@ -166,19 +160,14 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
 void XMLCALL OnEnd(void* data, const XML_Char* name) {
     auto& state = *static_cast<ParseState*>(data);
     // expat ends an empty element right after its start, also when that
-    // start was refused (too deep, or no room for its record): the record on
-    // top is then its parent's.
-    const bool recorded = state.open.size() == state.depth;
-    --state.depth;
+    // start was refused for being too deep: it has no record.
+    const bool recorded = state.depth <= SaxReader::kMaxDepth;
+    const unsigned depth = state.depth--;
     // A handler that failed hears no more: not the end of the element it
     // failed on either.
-    if (state.error) {
-        if (recorded) state.open.pop_back();
-        return;
-    }
+    if (state.error) return;
     try {
-        if (recorded && state.open.back().taken) {
-            state.open.pop_back();
+        if (recorded && state.open[depth - 1].taken) {
             state.handler->endTakenElement();
             return;
         }
@@ -186,8 +175,7 @@ void XMLCALL OnEnd(void* data, const XML_Char* name) {
         if (!recorded) {
             SplitName<0>(name, uri, local, prefix);
         } else {
-            const OpenName open = state.open.back();
-            state.open.pop_back();
+            const OpenName& open = state.open[depth - 1];
             const char* at = name;
             if (open.uri != OpenName::kNone) {
                 uri = std::string_view(at, open.uri);
@@ -288,6 +276,11 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     state.parser = failNextCreation ? nullptr : XML_ParserCreate_MM(nullptr, &kMemorySuite, separator);
     failNextCreation = false;
     if (!state.parser) return SaxResult::OutOfMemory;
+    state.open.reset(new (std::nothrow) OpenName[SaxReader::kMaxDepth]);
+    if (!state.open) {
+        XML_ParserFree(state.parser);
+        return SaxResult::OutOfMemory;
+    }
     state.handler = &handler;
     XML_SetUserData(state.parser, &state);
     XML_SetReturnNSTriplet(state.parser, 1);
