@@ -523,7 +523,8 @@ void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t
         } else if (nameId == At::si) {
             formulaGroup_ = ReadIntValue(value);
         } else if (nameId == At::t) {
-            const FormulaTypeRow* row = FindValue(kFormulaTypeValues, WideValue(value));
+            // Looked up in the bytes XML gives: a type is ASCII.
+            const FormulaTypeRow* row = FindRow(kFormulaTypeValues, value, &FormulaTypeRow::name);
             formulaType_ = row ? row->id : FormulaTypeNormal;
         }
     });
