@@ -523,8 +523,7 @@ void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t
         } else if (nameId == At::si) {
             formulaGroup_ = ReadIntValue(value);
         } else if (nameId == At::t) {
-            // Looked up in the bytes XML gives: a type is ASCII.
-            const FormulaTypeRow* row = FindRow(kFormulaTypeValues, value, &FormulaTypeRow::name);
+            const FormulaTypeRow* row = FindValue(kFormulaTypeValues, value);
             formulaType_ = row ? row->id : FormulaTypeNormal;
         }
     });

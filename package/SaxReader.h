@@ -49,8 +49,10 @@ public:
     [[nodiscard]] std::string_view plainName(int i) const {
         const char* name = pairs_[2 * i];
         std::size_t n = 0;
-        for (; name[n] != '\0'; ++n)
-            if (name[n] == kSaxNameSeparator) return {};
+        // Stops at the terminator (0) or at the separator (1).
+        static_assert(kSaxNameSeparator == '\x01');
+        while (static_cast<unsigned char>(name[n]) > 1) ++n;
+        if (name[n] != '\0') return {};
         return {name, n};
     }
 
