@@ -131,6 +131,43 @@ struct ParseState {
 
 void Stop(ParseState& state) { XML_StopParser(state.parser, XML_FALSE); }
 
+// A start tag the handler did not take: its name split and its parts'
+// lengths kept for its end.
+[[gnu::noinline]] void StartSplit(ParseState& state, OpenName& open, const char* name,
+                                  const SaxAttributes& attributes) {
+    std::string_view uri, local, prefix;
+    SplitName<0>(name, uri, local, prefix);
+    open.uri = uri.data() ? uri.size() : OpenName::kNone;
+    open.local = local.size();
+    open.prefix = prefix.data() ? prefix.size() : OpenName::kNone;
+    state.handler->startElement(uri, local, prefix, attributes);
+}
+
+// The end of such a tag (open is null for one refused as too deep).
+[[gnu::noinline]] void EndSplit(ParseState& state, const OpenName* open, const char* name) {
+    std::string_view uri, local, prefix;
+    if (!open) {
+        SplitName<0>(name, uri, local, prefix);
+    } else {
+        const char* at = name;
+        if (open->uri != OpenName::kNone) {
+            uri = std::string_view(at, open->uri);
+            at += open->uri + 1;
+        }
+        local = std::string_view(at, open->local);
+        if (open->prefix != OpenName::kNone) prefix = std::string_view(at + open->local + 1, open->prefix);
+    }
+    state.handler->endElement(uri, local, prefix);
+}
+
+// A handler's exception stops the parse and is kept for Parse to rethrow.
+[[gnu::noinline]] void Failed(ParseState& state) {
+    state.error = std::current_exception();
+    Stop(state);
+}
+
+// Tags the handler takes, most of a large part, go the short way; the rest
+// are split out of line.
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto& state = *static_cast<ParseState*>(data);
     if (++state.depth > SaxReader::kMaxDepth) {
@@ -144,16 +181,9 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
         while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
         const SaxAttributes attributes(atts, all);
         open.taken = state.handler->takeStartElement(SaxRawTag(name, attributes));
-        if (open.taken) return;
-        std::string_view uri, local, prefix;
-        SplitName<0>(name, uri, local, prefix);
-        open.uri = uri.data() ? uri.size() : OpenName::kNone;
-        open.local = local.size();
-        open.prefix = prefix.data() ? prefix.size() : OpenName::kNone;
-        state.handler->startElement(uri, local, prefix, attributes);
+        if (!open.taken) StartSplit(state, open, name, attributes);
     } catch (...) {
-        state.error = std::current_exception();
-        Stop(state);
+        Failed(state);
     }
 }
 
@@ -167,27 +197,13 @@ void XMLCALL OnEnd(void* data, const XML_Char* name) {
     // failed on either.
     if (state.error) return;
     try {
-        if (recorded && state.open[depth - 1].taken) {
+        const OpenName* open = recorded ? &state.open[depth - 1] : nullptr;
+        if (open && open->taken)
             state.handler->endTakenElement();
-            return;
-        }
-        std::string_view uri, local, prefix;
-        if (!recorded) {
-            SplitName<0>(name, uri, local, prefix);
-        } else {
-            const OpenName& open = state.open[depth - 1];
-            const char* at = name;
-            if (open.uri != OpenName::kNone) {
-                uri = std::string_view(at, open.uri);
-                at += open.uri + 1;
-            }
-            local = std::string_view(at, open.local);
-            if (open.prefix != OpenName::kNone) prefix = std::string_view(at + open.local + 1, open.prefix);
-        }
-        state.handler->endElement(uri, local, prefix);
+        else
+            EndSplit(state, open, name);
     } catch (...) {
-        state.error = std::current_exception();
-        Stop(state);
+        Failed(state);
     }
 }
 
