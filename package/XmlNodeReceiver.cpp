@@ -17,6 +17,13 @@ std::int32_t NameLookups::Cache::Find(std::string_view text, Kind kind) {
     return kNotInTable;
 }
 
+std::int32_t NameLookups::Cache::FromNextSlot(std::size_t h, std::string_view text, Kind kind) {
+    Slot& slot = slots[h];
+    Slot& next = slots[(h + 1) & 63u];
+    if (next.used && Same(next.text, text)) return next.id;
+    return Fill(slot.used && !next.used ? next : slot, text, kind);
+}
+
 std::int32_t NameLookups::Cache::Fill(Slot& slot, std::string_view text, Kind kind) {
     const std::int32_t id = Find(text, kind);
     slot.text.assign(text);

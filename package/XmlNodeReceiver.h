@@ -118,13 +118,9 @@ struct NameLookups {
                                          static_cast<unsigned char>(text.back()) * 3u +
                                          static_cast<unsigned char>(text[text.size() / 2])) &
                                             63u;
-            Slot& slot = slots[h];
+            const Slot& slot = slots[h];
             if (slot.used && Same(slot.text, text)) return slot.id;
-            // Two names of one slot (an xf's numFmtId and applyFont) share
-            // it with the next one rather than take turns in it.
-            Slot& next = slots[(h + 1) & 63u];
-            if (next.used && Same(next.text, text)) return next.id;
-            return Fill(slot.used && !next.used ? next : slot, text, kind);
+            return FromNextSlot(h, text, kind);
         }
         static bool Same(const std::string& known, std::string_view text) {
             const std::size_t size = text.size();
@@ -140,6 +136,11 @@ struct NameLookups {
         static std::int32_t Find(std::string_view text, Kind kind);
         // Finds the text and keeps it in slot.
         static std::int32_t Fill(Slot& slot, std::string_view text, Kind kind);
+        // The text not in its own slot h. Two names of one slot (an xf's
+        // numFmtId and applyFont) share it with the next one rather than
+        // take turns in it. Out of line, so that the own slot's test stays
+        // small enough to be inlined where names are looked up.
+        std::int32_t FromNextSlot(std::size_t h, std::string_view text, Kind kind);
     };
     Cache namespaces, elements, attributes;
 
