@@ -73,19 +73,19 @@ const std::vector<Relationship>& LoadPartRelationships(ExcelDocument& document,
     if (const auto it = document.relationshipsByPart.find(relsPart); it != document.relationshipsByPart.end())
         return it->second;
     std::vector<Relationship> relationships;
-    RelationParser parser(relationships, folder);
+    RelationParser parser(relationships, folder, document.packageRecords);
     (void)ParseDocumentPart(document, relsPart, parser, false, missingOk);
     return document.relationshipsByPart.emplace(std::move(relsPart), std::move(relationships)).first->second;
 }
 
 void ReadContentTypes(ExcelDocument& document) {
-    ContentTypeParser parser(document.contentTypes);
+    ContentTypeParser parser(document.contentTypes, document.packageRecords);
     (void)ParseDocumentPart(document, u"[Content_Types].xml", parser, true, false);
 }
 
 void ReadPackageRelationships(ExcelDocument& document) {
     {
-        RelationParser parser(document.packageRelationships, u"");
+        RelationParser parser(document.packageRelationships, u"", document.packageRecords);
         if (ParseDocumentPart(document, u"_rels/" + document.relsSuffix, parser, false, false)) return;
     }
     // Relationships stored under the extension that the content types
@@ -93,7 +93,7 @@ void ReadPackageRelationships(ExcelDocument& document) {
     const ContentTypeEntry* row = FindContentType(document, Import::ContentTypeID::RelationshipsPart);
     if (row == nullptr) return;
     const std::u16string suffix = u"." + row->name;
-    RelationParser parser(document.packageRelationships, u"");
+    RelationParser parser(document.packageRelationships, u"", document.packageRecords);
     if (ParseDocumentPart(document, u"_rels/" + suffix, parser, false, false)) document.relsSuffix = suffix;
 }
 

@@ -54,6 +54,7 @@ public:
     std::u16string relsSuffix = u".rels";  // suffix of relationships parts
     Import::OutputDocument output;
 
+    RecordBudget packageRecords;                 // of the relationships and content types kept
     std::vector<ContentTypeEntry> contentTypes;  // document order
     std::vector<Relationship> packageRelationships;
     Import::SharedStringTable sharedStrings;

@@ -91,7 +91,9 @@ void ContentTypeParser::ReadRow(const DOM::Element& row) {
             name = &attribute->value;
         }
     }
-    if (id != kNotInTable && name && !name->empty()) entries_.push_back({*name, id});
+    if (id == kNotInTable || !name || name->empty()) return;
+    budget_.Count();
+    entries_.push_back({*name, id});
 }
 
 void RelationParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
@@ -130,8 +132,10 @@ void RelationParser::ReadRow(const DOM::Element& row) {
         else if (relationship.targetMode == TargetModeID::Internal)
             Packaging::ResolveRelationshipTarget(baseFolder_, relationship.target);
     }
-    if (!relationship.id.empty() && relationship.type != kNotInTable)
+    if (!relationship.id.empty() && relationship.type != kNotInTable) {
+        budget_.Count();
         relationships_.push_back(std::move(relationship));
+    }
 }
 
 }  // namespace Vexlor::Import::Parsers

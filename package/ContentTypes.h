@@ -7,12 +7,14 @@
 // Tested by tests/package/ContentTypesTest.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/FilterResult.h"
 #include "package/XmlNodeReceiver.h"
 
 namespace Vexlor::Packaging {
@@ -27,6 +29,26 @@ struct Relationship {
     std::int32_t type = -1;       // RelationshipTypeTable id
     std::u16string target;        // internal: the resolved part name; external: as written
     std::int32_t targetMode = 1;  // TargetModeTable: 0 External, 1 Internal
+};
+
+// The relationships and content types one import keeps, all its parts
+// together: far above real packages (a sheet's hyperlinks stop near 65,530,
+// a package holds at most 65,535 parts), and low enough that a hostile
+// package is refused before its records cost some 100 MB. One more
+// answers 3.
+inline constexpr std::size_t kMaxPackageRecords = std::size_t(1) << 19;
+
+// What is left of such a budget, counted down as each record is kept.
+class RecordBudget {
+public:
+    explicit RecordBudget(std::size_t records = kMaxPackageRecords) : left_(records) {}
+    void Count() {
+        if (left_ == 0) ThrowResult(ResultOutOfMemory);
+        --left_;
+    }
+
+private:
+    std::size_t left_;
 };
 
 // The relationships of one part by id: the first with each id, found in
@@ -68,7 +90,8 @@ struct RowPosition {
 // Reads the content-types part into entries (appended in document order).
 class ContentTypeParser : public XmlNodeReceiver {
 public:
-    explicit ContentTypeParser(std::vector<Packaging::ContentTypeEntry>& entries) : entries_(entries) {}
+    ContentTypeParser(std::vector<Packaging::ContentTypeEntry>& entries, Packaging::RecordBudget& budget)
+        : entries_(entries), budget_(budget) {}
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
     [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
@@ -77,6 +100,7 @@ private:
     void ReadRow(const DOM::Element& row);
 
     std::vector<Packaging::ContentTypeEntry>& entries_;
+    Packaging::RecordBudget& budget_;
     RowPosition position_;
 };
 
@@ -84,8 +108,9 @@ private:
 // folder of the part that owns the relationships (ending with "/").
 class RelationParser : public XmlNodeReceiver {
 public:
-    RelationParser(std::vector<Packaging::Relationship>& relationships, std::u16string baseFolder)
-        : relationships_(relationships), baseFolder_(std::move(baseFolder)) {}
+    RelationParser(std::vector<Packaging::Relationship>& relationships, std::u16string baseFolder,
+                   Packaging::RecordBudget& budget)
+        : relationships_(relationships), baseFolder_(std::move(baseFolder)), budget_(budget) {}
     void OnElementStart(std::shared_ptr<DOM::Element> element) override;
     void OnElementEnd(std::int32_t elementId, std::int32_t namespaceId) override;
     [[nodiscard]] bool KeepsText() const override { return false; }  // reads attributes only
@@ -96,6 +121,7 @@ private:
     std::vector<Packaging::Relationship>& relationships_;
     RowPosition position_;
     std::u16string baseFolder_;
+    Packaging::RecordBudget& budget_;
 };
 
 }  // namespace Vexlor::Import::Parsers

@@ -177,7 +177,7 @@ TEST(BoundedMemory, WhitespaceBombAnswersThreeWithoutInflating) {
 // ranges of 10 x 26 cells, more than the cell budget covers; 10 million
 // shared strings whose table says how many it holds); where it does not, at
 // a budget whose items are small (10 million shared strings, 1,048,576
-// rows of 11 cells, 5,000,000 cell formats).
+// rows of 11 cells, 5,000,000 cell formats, 5,000,000 relationships).
 TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     const char* worksheetHead =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
@@ -248,6 +248,23 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         ++formats;
         return true;
     };
+    // 5,000,000 relationships of the workbook: the package's records have a budget.
+    int relationships = 0;
+    auto relationshipFlood = [&](std::string& piece) {
+        if (relationships > 5000000) return false;
+        if (relationships == 0)
+            piece =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://"
+                "schemas.openxmlformats.org/package/2006/relationships\">";
+        else if (relationships == 5000000)
+            piece = "</Relationships>";
+        else
+            piece =
+                "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+        ++relationships;
+        return true;
+    };
     struct Case {
         const char* name;
         const char* part;
@@ -255,6 +272,7 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
     };
     const Case cases[] = {
         {"5,000,000 cell formats", "xl/styles.xml", formatFlood},
+        {"5,000,000 relationships", "xl/_rels/workbook.xml.rels", relationshipFlood},
         {"100,000 merges of 10 x 26 cells", "xl/worksheets/sheet1.xml", mergeFlood},
         {"10 million shared strings", "xl/sharedStrings.xml", stringFlood(true)},
         {"10 million shared strings, no count", "xl/sharedStrings.xml", stringFlood(false)},

@@ -20,16 +20,19 @@ const std::string kTypesNs = "http://schemas.openxmlformats.org/package/2006/con
 const std::string kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-std::vector<ContentTypeEntry> ReadTypes(const std::string& body) {
+std::vector<ContentTypeEntry> ReadTypes(const std::string& body, std::size_t budget = 100) {
     std::vector<ContentTypeEntry> entries;
-    Parsers::ContentTypeParser parser(entries);
+    Vexlor::Packaging::RecordBudget records(budget);
+    Parsers::ContentTypeParser parser(entries, records);
     Parsers::ParseXml(body, parser);
     return entries;
 }
 
-std::vector<Relationship> ReadRels(const std::string& body, std::u16string base = u"/xl/worksheets/") {
+std::vector<Relationship> ReadRels(const std::string& body, std::u16string base = u"/xl/worksheets/",
+                                   std::size_t budget = 100) {
     std::vector<Relationship> rels;
-    Parsers::RelationParser parser(rels, std::move(base));
+    Vexlor::Packaging::RecordBudget records(budget);
+    Parsers::RelationParser parser(rels, std::move(base), records);
     Parsers::ParseXml(body, parser);
     return rels;
 }
@@ -169,6 +172,39 @@ TEST(RelationParser, MisplacedElementsAreIgnored) {
                                "</Relationships>");
     ASSERT_EQ(rels.size(), 1u);
     EXPECT_EQ(rels[0].id, u"out");
+}
+
+// The relationships and content types kept count against one budget of
+// the import, whatever part they come from; rows that are not kept do not.
+TEST(RelationParser, KeptRowsCountAgainstTheImportsBudget) {
+    const std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default ContentType=\"application/xml\"/>"  // no extension: not kept
+        "<Override PartName=\"/a.xml\" ContentType=\"application/xml\"/></Types>";
+    const std::string rels =
+        "<Relationships xmlns=\"" + kRelsNs + "\"><Relationship Id=\"r1\" Type=\"" + kRel +
+        "hyperlink\" Target=\"x\" TargetMode=\"External\"/><Relationship Type=\"" + kRel +
+        "hyperlink\" Target=\"y\"/>"  // no id: not kept
+        "</Relationships>";
+    for (const auto& [budget, expected] : {std::pair{3, 0}, std::pair{2, 3}}) {
+        SCOPED_TRACE(budget);
+        Vexlor::Packaging::RecordBudget records(static_cast<std::size_t>(budget));
+        std::vector<ContentTypeEntry> entries;
+        std::vector<Relationship> kept;
+        int result = 0;
+        try {
+            Parsers::ContentTypeParser typeParser(entries, records);
+            Parsers::ParseXml(types, typeParser);
+            Parsers::RelationParser relationParser(kept, u"/xl/", records);
+            Parsers::ParseXml(rels, relationParser);
+        } catch (int code) {
+            result = code;
+        }
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(entries.size(), 2u);
+        EXPECT_EQ(kept.size(), expected == 0 ? 1u : 0u);
+    }
 }
 
 // Lookups by id find the first relationship with exactly that id, among
