@@ -7,8 +7,8 @@
 namespace Vexlor::Import {
 
 void SharedStringTable::AddRun(std::u16string_view text, const QVLogFont* font) {
-    // The budget is checked as the item ends; a run alone is held to the
-    // limit of one text between tags.
+    // The text budget is checked as each run comes, so that one item cannot
+    // pass it before the item ends.
     if (textUnits_ + size_ + text.size() > textBudget) ThrowResult(ResultOutOfMemory);
     char16_t* const start = texts_.Grow(text_, size_, text.size());
     std::copy(text.begin(), text.end(), start + size_);

@@ -62,7 +62,7 @@ private:
 
     std::vector<Entry> items_;
     std::vector<Run> runs_;
-    std::deque<QVLogFont> fonts_;  // of the runs, which point at them
+    std::deque<QVLogFont> fonts_;  // the runs' fonts, by Run::font
     ChunkPool<char16_t> texts_;
     // The open item.
     const char16_t* text_ = nullptr;
