@@ -1,8 +1,12 @@
 #include "hostdoc/HostDocumentWriter.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -476,7 +480,81 @@ void WriteTrailer(SpanWriter& out, const OutputDocument& document) {
     out.Skip(6);
 }
 
+// The rows a written block no longer needs go back to the heap, where
+// nothing the writer still allocates reuses them: only handing the heap's
+// free pages back to the system lets the grid shrink while the output
+// grows (bench/ImportBench: a million cells hold about 35 MB of rows). The
+// pages go back before the output grows and then each time a share of the
+// grid has been freed, so a document pays a fixed number of trims
+// whatever its size; a small grid pays none. XF_HEAP_TRIM=0 in the
+// environment (read once) keeps every freed page in the heap.
+constexpr std::uint64_t kMinTrimBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t kTrimsPerGrid = 16;
+
+enum class Trim : int { Unknown, On, Off };
+constinit std::atomic<Trim> trimSetting{Trim::Unknown};
+constinit std::atomic<std::size_t> trimCount{0};
+
+bool TrimsHeap() {
+    Trim now = trimSetting.load(std::memory_order_relaxed);
+    if (now == Trim::Unknown) {
+        const char* setting = std::getenv("XF_HEAP_TRIM");
+        now = setting != nullptr && std::strcmp(setting, "0") == 0 ? Trim::Off : Trim::On;
+        Trim unknown = Trim::Unknown;
+        if (!trimSetting.compare_exchange_strong(unknown, now)) now = unknown;  // a test set it first
+    }
+    return now == Trim::On;
+}
+
+// What a block's rows held: their cells and each row's own allocations
+// (the row with its count, the cells' list).
+std::uint64_t RowBytes(const BlockCut& cut) {
+    constexpr std::uint64_t kRowOverhead = sizeof(Row) + 32;
+    return sizeof(Cell) * cut.counts.cells + kRowOverhead * (cut.end - cut.first);
+}
+
+// Hands the heap's free pages back to the system once freed rows add up
+// to the step (0: never).
+class HeapTrimmer {
+public:
+    explicit HeapTrimmer(const std::vector<BlockCut>& cuts) {
+        if (!TrimsHeap()) return;
+        std::uint64_t grid = 0;
+        for (const BlockCut& cut : cuts) grid += RowBytes(cut);
+        if (grid < kMinTrimBytes) return;
+        step_ = std::max(kMinTrimBytes, grid / kTrimsPerGrid);
+        Trim();  // what reading the sheet freed, before the output grows
+    }
+    void Freed(std::uint64_t bytes) {
+        if (step_ == 0) return;
+        freed_ += bytes;
+        if (freed_ < step_) return;
+        freed_ = 0;
+        Trim();
+    }
+
+private:
+    static void Trim() {
+        (void)malloc_trim(0);
+        trimCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::uint64_t step_ = 0;
+    std::uint64_t freed_ = 0;
+};
+
 }  // namespace
+
+namespace TestHooks {
+
+bool SetHeapTrim(bool on) {
+    const bool was = TrimsHeap();
+    trimSetting.store(on ? Trim::On : Trim::Off);
+    return was;
+}
+
+std::size_t HeapTrims() { return trimCount.load(std::memory_order_relaxed); }
+
+}  // namespace TestHooks
 
 HostBuffer::~HostBuffer() {
     if (handle_ != nullptr) GlobalFree(handle_);
@@ -622,6 +700,7 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
         WriteHeader(out, count);
     }
     std::uint64_t size = kHostHeaderSize;
+    HeapTrimmer trimmer(cuts);
     // One block written again and again: its lists keep their room.
     TextBlock block({}, document);
     for (std::size_t i = 0; i < cuts.size(); ++i) {
@@ -631,6 +710,7 @@ HGLOBAL WriteHostDocument(OutputDocument& document) {
         block.counts = cuts[i].counts;
         WriteTextBlock(block, output, size);
         block.rows.clear();  // the block's rows go once it is written
+        trimmer.Freed(RowBytes(cuts[i]));
     }
     output.Resize(size + kHostTrailerSize);
     {

@@ -9,9 +9,11 @@
 // sizes are computed in 64 bits, and an output beyond 4 GiB is refused:
 // each such failure throws FilterResult 9; a failed allocation throws 3.
 // The output belongs to a guard until it is returned, so a failure never
-// leaks it. Tested by tests/hostdoc/HostDocumentWriterTest.cpp.
+// leaks it. Tested by tests/hostdoc/HostDocumentWriterTest.cpp and, heap
+// trims on and off against each other, by tests/filter/PageReuseTest.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +54,18 @@ private:
 // The whole document; the caller owns the returned handle. The grid's rows
 // are handed to the text blocks and released block by block as they are
 // written: afterwards the document has no rows (page setup and fonts stay).
+// For a large grid the heap's free pages go back to the system as the rows
+// go, so that the grid shrinks while the output grows; XF_HEAP_TRIM=0 in
+// the environment (read once) turns that off.
 [[nodiscard]] HGLOBAL WriteHostDocument(OutputDocument& document);
+
+namespace TestHooks {
+// Turns handing freed heap pages back on or off, as XF_HEAP_TRIM does;
+// returns whether it was on.
+bool SetHeapTrim(bool on);
+// How many times the writer has handed the heap's free pages back.
+[[nodiscard]] std::size_t HeapTrims();
+}  // namespace TestHooks
 
 // Appends one text block at offset size of the output (its current length)
 // and empties the block's text and lists afterwards; size becomes the new

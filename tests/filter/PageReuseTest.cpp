@@ -2,6 +2,8 @@
 // their output to pass pages from one to the next are imported through
 // QV_Import with page reuse on and off, from each input source, and the
 // documents must be the same bytes, decode, and show the texts written.
+// So do the writer's heap trims, which hand the pages of freed rows back
+// to the system as the output grows: each switch off in turn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <xlsxfilter.h>
 
 #include "FilterTestSupport.h"
+#include "hostdoc/HostDocumentWriter.h"
 #include "platform/TestHooks.h"
 #include "support/TextHelpers.h"
 #include "support/WorkbookFixture.h"
@@ -21,6 +24,7 @@
 namespace {
 
 namespace hooks = Vexlor::Platform::TestHooks;
+namespace writerHooks = Vexlor::Import::TestHooks;
 
 constexpr std::size_t kKiB = 1024;
 
@@ -60,18 +64,33 @@ Imported Import(const std::string& package, Source source, const std::u16string&
     return out;
 }
 
-// Imports with reuse on and with it off; both must succeed with the same
-// bytes, which must decode. Returns the decoded document.
+// The switches of memory handed from one owner to the next; each turned
+// off must change no byte.
+struct Switch {
+    const char* name;
+    bool (*set)(bool on);  // returns whether it was on
+};
+const Switch kSwitches[] = {
+    {"page reuse", hooks::SetPageReuse},
+    {"heap trim", writerHooks::SetHeapTrim},
+};
+
+// Imports with every switch on and then with each off in turn; all must
+// succeed with the same bytes, which must decode. Returns the decoded
+// document.
 xfdecode::Document ImportBothWays(const std::string& package, Source source,
                                   const std::u16string& sheet = {}) {
     const Imported reused = Import(package, source, sheet);
-    const bool was = hooks::SetPageReuse(false);
-    const Imported fresh = Import(package, source, sheet);
-    hooks::SetPageReuse(was);
     EXPECT_EQ(reused.result, 0);
-    EXPECT_EQ(fresh.result, 0);
-    EXPECT_EQ(reused.bytes.size(), fresh.bytes.size());
-    EXPECT_TRUE(reused.bytes == fresh.bytes) << "reused pages changed the document";
+    for (const Switch& off : kSwitches) {
+        SCOPED_TRACE(off.name);
+        const bool was = off.set(false);
+        const Imported fresh = Import(package, source, sheet);
+        off.set(was);
+        EXPECT_EQ(fresh.result, 0);
+        EXPECT_EQ(reused.bytes.size(), fresh.bytes.size());
+        EXPECT_TRUE(reused.bytes == fresh.bytes) << off.name << " changed the document";
+    }
     xfdecode::Result decoded =
         xfdecode::Decode(reinterpret_cast<const std::uint8_t*>(reused.bytes.data()), reused.bytes.size());
     EXPECT_TRUE(decoded.ok) << "byte " << decoded.offset << ": " << decoded.error;
@@ -215,6 +234,28 @@ TEST_P(PageReuse, SameBytesFromEverySource) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PageReuse, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The differential tests above compare trimmed imports only if the
+// larger shapes are trimmed; a small sheet pays for no trim.
+TEST(PageReuseHeapTrim, LargeGridsAreTrimmedSmallOnesNot) {
+    const struct {
+        const Shape& shape;
+        bool trimmed;
+    } cases[] = {{kShapes[0], false}, {kShapes[3], true}, {kShapes[7], true}};
+    const bool was = writerHooks::SetHeapTrim(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape.name);
+        const Workbook workbook = Generate(c.shape, 5);
+        const std::size_t before = writerHooks::HeapTrims();
+        EXPECT_EQ(Import(workbook.package, Source::Buffer).result, 0);
+        EXPECT_EQ(writerHooks::HeapTrims() > before, c.trimmed);
+    }
+    writerHooks::SetHeapTrim(false);
+    const std::size_t before = writerHooks::HeapTrims();
+    EXPECT_EQ(Import(Generate(kShapes[7], 5).package, Source::Buffer).result, 0);
+    EXPECT_EQ(writerHooks::HeapTrims(), before) << "trimmed with the switch off";
+    writerHooks::SetHeapTrim(was);
+}
 
 // Calls of one process one after another: a failed import, a names query,
 // two large sheets of one workbook; each document is the one a process
