@@ -535,9 +535,9 @@ void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t
 void WorksheetParser::EndCell() {
     // A number, date or formula string shown through a date/time format is text.
     Cell& cell = *document_.currentCell;
-    if (cellFormat_ != nullptr && cellFormat_->numberFormat &&
+    if (cellFormat_ != nullptr &&
         (cell.type == CellTypeDate || cell.type == CellTypeNumber || cell.type == CellTypeString) &&
-        IsDateTimeStyle(cellStyle_)) {
+        UseOfStyle(cellStyle_).dateTime) {
         cell.type = CellTypeShared;
     }
     cellType_ = CellTypeNumber;
@@ -593,15 +593,15 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
 
 void WorksheetParser::ReadNumericValue(std::string_view text) {
     static const CellNumberFormat general;
-    const bool coded = cellFormat_ != nullptr && cellFormat_->numberFormat;
-    FormatCellText(display_, text, coded ? NumberFormatOfStyle(cellStyle_) : general);
+    const CellNumberFormat* coded = cellFormat_ != nullptr ? UseOfStyle(cellStyle_).format : nullptr;
+    FormatCellText(display_, text, coded != nullptr ? *coded : general);
     AppendCellText(document_, display_, nullptr);
 }
 
 void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view text) {
     // Under a date/time code an ISO 8601 date shows as the serial it names
     // does; anything else (and a date the calendar does not hold) as written.
-    if (cellFormat_ != nullptr && cellFormat_->numberFormat && IsDateTimeStyle(cellStyle_)) {
+    if (cellFormat_ != nullptr && UseOfStyle(cellStyle_).dateTime) {
         if (const std::optional<IsoDateTime> date = ParseIsoDateTime(utf8)) {
             const DateSystem system = CurrentDateSystem();
             double serial = date->serial;
@@ -619,26 +619,25 @@ void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view t
     AppendCellText(document_, text, nullptr);
 }
 
-const CellNumberFormat& WorksheetParser::NumberFormatOfStyle(std::size_t style) {
-    // Each code is made ready once, however many cell formats share it, and
-    // each cell format's is looked up once, not per value.
-    if (numberFormats_.size() <= style) numberFormats_.resize(cellFormats_.size());
-    std::optional<CellNumberFormat>& format = numberFormats_[style];
-    if (!format) {
-        const std::u16string& code = cellFormats_[style]->numberFormat->code;
-        auto found = formatsByCode_.find(code);
-        if (found == formatsByCode_.end()) found = formatsByCode_.emplace(code, CellNumberFormat(code)).first;
-        format.emplace(found->second);
+const WorksheetParser::StyleUse& WorksheetParser::UseOfStyle(std::size_t style) {
+    // Found on the cell format's first cell and kept in one small record, so
+    // that a cell touches neither its format nor a cache per question; each
+    // code is made ready and looked at once, however many formats share it.
+    if (styleUses_.size() <= style) styleUses_.resize(cellFormats_.size());
+    StyleUse& use = styleUses_[style];
+    if (!use.known) {
+        use.known = true;
+        if (const auto& numberFormat = cellFormats_[style]->numberFormat) {
+            const std::u16string& code = numberFormat->code;
+            auto found = formatsByCode_.find(code);
+            if (found == formatsByCode_.end())
+                found = formatsByCode_.emplace(code, CodeUse{CellNumberFormat(code), IsDateTimeFormat(code)})
+                            .first;
+            use.format = &found->second.format;
+            use.dateTime = found->second.dateTime;
+        }
     }
-    return *format;
-}
-
-bool WorksheetParser::IsDateTimeStyle(std::size_t style) {
-    // Each cell format's code is looked at once, not once per cell.
-    if (dateTimeStyles_.size() <= style) dateTimeStyles_.resize(cellFormats_.size(), kStyleUnknown);
-    std::int8_t& known = dateTimeStyles_[style];
-    if (known == kStyleUnknown) known = IsDateTimeFormat(cellFormats_[style]->numberFormat->code) ? 1 : 0;
-    return known == 1;
+    return use;
 }
 
 // <is>: its text and runs, in document order.

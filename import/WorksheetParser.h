@@ -140,12 +140,15 @@ private:
     // current cell (empty shared texts are never kept), or null; a cell
     // that names no group has none.
     [[nodiscard]] const CellText* FindSharedFormula(std::optional<std::int32_t> group) const;
-    // Whether the code of cell format `style` (one with a number format) is
-    // a date/time format.
-    [[nodiscard]] bool IsDateTimeStyle(std::size_t style);
-    // The number format of cell format `style` (one with a number format),
-    // made ready on its first value.
-    [[nodiscard]] const CellNumberFormat& NumberFormatOfStyle(std::size_t style);
+    // What a cell's value needs of cell format `style`: its number format
+    // made ready (none: it has no code, General applies) and whether that
+    // is a date/time code.
+    struct StyleUse {
+        const CellNumberFormat* format = nullptr;
+        bool known = false;
+        bool dateTime = false;
+    };
+    [[nodiscard]] const StyleUse& UseOfStyle(std::size_t style);
 
     OutputDocument& document_;
     const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
@@ -163,10 +166,12 @@ private:
     std::uint64_t mergedArea_ = 0;                          // cells covered by the merged ranges so far
     std::vector<A1Range> mergeRanges_;                      // of the `mergeCells` being read
     FragmentBudget fragmentBudget_;
-    static constexpr std::int8_t kStyleUnknown = -1;
-    std::vector<std::int8_t> dateTimeStyles_;  // by cell format: -1 not looked at, 0 no, 1 yes
-    std::vector<std::optional<CellNumberFormat>> numberFormats_;  // by cell format, once used
-    std::map<std::u16string, CellNumberFormat, std::less<>> formatsByCode_;
+    std::vector<StyleUse> styleUses_;  // by cell format, once used
+    struct CodeUse {
+        CellNumberFormat format;
+        bool dateTime = false;
+    };
+    std::map<std::u16string, CodeUse, std::less<>> formatsByCode_;
     std::u16string display_;      // a number's display text, reused
     std::u16string formulaText_;  // a formula's R1C1 text, reused
     // The row being read: open elements inside it (0: the row's own level),
