@@ -11,6 +11,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "base/EnvironmentSwitch.h"
 #include "base/FilterResult.h"
 #include "hostdoc/CellFormatTable.h"
 #include "import/CellFormat.h"
@@ -491,20 +492,10 @@ void WriteTrailer(SpanWriter& out, const OutputDocument& document) {
 constexpr std::uint64_t kMinTrimBytes = std::uint64_t(1) << 20;
 constexpr std::uint64_t kTrimsPerGrid = 16;
 
-enum class Trim : int { Unknown, On, Off };
-constinit std::atomic<Trim> trimSetting{Trim::Unknown};
+constinit EnvironmentSwitch trimSetting("XF_HEAP_TRIM");
 constinit std::atomic<std::size_t> trimCount{0};
 
-bool TrimsHeap() {
-    Trim now = trimSetting.load(std::memory_order_relaxed);
-    if (now == Trim::Unknown) {
-        const char* setting = std::getenv("XF_HEAP_TRIM");
-        now = setting != nullptr && std::strcmp(setting, "0") == 0 ? Trim::Off : Trim::On;
-        Trim unknown = Trim::Unknown;
-        if (!trimSetting.compare_exchange_strong(unknown, now)) now = unknown;  // a test set it first
-    }
-    return now == Trim::On;
-}
+bool TrimsHeap() { return trimSetting.On(); }
 
 // What a block's rows held: their cells and each row's own allocations
 // (the row with its count, the cells' list).
@@ -546,11 +537,7 @@ private:
 
 namespace TestHooks {
 
-bool SetHeapTrim(bool on) {
-    const bool was = TrimsHeap();
-    trimSetting.store(on ? Trim::On : Trim::Off);
-    return was;
-}
+bool SetHeapTrim(bool on) { return trimSetting.Set(on); }
 
 std::size_t HeapTrims() { return trimCount.load(std::memory_order_relaxed); }
 

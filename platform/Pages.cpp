@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/EnvironmentSwitch.h"
 #include "platform/TestHooks.h"
 
 namespace Vexlor::Platform {
@@ -28,19 +29,9 @@ struct Spare {
 // Made at load time, so that releasing it never allocates.
 constinit Spare theSpare;
 
-enum class Reuse : int { Unknown, On, Off };
-constinit std::atomic<Reuse> reuse{Reuse::Unknown};
+constinit EnvironmentSwitch reuse("XF_PAGE_REUSE");
 
-bool ReusesPages() {
-    Reuse now = reuse.load(std::memory_order_relaxed);
-    if (now == Reuse::Unknown) {
-        const char* setting = std::getenv("XF_PAGE_REUSE");
-        now = setting != nullptr && std::strcmp(setting, "0") == 0 ? Reuse::Off : Reuse::On;
-        Reuse unknown = Reuse::Unknown;
-        if (!reuse.compare_exchange_strong(unknown, now)) now = unknown;  // a test set it first
-    }
-    return now == Reuse::On;
-}
+bool ReusesPages() { return reuse.On(); }
 
 // Takes the spare run out (none: a run of no pages), leaving run, if any,
 // in its place.
@@ -131,8 +122,7 @@ std::size_t SparePageBytes() {
 }
 
 bool SetPageReuse(bool on) {
-    const bool was = ReusesPages();
-    reuse.store(on ? Reuse::On : Reuse::Off);
+    const bool was = reuse.Set(on);
     if (!on) ReleaseSparePages();
     return was;
 }

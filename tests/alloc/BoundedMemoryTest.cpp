@@ -199,72 +199,40 @@ TEST(BoundedMemory, FloodsAnswerThreeBeforeTheirMemoryIsSpent) {
         ++merges;
         return true;
     };
-    // 10 million items, said or not said in the table's counts.
-    auto stringFlood = [](bool stated) {
-        return [stated, items = 0](std::string& piece) mutable {
-            if (items > 10000000) return false;
-            if (items == 0)
-                piece = std::string(
-                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://"
-                            "schemas.openxmlformats.org/spreadsheetml/2006/main\"") +
-                        (stated ? " count=\"10000000\" uniqueCount=\"10000000\">" : ">");
-            else if (items == 10000000)
-                piece = "</sst>";
-            else
-                piece = stated ? "<si/>" : "<si><t>x</t></si>";
-            ++items;
+    // head, count copies of item, tail.
+    auto repeated = [](std::string head, std::string item, int count, std::string tail) {
+        return [=, i = 0](std::string& piece) mutable {
+            if (i > count + 1) return false;
+            piece = i == 0 ? head : i == count + 1 ? tail : item;
+            ++i;
             return true;
         };
     };
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    // 10 million items, said or not said in the table's counts.
+    auto stringFlood = [&](bool stated) {
+        return repeated(
+            declaration + "<sst " + main + (stated ? " count=\"10000000\" uniqueCount=\"10000000\">" : ">"),
+            stated ? "<si/>" : "<si><t>x</t></si>", 10000000, "</sst>");
+    };
     // 1,048,576 rows of 11 numbers: no count says how many.
-    int rows = 0;
-    auto rowFlood = [&](std::string& piece) {
-        if (rows > 1048576) return false;
-        if (rows == 0) {
-            piece = worksheetHead;
-            piece.resize(piece.find("<sheetData>") + 11);
-        } else if (rows == 1048576) {
-            piece = "</sheetData></worksheet>";
-        } else {
-            piece = "<row>";
-            for (int c = 0; c < 11; ++c) piece += "<c><v>1</v></c>";
-            piece += "</row>";
-        }
-        ++rows;
-        return true;
-    };
+    std::string row = "<row>";
+    for (int c = 0; c < 11; ++c) row += "<c><v>1</v></c>";
+    row += "</row>";
+    auto rowFlood = repeated(declaration + "<worksheet " + main + "><sheetData>", row, 1048576,
+                             "</sheetData></worksheet>");
     // 5,000,000 cell formats: the styles part's records have a budget.
-    int formats = 0;
-    auto formatFlood = [&](std::string& piece) {
-        if (formats > 5000000) return false;
-        if (formats == 0)
-            piece =
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://"
-                "schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs>";
-        else if (formats == 5000000)
-            piece = "</cellXfs></styleSheet>";
-        else
-            piece = "<xf/>";
-        ++formats;
-        return true;
-    };
+    auto formatFlood = repeated(declaration + "<styleSheet " + main + "><cellXfs>", "<xf/>", 5000000,
+                                "</cellXfs></styleSheet>");
     // 5,000,000 relationships of the workbook: the package's records have a budget.
-    int relationships = 0;
-    auto relationshipFlood = [&](std::string& piece) {
-        if (relationships > 5000000) return false;
-        if (relationships == 0)
-            piece =
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://"
-                "schemas.openxmlformats.org/package/2006/relationships\">";
-        else if (relationships == 5000000)
-            piece = "</Relationships>";
-        else
-            piece =
-                "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
-        ++relationships;
-        return true;
-    };
+    auto relationshipFlood =
+        repeated(declaration +
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                     "relationships\">",
+                 "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                 "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>",
+                 5000000, "</Relationships>");
     struct Case {
         const char* name;
         const char* part;
