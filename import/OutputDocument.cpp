@@ -173,7 +173,8 @@ namespace {
 
 // A unit a cell's text does not keep as it is: units 0 and 1 (dropped), a
 // line feed (0x0B) and a surrogate (kept only in a pair).
-constexpr bool NeedsChange(char16_t c) { return c <= 1 || c == 10 || (c >= 0xD800 && c <= 0xDFFF); }
+// Without a branch, so that a run of units is tested with vector compares.
+constexpr bool NeedsChange(char16_t c) { return (c <= 1) | (c == 10) | ((c & 0xF800) == 0xD800); }
 
 }  // namespace
 
@@ -217,17 +218,14 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
 }
 
 bool KeepsUnchanged(std::u16string_view text) {
-    // Blocks of 16 units without a branch each, which the compiler turns
-    // into vector compares: shared strings are scanned whole.
+    // Blocks of 16 units with one branch each: shared strings are scanned
+    // whole.
     const char16_t* const units = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
     for (; i + 16 <= size; i += 16) {
         unsigned changed = 0;
-        for (std::size_t k = 0; k < 16; ++k) {
-            const unsigned c = units[i + k];
-            changed |= unsigned(c <= 1) | unsigned(c == 10) | unsigned((c & 0xF800) == 0xD800);
-        }
+        for (std::size_t k = 0; k < 16; ++k) changed |= unsigned(NeedsChange(units[i + k]));
         if (changed != 0) return false;
     }
     for (; i < size; ++i)

@@ -313,7 +313,7 @@ void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int3
             break;
         case StyleParserState::CellStyleXfs:
             if (nameId == El::xf) {
-                CountRecord();
+                records.Count();
                 const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), nullptr};
                 cellStyleFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
                 cellFormat_ = cellStyleFormats_.back().get();
@@ -322,7 +322,7 @@ void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int3
             break;
         case StyleParserState::CellXfs:
             if (nameId == El::xf) {
-                CountRecord();
+                records.Count();
                 const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), &cellStyleFormats_};
                 cellFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
                 cellFormat_ = cellFormats_.back().get();
@@ -336,15 +336,11 @@ void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int3
     }
 }
 
-void StyleParser::CountRecord() {
-    if (++records_ > recordBudget) ThrowResult(ResultOutOfMemory);
-}
-
 void StyleParser::EndItem() {
     switch (item_) {
         case Item::Font:
         case Item::Fill:
-        case Item::Border: CountRecord(); break;
+        case Item::Border: records.Count(); break;
         default: break;
     }
     switch (item_) {
@@ -366,7 +362,7 @@ const NumberFormatIndex& StyleParser::CustomFormats() {
 
 void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string_view* code) {
     if (FindBuiltinNumberFormat(id) != nullptr || code == nullptr || code->empty()) return;
-    CountRecord();
+    records.Count();
     std::vector<std::u16string> sections = SplitFormatSections(*code);
     customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
 }
@@ -423,7 +419,7 @@ void StyleParser::ReadCellStyle(std::span<const AttributeValue> cellStyle) {
     const std::int32_t builtinId = IntAttribute(cellStyle, At::builtinId, -1);
     const std::int32_t xfId = IntAttribute(cellStyle, At::xfId, -1);
     if (xfId < 0 || static_cast<std::size_t>(xfId) >= cellStyleFormats_.size() || builtinId < 0) return;
-    CountRecord();
+    records.Count();
     cellStyles_[builtinId] = cellStyleFormats_[static_cast<std::size_t>(xfId)];
 }
 

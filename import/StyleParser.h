@@ -76,13 +76,10 @@ public:
     bool TakeStartElement(const SaxRawTag& tag) override;
     void EndTakenElement() override;
 
-    // The records budget (tests lower it).
-    std::size_t recordBudget = kMaxStyleRecords;
+    // What is left of the records budget (tests lower it).
+    Packaging::RecordBudget records{kMaxStyleRecords};
 
 private:
-    // Counts one record of a list against the budget.
-    void CountRecord();
-
     // The child of the list being read, from its start tag to its end (a
     // numFmt or a cellStyle is read whole from its start tag).
     enum class Item : std::uint8_t { None, Font, Fill, Border, StyleXf, CellXf };
@@ -126,7 +123,6 @@ private:
     std::unique_ptr<NumberFormatIndex> customFormats_;  // while a list of formats is read
     FragmentBudget fragmentBudget_;
     std::shared_ptr<std::vector<CellFormat>> formatChunk_;  // room reserved, never reallocated
-    std::size_t records_ = 0;                               // of the lists, against recordBudget
 
     // Inside a list: the known SpreadsheetML elements open below it, and
     // for each tag taken whether it is one of them.

@@ -27,7 +27,7 @@ struct Styles {
         const std::vector<Vexlor::Packaging::Relationship> relationships;
         Vexlor::Import::Parsers::StyleParser parser(relationships, cellFormats, cellStyles, themeColors,
                                                     customFormats);
-        parser.recordBudget = recordBudget;
+        parser.records = Vexlor::Packaging::RecordBudget(recordBudget);
         Vexlor::Import::Parsers::ParseXml(
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + children +
                 "</styleSheet>",
