@@ -11,6 +11,7 @@
 
 #include <expat.h>
 
+#include "base/EnvironmentSwitch.h"
 #include "platform/Pages.h"
 
 namespace {
@@ -28,16 +29,22 @@ bool failNextCreation = false;
 // A large block (expat's buffer above all) has pages of its own, kept as
 // the spare when expat frees it, for the next large block: the next part's
 // buffer, or the output an import writes.
+//
+// The buffer for a document read whole may be larger: it is the block
+// expat allocates while wholeBufferBytes is set, during XML_GetBuffer.
 bool allocationFailed = false;
+std::size_t wholeBufferBytes = 0;
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+constinit Vexlor::EnvironmentSwitch wholeReads("XF_WHOLE_DOCUMENTS");
 
 bool IsPaged(std::size_t size) { return size >= Vexlor::Platform::kPagedBlockBytes - kHeader; }
 
 void* XmlMalloc(std::size_t size) {
-    auto* block =
-        static_cast<unsigned char*>(size > SaxReader::kMaxParserBlockBytes ? nullptr
-                                    : IsPaged(size) ? Vexlor::Platform::AllocatePages(size + kHeader, false)
-                                                    : ::operator new(size + kHeader, std::nothrow));
+    auto* block = static_cast<unsigned char*>(
+        size > std::max(SaxReader::kMaxParserBlockBytes, wholeBufferBytes) ? nullptr
+        : IsPaged(size) ? Vexlor::Platform::AllocatePages(size + kHeader, false)
+                        : ::operator new(size + kHeader, std::nothrow));
     if (!block) {
         allocationFailed = true;
         return nullptr;
@@ -236,6 +243,8 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
 
 void FailNextSaxParserCreation() { failNextCreation = true; }
 
+bool SetWholeDocumentReads(bool on) { return wholeReads.Set(on); }
+
 void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,
                   std::string_view& prefix) {
     const std::size_t first = name.find(kSeparator);
@@ -271,6 +280,7 @@ public:
         return count;
     }
     bool Finish() noexcept override { return true; }
+    std::size_t StatedSize() const noexcept override { return size_; }
 
 private:
     const std::uint8_t* data_;
@@ -306,18 +316,25 @@ SaxResult SaxReader::Parse(SaxSource& source, SaxContentHandler& handler) {
     XML_SetEntityDeclHandler(state.parser, OnEntityDecl);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // A stretch at a time, the last one final: an empty document is one
-    // final stretch of no bytes.
-    constexpr int kStretch = static_cast<int>(SaxReader::kStretchBytes);
+    // The whole document in one final piece when its size is stated and
+    // small enough, else a stretch at a time, the last one final: an empty
+    // document is one final piece of no bytes. Asking for a byte more than
+    // stated shows the end without another read.
+    const std::size_t stated = source.StatedSize();
+    const bool whole = stated != 0 && stated <= SaxReader::kMaxWholeDocumentBytes && wholeReads.On();
+    std::size_t capacity = whole ? stated + 1 : SaxReader::kStretchBytes;
     XML_Status status = XML_STATUS_OK;
-    for (bool last = false; !last && status == XML_STATUS_OK;) {
-        void* buffer = XML_GetBuffer(state.parser, kStretch);
+    for (bool last = false; !last && status == XML_STATUS_OK; capacity = SaxReader::kStretchBytes) {
+        // expat's buffer grows by doubling past what it keeps and is asked for.
+        if (whole) wholeBufferBytes = 2 * (capacity + SaxReader::kStretchBytes);
+        void* buffer = XML_GetBuffer(state.parser, static_cast<int>(capacity));
+        wholeBufferBytes = 0;
         if (!buffer) {
             status = XML_STATUS_ERROR;
             break;
         }
-        const std::size_t count = source.Read(static_cast<std::uint8_t*>(buffer), SaxReader::kStretchBytes);
-        last = count < SaxReader::kStretchBytes;
+        const std::size_t count = source.Read(static_cast<std::uint8_t*>(buffer), capacity);
+        last = count < capacity;
         status = XML_ParseBuffer(state.parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE);
     }
     const XML_Error code = XML_GetErrorCode(state.parser);

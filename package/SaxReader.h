@@ -9,11 +9,15 @@
 // Parse() after expat has returned (it never crosses expat's C frames).
 // expat allocates through operator new; a parse during which one of its
 // allocations failed is OutOfMemory whatever error expat reports for it.
-// The document is read a stretch at a time into expat's own buffer and
-// parsed as it comes, so that a part is never held whole: expat keeps only
-// what it has not parsed yet, and no block of expat's may be larger than
-// kMaxParserBlockBytes, so a start tag (name and attributes) of about that
-// size or more is OutOfMemory. When the parse stops early the source reads
+// A document whose source states its size, up to kMaxWholeDocumentBytes, is
+// read whole into expat's own buffer and parsed in one final piece: expat
+// then keeps no account of its position, which costs it a pass over every
+// byte of each piece that is not the last. A larger document, or one of no
+// stated size, is read a stretch at a time and parsed as it comes, so that
+// it is never held whole: expat keeps only what it has not parsed yet. No
+// other block of expat's may be larger than kMaxParserBlockBytes, so a
+// start tag (name and attributes) of about that size or more is
+// OutOfMemory. When the parse stops early the source reads
 // the rest without parsing, and a source that fails makes SourceFailed
 // whatever the parse said.
 // Tested by tests/package/XmlParserTest.cpp.
@@ -116,6 +120,9 @@ public:
     // Reads what is left, unparsed, and tells whether the document's bytes
     // were all sound. Called once, when the parse is over.
     [[nodiscard]] virtual bool Finish() noexcept = 0;
+    // The bytes the document is stated to have; 0 when not known. A source
+    // gives no more than it states.
+    [[nodiscard]] virtual std::size_t StatedSize() const noexcept { return 0; }
 };
 
 enum class SaxResult {
@@ -135,6 +142,9 @@ public:
     // No block expat allocates may be larger: its buffer holds the tag it
     // is parsing with the next stretch, doubling as it must.
     static constexpr std::size_t kMaxParserBlockBytes = std::size_t(16) << 20;
+    // A document stated to be no larger is read whole; the parser's buffer
+    // for it is the one block that may be larger than kMaxParserBlockBytes.
+    static constexpr std::size_t kMaxWholeDocumentBytes = std::size_t(128) << 20;
 
     // Parses a whole document (encoding from its declaration or byte-order
     // mark, UTF-8 otherwise), copied into the parser's buffer as it goes.
@@ -146,6 +156,9 @@ public:
 // Test-only control: the next parser cannot be created, as when memory
 // runs out.
 void FailNextSaxParserCreation();
+// Test-only control: whether documents of a stated size are read whole, as
+// XF_WHOLE_DOCUMENTS (=0: never) says; returns what it was.
+bool SetWholeDocumentReads(bool on);
 
 // Splits an expat name "uri\x01local\x01prefix" (or "local") into its parts.
 void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view& localName,

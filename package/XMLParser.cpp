@@ -26,7 +26,7 @@ void ThrowIfFailed(PartDataStatus status) {
 // its checks are known when the stream is finished.
 class PartSource final : public SaxSource {
 public:
-    explicit PartSource(PartStream& stream) : stream_(stream) {}
+    PartSource(PartStream& stream, std::size_t size) : stream_(stream), size_(size) {}
     std::size_t Read(std::uint8_t* out, std::size_t capacity) noexcept override {
         return stream_.Read(out, capacity);
     }
@@ -34,10 +34,12 @@ public:
         status_ = stream_.Finish();
         return status_ == PartDataOk;
     }
+    std::size_t StatedSize() const noexcept override { return size_; }
     [[nodiscard]] PartDataStatus Status() const { return status_; }
 
 private:
     PartStream& stream_;
+    std::size_t size_;
     PartDataStatus status_ = PartDataOk;
 };
 
@@ -61,7 +63,7 @@ bool ParsePart(ZipPackage& package, std::u16string_view partName, XmlNodeReceive
     }
     PartStream stream;
     ThrowIfFailed(package.OpenStream(part, stream));
-    PartSource source(stream);
+    PartSource source(stream, part.UncompressedSize());
     XMLParser parser(receiver);
     const SaxResult result = SaxReader().Parse(source, parser);
     ThrowIfFailed(source.Status());

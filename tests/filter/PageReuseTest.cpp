@@ -3,7 +3,8 @@
 // QV_Import with page reuse on and off, from each input source, and the
 // documents must be the same bytes, decode, and show the texts written.
 // So do the writer's heap trims, which hand the pages of freed rows back
-// to the system as the output grows: each switch off in turn.
+// to the system as the output grows, and parts read whole rather than by
+// stretches: each switch off in turn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "FilterTestSupport.h"
 #include "hostdoc/HostDocumentWriter.h"
+#include "package/SaxReader.h"
 #include "platform/TestHooks.h"
 #include "support/TextHelpers.h"
 #include "support/WorkbookFixture.h"
@@ -73,6 +75,7 @@ struct Switch {
 const Switch kSwitches[] = {
     {"page reuse", hooks::SetPageReuse},
     {"heap trim", writerHooks::SetHeapTrim},
+    {"whole documents", SetWholeDocumentReads},
 };
 
 // Imports with every switch on and then with each off in turn; all must

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -161,6 +163,50 @@ TEST(SaxReader, FailedHandlerHearsNoMore) {
     EXPECT_THROW(
         (void)SaxReader().Parse(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size(), handler), int);
     EXPECT_EQ(handler.log, "<[urn:a|r|]>");
+}
+
+// A document from a source that states a size, true or not: read whole or
+// by stretches, with whole reads on and off, it gives the same events.
+class StatingSource final : public SaxSource {
+public:
+    StatingSource(const std::string& bytes, std::size_t stated) : bytes_(bytes), stated_(stated) {}
+    std::size_t Read(std::uint8_t* out, std::size_t capacity) noexcept override {
+        const std::size_t count = std::min(capacity, bytes_.size() - at_);
+        std::memcpy(out, bytes_.data() + at_, count);
+        at_ += count;
+        return count;
+    }
+    bool Finish() noexcept override { return true; }
+    std::size_t StatedSize() const noexcept override { return stated_; }
+
+private:
+    const std::string& bytes_;
+    std::size_t stated_;
+    std::size_t at_ = 0;
+};
+
+TEST(SaxReader, StatedSizesChangeNoEvent) {
+    // Tags and texts of many lengths, so that stretches end inside them.
+    std::string xml = "<r xmlns='urn:a' xmlns:p='urn:p'>";
+    for (int i = 0; xml.size() < 3 * SaxReader::kStretchBytes; ++i)
+        xml += "<c p:k='" + std::string(std::size_t(i % 97), 'v') + "'>" +
+               std::string(std::size_t(i % 89), 't') + "</c><p:e/>";
+    xml += "</r>";
+    const std::string expected = Log(xml);
+    const std::size_t size = xml.size();
+    const std::size_t stated[] = {
+        size, 0, 1, size - 1, size + 1, 10 * size, SaxReader::kMaxWholeDocumentBytes + 1};
+    for (const bool whole : {true, false}) {
+        const bool was = SetWholeDocumentReads(whole);
+        for (const std::size_t s : stated) {
+            SCOPED_TRACE(testing::Message() << "whole reads " << whole << ", stated " << s << " of " << size);
+            StatingSource source(xml, s);
+            TagLog handler;
+            EXPECT_EQ(SaxReader().Parse(source, handler), SaxResult::Ok);
+            EXPECT_TRUE(handler.log == expected);
+        }
+        SetWholeDocumentReads(was);
+    }
 }
 
 }  // namespace
