@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <libdeflate.h>
+
 #include "base/Utf.h"
 
 namespace {
@@ -176,7 +178,7 @@ PartDataStatus PartStream::Open(const Part& part, std::uint64_t* budget) {
 void PartStream::Account(const std::uint8_t* bytes, std::size_t count) {
     if (handedOut_ < crcLength_) {
         const std::uint64_t covered = std::min<std::uint64_t>(count, crcLength_ - handedOut_);
-        crc_ = crc32_z(crc_, bytes, static_cast<z_size_t>(covered));
+        crc_ = libdeflate_crc32(crc_, bytes, static_cast<std::size_t>(covered));
     }
     handedOut_ += count;
 }
@@ -190,18 +192,7 @@ std::size_t PartStream::Read(std::uint8_t* out, std::size_t capacity) {
     } else {
         std::size_t produced = 0;
         if (!streamEnded_) {
-            stream_.next_out = out;
-            stream_.avail_out = static_cast<uInt>(count);
-            const int rc = inflate(&stream_, Z_NO_FLUSH);
-            produced = count - stream_.avail_out;
-            if (rc == Z_STREAM_END) {
-                streamEnded_ = true;
-            } else if (rc == Z_MEM_ERROR) {
-                status_ = PartDataNoBuffer;
-            } else if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream_.avail_out != 0) {
-                // Room left and no end: the input ran out, or the data is damaged.
-                status_ = PartDataDamaged;
-            }
+            produced = handedOut_ == 0 && count == size_ ? InflateWhole(out, count) : InflateNext(out, count);
             if (status_ != PartDataOk) {
                 EndInflate();
                 return 0;
@@ -213,6 +204,41 @@ std::size_t PartStream::Read(std::uint8_t* out, std::size_t capacity) {
     }
     Account(out, count);
     return count;
+}
+
+std::size_t PartStream::InflateNext(std::uint8_t* out, std::size_t count) {
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(count);
+    const int rc = inflate(&stream_, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+        streamEnded_ = true;
+    } else if (rc == Z_MEM_ERROR) {
+        status_ = PartDataNoBuffer;
+    } else if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream_.avail_out != 0) {
+        // Room left and no end: the input ran out, or the data is damaged.
+        status_ = PartDataDamaged;
+    }
+    return count - stream_.avail_out;
+}
+
+std::size_t PartStream::InflateWhole(std::uint8_t* out, std::size_t count) {
+    libdeflate_decompressor* whole = libdeflate_alloc_decompressor();
+    if (!whole) {
+        status_ = PartDataNoBuffer;
+        return 0;
+    }
+    std::size_t consumed = 0, produced = 0;
+    const libdeflate_result rc = libdeflate_deflate_decompress_ex(whole, stream_.next_in, stream_.avail_in,
+                                                                  out, count, &consumed, &produced);
+    libdeflate_free_decompressor(whole);
+    // More than the declared size, like damaged data or input that runs
+    // out, makes the entry damaged.
+    if (rc != LIBDEFLATE_SUCCESS) {
+        status_ = PartDataDamaged;
+        return 0;
+    }
+    streamEnded_ = true;
+    return produced;
 }
 
 void PartStream::CheckStreamEnd() {

@@ -132,6 +132,11 @@ public:
 private:
     // Updates the CRC with bytes handed out at offset handedOut_.
     void Account(const std::uint8_t* bytes, std::size_t count);
+    // The next bytes of a stream read in pieces (zlib).
+    std::size_t InflateNext(std::uint8_t* out, std::size_t count);
+    // All of the entry at once (libdeflate, about twice as fast): the stream
+    // must end within the declared size.
+    std::size_t InflateWhole(std::uint8_t* out, std::size_t count);
     // After the declared size: the deflate stream must end there.
     void CheckStreamEnd();
     void EndInflate();
@@ -144,7 +149,7 @@ private:
     std::uint64_t handedOut_ = 0;
     std::uint64_t crcLength_ = 0;  // the local header's size: the CRC covers that many bytes
     std::uint32_t expectedCrc_ = 0;
-    uLong crc_ = 0;
+    std::uint32_t crc_ = 0;
     PartDataStatus status_ = PartDataDamaged;  // until opened
 };
 
