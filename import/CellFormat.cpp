@@ -15,24 +15,24 @@ namespace Vexlor::Import {
 namespace {
 
 struct AlignmentRow {
-    std::u16string_view name;
+    std::string_view name;
     HorizontalAlignment id;
 };
 
 // The values of the `horizontal` attribute; ids are row numbers.
 inline constexpr std::array<AlignmentRow, 8> kHorizontalValues{{
-    {u"center", HorizontalAlignment::Center},
-    {u"centerContinuous", HorizontalAlignment::CenterContinuous},
-    {u"distributed", HorizontalAlignment::Distributed},
-    {u"fill", HorizontalAlignment::Fill},
-    {u"general", HorizontalAlignment::General},
-    {u"justify", HorizontalAlignment::Justify},
-    {u"left", HorizontalAlignment::Left},
-    {u"right", HorizontalAlignment::Right},
+    {"center", HorizontalAlignment::Center},
+    {"centerContinuous", HorizontalAlignment::CenterContinuous},
+    {"distributed", HorizontalAlignment::Distributed},
+    {"fill", HorizontalAlignment::Fill},
+    {"general", HorizontalAlignment::General},
+    {"justify", HorizontalAlignment::Justify},
+    {"left", HorizontalAlignment::Left},
+    {"right", HorizontalAlignment::Right},
 }};
 static_assert(SortedWithRowIds(kHorizontalValues, &AlignmentRow::name));
 
-std::optional<HorizontalAlignment> LookupHorizontal(std::u16string_view text) {
+std::optional<HorizontalAlignment> LookupHorizontal(std::string_view text) {
     const AlignmentRow* row = FindRow(kHorizontalValues, text, &AlignmentRow::name);
     if (row == nullptr) return std::nullopt;
     return row->id;
@@ -44,7 +44,7 @@ std::optional<NumberFormatEntry> BuiltinNumberFormat(std::int32_t id) {
     return NumberFormatEntry{row->numFmtId, std::u16string(row->code)};
 }
 
-void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::u16string_view text) {
+void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::string_view text) {
     bool value = false;
     if (!XmlSimpleTypeParser::ParseBool(text, &value)) return;
     if (value)
@@ -118,7 +118,7 @@ ListIndexes ReadXfAttributes(CellFormat& format, std::span<const AttributeValue>
     ListIndexes indexes;
     for (const AttributeValue& attribute : xf) {
         if (!IsSpreadsheetNamespace(attribute.namespaceId)) continue;
-        const std::u16string_view value = attribute.value;
+        const std::string_view value = attribute.value;
         std::int32_t n = 0;
         switch (attribute.nameId) {
             case AttributeID::applyAlignment: ApplyFlag(format.applyFlags, kApplyAlignment, value); break;
@@ -179,7 +179,7 @@ CellFormat::CellFormat(std::span<const AttributeValue> xf, const StyleLists& lis
 void ReadAlignment(CellFormat& format, std::span<const AttributeValue> alignment, const QVLogFont* font) {
     for (const AttributeValue& attribute : alignment) {
         if (!IsSpreadsheetNamespace(attribute.namespaceId)) continue;
-        const std::u16string_view value = attribute.value;
+        const std::string_view value = attribute.value;
         switch (attribute.nameId) {
             case AttributeID::horizontal:
                 if (auto found = LookupHorizontal(value)) format.horizontal = *found;
@@ -195,11 +195,11 @@ void ReadAlignment(CellFormat& format, std::span<const AttributeValue> alignment
                 }
                 break;
             case AttributeID::vertical:
-                if (value == u"top")
+                if (value == "top")
                     format.cellInfo.verticalAlign = 0;
-                else if (value == u"center" || value == u"distributed" || value == u"justify")
+                else if (value == "center" || value == "distributed" || value == "justify")
                     format.cellInfo.verticalAlign = 1;
-                else if (value == u"bottom")
+                else if (value == "bottom")
                     format.cellInfo.verticalAlign = 2;
                 break;
             default: break;

@@ -3,7 +3,8 @@
 // number format. The number format and the paragraph are held by value, so
 // they stay valid whatever order the styles part lists its formats in. A
 // format is resolved from the attributes of its start tag and of its
-// `alignment` children as the parser gives them, without a DOM.
+// `alignment` children as the parser gives them, without a DOM or a UTF-16
+// copy of their values.
 // Tested by tests/import/CellFormatTest.cpp.
 #pragma once
 
@@ -44,11 +45,12 @@ private:
 
 // One attribute of a start tag as a DOM element would keep it: a known
 // name, its namespace (the element's unless its own URI is a known one) and
-// its value.
+// its value, the UTF-8 bytes the parser gives (flags, ids and keywords are
+// read from them as they are, with no UTF-16 copy).
 struct AttributeValue {
     std::int32_t nameId = -1;
     std::int32_t namespaceId = -1;
-    std::u16string_view value;
+    std::string_view value;
 };
 
 class CellFormat;

@@ -25,8 +25,9 @@ const AttributeValue* FindSpreadsheetAttribute(std::span<const AttributeValue> a
 std::int32_t IntAttribute(std::span<const AttributeValue> attributes, std::int32_t nameId,
                           std::int32_t missing) {
     const AttributeValue* attribute = FindSpreadsheetAttribute(attributes, nameId);
-    if (attribute == nullptr) return missing;
-    return ReadInt(attribute->value).value_or(missing);
+    std::int32_t value = 0;
+    if (attribute == nullptr || !XmlSimpleTypeParser::TryParseInt(attribute->value, &value)) return missing;
+    return value;
 }
 
 // Cell formats are made in chunks of this many at most (fewer at first).
@@ -164,8 +165,6 @@ std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes&
     // As MakeElement keeps them: known names, each in its element's
     // namespace unless its own URI is a known one.
     attributes_.clear();
-    attributeOffsets_.clear();
-    attributeText_.clear();
     const int count = attributes.getLength();
     for (int i = 0; i < count; ++i) {
         std::string_view uri, local = attributes.plainName(i), prefix;
@@ -181,27 +180,8 @@ std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes&
             const std::int32_t known = names_.Namespace(uri);
             if (known != kNotInTable) attributeNamespace = known;
         }
-        // Values are mostly a few ASCII bytes, widened one by one; from the
-        // first other byte on as AppendUtf8 reads them.
-        const std::string_view value = attributes.getValue(i);
-        const std::size_t at = attributeText_.size();
-        attributeOffsets_.push_back(at);
-        attributeText_.resize(at + value.size());
-        std::size_t ascii = 0;
-        for (; ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80; ++ascii)
-            attributeText_[at + ascii] = char16_t(value[ascii]);
-        if (ascii < value.size()) {
-            attributeText_.resize(at + ascii);
-            Platform::AppendUtf8(attributeText_, value.substr(ascii));
-        }
-        attributes_.push_back({nameId, attributeNamespace, {}});
+        attributes_.push_back({nameId, attributeNamespace, attributes.getValue(i)});
     }
-    // The values are placed once the text no longer grows.
-    attributeOffsets_.push_back(attributeText_.size());
-    for (std::size_t i = 0; i < attributes_.size(); ++i)
-        attributes_[i].value =
-            std::u16string_view(attributeText_)
-                .substr(attributeOffsets_[i], attributeOffsets_[i + 1] - attributeOffsets_[i]);
     return attributes_;
 }
 
@@ -360,10 +340,12 @@ const NumberFormatIndex& StyleParser::CustomFormats() {
     return *customFormats_;
 }
 
-void StyleParser::ReadNumFmt(std::int32_t id, const std::u16string_view* code) {
+void StyleParser::ReadNumFmt(std::int32_t id, const std::string_view* code) {
     if (FindBuiltinNumberFormat(id) != nullptr || code == nullptr || code->empty()) return;
     records.Count();
-    std::vector<std::u16string> sections = SplitFormatSections(*code);
+    std::u16string text;
+    Platform::AppendUtf8(text, *code);
+    std::vector<std::u16string> sections = SplitFormatSections(text);
     customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
 }
 

@@ -87,7 +87,8 @@ private:
     // The local name of a tag inside a list when it is SpreadsheetML, and
     // that namespace; a view with no data otherwise.
     std::string_view ListLocalName(const SaxRawTag& tag, std::int32_t& ns);
-    // The attributes of a tag as a DOM element keeps them, in attributes_.
+    // The attributes of a tag as a DOM element keeps them, in attributes_,
+    // valid until the parser's next event.
     std::span<const AttributeValue> ReadAttributes(const SaxAttributes& attributes, std::int32_t ns);
     // The tag as a lone DOM element (no parent, no children).
     [[nodiscard]] std::shared_ptr<DOM::Element> LoneElement(const SaxRawTag& tag, std::string_view local,
@@ -99,7 +100,7 @@ private:
     void StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int32_t ns);
     void EndItem();
     [[nodiscard]] const NumberFormatIndex& CustomFormats();
-    void ReadNumFmt(std::int32_t id, const std::u16string_view* code);
+    void ReadNumFmt(std::int32_t id, const std::string_view* code);
     // A cell format of the list being read, made in the current chunk.
     [[nodiscard]] std::shared_ptr<CellFormat> MakeCellFormat(std::span<const AttributeValue> xf,
                                                              const StyleLists& lists);
@@ -130,9 +131,7 @@ private:
     std::int32_t listNamespace_ = NamespaceID::SpreadsheetML;  // the one tried first
     std::int32_t depth_ = 0;
     std::vector<std::uint8_t> openKnown_;
-    std::vector<AttributeValue> attributes_;
-    std::vector<std::size_t> attributeOffsets_;  // of their values in attributeText_
-    std::u16string attributeText_;
+    std::vector<AttributeValue> attributes_;  // their values are the parser's bytes
     // The child being read and what it holds so far.
     Item item_ = Item::None;
     CellFormat* cellFormat_ = nullptr;  // of an xf

@@ -76,6 +76,9 @@ std::int32_t LookupTargetMode(std::u16string_view name) {
 std::int32_t LookupBoolean(std::u16string_view name) {
     return IdOf(FindRow(BooleanTable, name, &NameRow::name));
 }
+std::int32_t LookupBoolean(std::string_view name) {
+    return IdOf(FindRow(BooleanTable, name, &NameRow::name));
+}
 
 std::int32_t NamespacePrefixIndex(std::int32_t namespaceId) {
     if (namespaceId < 0 || namespaceId >= NamespaceID::Count) return -1;

@@ -2349,6 +2349,7 @@ inline constexpr std::array<NameRow, BooleanID::Count> BooleanTable{{
 [[nodiscard]] std::int32_t LookupRelationshipType(std::u16string_view name);
 [[nodiscard]] std::int32_t LookupTargetMode(std::u16string_view name);
 [[nodiscard]] std::int32_t LookupBoolean(std::u16string_view name);
+[[nodiscard]] std::int32_t LookupBoolean(std::string_view name);
 
 // The prefix index (-1: none) and prefix text (empty: none) of a namespace
 // row; an id outside the table has none.

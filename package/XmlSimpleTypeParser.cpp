@@ -25,32 +25,39 @@ constexpr std::uint32_t RgbToColor(std::uint32_t rrggbb) {
     return ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsCSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+// Units compare as unsigned numbers: a UTF-8 byte above 0x7F is none of these.
+constexpr std::uint32_t Unit(char16_t c) { return c; }
+constexpr std::uint32_t Unit(char c) { return static_cast<unsigned char>(c); }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+bool IsDigit(std::uint32_t c) { return c >= u'0' && c <= u'9'; }
+bool IsCSpace(std::uint32_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+int HexDigit(std::uint32_t c) {
+    if (c >= u'0' && c <= u'9') return int(c - u'0');
+    if (c >= u'a' && c <= u'f') return int(c - u'a' + 10);
+    if (c >= u'A' && c <= u'F') return int(c - u'A' + 10);
     return -1;
 }
 
 // The strtol / strtoul prefix: white space, sign, optional "0x" (hex only),
 // then digits. The magnitude saturates above 2^33 so that any overflow is
 // seen; false when no digit is there.
-bool ReadMagnitude(std::u16string_view text, int base, bool& negative, std::uint64_t& magnitude) {
+template <typename Char>
+bool ReadMagnitude(std::basic_string_view<Char> text, int base, bool& negative, std::uint64_t& magnitude) {
     std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
+    while (i < text.size() && IsCSpace(Unit(text[i]))) ++i;
     negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (base == 16 && i + 2 < text.size() && text[i] == u'0' &&
-        (text[i + 1] == u'x' || text[i + 1] == u'X') && HexDigit(text[i + 2]) >= 0)
+    if (i < text.size() && (Unit(text[i]) == u'+' || Unit(text[i]) == u'-'))
+        negative = Unit(text[i++]) == u'-';
+    if (base == 16 && i + 2 < text.size() && Unit(text[i]) == u'0' &&
+        (Unit(text[i + 1]) == u'x' || Unit(text[i + 1]) == u'X') && HexDigit(Unit(text[i + 2])) >= 0)
         i += 2;
     magnitude = 0;
     bool any = false;
     constexpr std::uint64_t kCap = std::uint64_t(1) << 34;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - u'0' : -1);
+        const std::uint32_t c = Unit(text[i]);
+        const int d = base == 16 ? HexDigit(c) : (IsDigit(c) ? int(c - u'0') : -1);
         if (d < 0) break;
         any = true;
         magnitude =
@@ -59,13 +66,53 @@ bool ReadMagnitude(std::u16string_view text, int base, bool& negative, std::uint
     return any;
 }
 
-bool ReadUnsigned(std::u16string_view text, int base, std::uint32_t* value) {
+template <typename Char>
+bool ReadUnsigned(std::basic_string_view<Char> text, int base, std::uint32_t* value) {
     if (value) *value = 0;
     bool negative = false;
     std::uint64_t magnitude = 0;
     if (!ReadMagnitude(text, base, negative, magnitude) || magnitude > 0xFFFFFFFFu) return false;
     const auto v = static_cast<std::uint32_t>(magnitude);
     if (value) *value = negative ? static_cast<std::uint32_t>(0u - v) : v;
+    return true;
+}
+
+template <typename Char>
+bool ReadInt(std::basic_string_view<Char> text, std::int32_t* value) {
+    if (value) *value = 0;
+    // Plain digits, as writers give every index and id, fit at nine.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t plain = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && IsDigit(Unit(text[i])); ++i)
+            plain = plain * 10 + std::int32_t(Unit(text[i]) - u'0');
+        if (i == text.size()) {
+            if (value) *value = plain;
+            return true;
+        }
+    }
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (!ReadMagnitude(text, 10, negative, magnitude)) return false;
+    const std::int64_t v =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    if (value) *value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+template <typename Char>
+bool ReadBool(std::basic_string_view<Char> text, bool* value) {
+    if (value) *value = false;
+    // Most flags are written as one digit: no table search for them.
+    if (text.size() == 1 && (Unit(text[0]) == u'0' || Unit(text[0]) == u'1')) {
+        if (value) *value = Unit(text[0]) == u'1';
+        return true;
+    }
+    const std::int32_t id = LookupBoolean(text);
+    if (id == kNotInTable) return false;
+    if (value) *value = id == BooleanID::One || id == BooleanID::True || id == BooleanID::On;
     return true;
 }
 
@@ -78,34 +125,21 @@ std::uint32_t IndexedColor(std::uint32_t index) {
     return kNoColor;
 }
 
-bool XmlSimpleTypeParser::ParseBool(std::u16string_view text, bool* value) {
-    if (value) *value = false;
-    // Most flags are written as one digit: no table search for them.
-    if (text.size() == 1 && (text[0] == u'0' || text[0] == u'1')) {
-        if (value) *value = text[0] == u'1';
-        return true;
-    }
-    const std::int32_t id = LookupBoolean(text);
-    if (id == kNotInTable) return false;
-    if (value) *value = id == BooleanID::One || id == BooleanID::True || id == BooleanID::On;
-    return true;
-}
+bool XmlSimpleTypeParser::ParseBool(std::u16string_view text, bool* value) { return ReadBool(text, value); }
+bool XmlSimpleTypeParser::ParseBool(std::string_view utf8, bool* value) { return ReadBool(utf8, value); }
 
 bool XmlSimpleTypeParser::TryParseInt(std::u16string_view text, std::int32_t* value) {
-    if (value) *value = 0;
-    bool negative = false;
-    std::uint64_t magnitude = 0;
-    if (!ReadMagnitude(text, 10, negative, magnitude)) return false;
-    const std::int64_t v =
-        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return false;
-    if (value) *value = static_cast<std::int32_t>(v);
-    return true;
+    return ReadInt(text, value);
+}
+bool XmlSimpleTypeParser::TryParseInt(std::string_view utf8, std::int32_t* value) {
+    return ReadInt(utf8, value);
 }
 
 bool XmlSimpleTypeParser::TryParseUnsigned(std::u16string_view text, std::uint32_t* value) {
     return ReadUnsigned(text, 10, value);
+}
+bool XmlSimpleTypeParser::TryParseUnsigned(std::string_view utf8, std::uint32_t* value) {
+    return ReadUnsigned(utf8, 10, value);
 }
 
 bool XmlSimpleTypeParser::TryParseHex(std::u16string_view text, std::uint32_t* value) {

@@ -1,6 +1,8 @@
 // Reading XML simple-type values from UTF-16 text in one place, with the
 // rules every reader shares: booleans, the strict number reader, 32-bit
-// integers, hex and indexed/theme/tinted colours. The text splitters are in
+// integers, hex and indexed/theme/tinted colours. Booleans and integers are
+// also read from the UTF-8 bytes the parser gives, by the same rules: their
+// characters are ASCII, so a byte above 0x7F is never one of them. The text splitters are in
 // base/TextSplit.h.
 //
 // Every output is set first (false, 0 or kNoColor) and changes only on
@@ -34,6 +36,7 @@ public:
     // "1", "true", "on" -> true; "0", "false", "off" -> false; anything else
     // (also "TRUE") is not a boolean.
     static bool ParseBool(std::u16string_view text, bool* value);
+    static bool ParseBool(std::string_view utf8, bool* value);
 
     // The strict number reader (base/StrictNumber.h).
     static bool ParseDouble(std::u16string_view text, double* value) {
@@ -46,7 +49,9 @@ public:
     // 32-bit range of the type. A minus sign on the unsigned forms negates
     // modulo 2^32.
     static bool TryParseInt(std::u16string_view text, std::int32_t* value);
+    static bool TryParseInt(std::string_view utf8, std::int32_t* value);
     static bool TryParseUnsigned(std::u16string_view text, std::uint32_t* value);
+    static bool TryParseUnsigned(std::string_view utf8, std::uint32_t* value);
     static bool TryParseHex(std::u16string_view text, std::uint32_t* value);
 
     // Hue, saturation and lightness of a colour, each in [0, 1].

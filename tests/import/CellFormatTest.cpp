@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/Utf.h"
 #include "import/FontParser.h"
 #include "import/OutputDocument.h"
 #include "package/DomNode.h"
@@ -124,20 +125,29 @@ struct Styles {
         border.color[0] = 0x0000FF;
         borders.push_back(border);
     }
-    // An xf of these attributes with these alignment children, as the style reader gives them.
+    // An xf of these attributes with these alignment children, as the style
+    // reader gives them: values as the parser's UTF-8 bytes.
     CellFormat Build(const std::vector<Attr>& attributes,
                      const std::vector<std::shared_ptr<CellFormat>>* base = nullptr,
                      const std::vector<std::vector<Attr>>& alignments = {}) const {
         const NumberFormatIndex index(custom);
-        CellFormat format(Values(attributes), StyleLists{fonts, borders, fills, index, base});
+        CellFormat format(Values(attributes).values, StyleLists{fonts, borders, fills, index, base});
         for (const auto& alignment : alignments)
-            ReadAlignment(format, Values(alignment), fonts.empty() ? nullptr : fonts.front().get());
+            ReadAlignment(format, Values(alignment).values, fonts.empty() ? nullptr : fonts.front().get());
         return format;
     }
-    static std::vector<AttributeValue> Values(const std::vector<Attr>& attributes) {
+    struct Utf8Values {
+        std::vector<std::string> texts;  // reserved first: the views stay valid
         std::vector<AttributeValue> values;
-        for (const Attr& a : attributes) values.push_back({a.name, a.ns, a.value});
-        return values;
+    };
+    static Utf8Values Values(const std::vector<Attr>& attributes) {
+        Utf8Values out;
+        out.texts.reserve(attributes.size());
+        for (const Attr& a : attributes) {
+            out.texts.push_back(Platform::ToUtf8(a.value));
+            out.values.push_back({a.name, a.ns, out.texts.back()});
+        }
+        return out;
     }
 };
 

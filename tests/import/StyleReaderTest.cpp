@@ -220,6 +220,56 @@ TEST_F(StyleReaderTest, AttributesCountInTheirNamespaces) {
     }
 }
 
+// Flags, ids and keywords are read from the attributes' bytes by the rules
+// of their UTF-16 text: leading blanks and trailing text around a number,
+// and no byte of a character beyond ASCII taken for a digit or a keyword.
+TEST_F(StyleReaderTest, XfValuesKeepTheirReadingRules) {
+    Styles styles;
+    styles.Read(
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0 \xE2\x82\xAC;-0\"/></numFmts>"
+        "<fonts><font><sz val=\"8\"/></font><font><sz val=\"9\"/></font></fonts>"
+        "<cellXfs>"
+        "<xf fontId=\" 1\" numFmtId=\"164\"/>"
+        "<xf fontId=\"1x\" applyAlignment=\"off\"><alignment indent=\"1\"/></xf>"
+        "<xf fontId=\"\xEF\xBC\x91\" numFmtId=\"\xEF\xBC\x91\" applyAlignment=\"TRUE\">"
+        "<alignment horizontal=\"c\xC3\xA9nter\" vertical=\"top\" indent=\"1\"/></xf>"
+        "<xf fontId=\"+1\" numFmtId=\"2147483648\" applyFont=\"false\">"
+        "<alignment horizontal=\"right\" vertical=\"centerContinuous\"/></xf>"
+        "</cellXfs>");
+    struct Case {
+        const char* name;
+        int height;    // of the font
+        int numFmtId;  // -1 none
+        std::uint32_t applyFlags;
+        Vexlor::Import::HorizontalAlignment horizontal;
+        int indent;
+        int vertical;
+    };
+    using Vexlor::Import::HorizontalAlignment;
+    constexpr std::uint32_t kAll = Vexlor::Import::kApplyAll;
+    const Case cases[] = {
+        {"leading blank", -180, 164, kAll, HorizontalAlignment::General, 0, 2},
+        {"trailing text, flag off", -180, -1, kAll & ~Vexlor::Import::kApplyAlignment,
+         HorizontalAlignment::General, 0, 2},
+        {"a full-width digit and no keyword", -220, -1, kAll, HorizontalAlignment::General, 150, 0},
+        {"a sign, beyond the range", -180, -1, kAll & ~Vexlor::Import::kApplyFont, HorizontalAlignment::Right,
+         0, 2},
+    };
+    ASSERT_EQ(styles.cellFormats.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const CellFormat& format = *styles.cellFormats[i];
+        EXPECT_EQ(+format.font->height, cases[i].height);
+        EXPECT_EQ(format.numberFormat ? format.numberFormat->numFmtId : -1, cases[i].numFmtId);
+        EXPECT_EQ(format.applyFlags, cases[i].applyFlags);
+        EXPECT_EQ(format.horizontal, cases[i].horizontal);
+        EXPECT_EQ(+format.paragraph.indent, cases[i].indent);
+        EXPECT_EQ(+format.cellInfo.verticalAlign, cases[i].vertical);
+    }
+    ASSERT_TRUE(styles.cellFormats[0]->numberFormat);
+    EXPECT_EQ(styles.cellFormats[0]->numberFormat->code, u"0.0 \u20AC");
+}
+
 // The elements of one child of a list count against the fragment budget,
 // the child among them; others' elements do not.
 TEST_F(StyleReaderTest, AChildWithMoreElementsThanAFragmentHoldsIsRefused) {

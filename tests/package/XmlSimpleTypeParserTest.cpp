@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Utf.h"
 #include "package/XmlNames.h"
 #include "support/TextHelpers.h"
 
@@ -22,14 +23,19 @@ TEST(XmlSimpleTypeParser, ParseBool) {
         bool ok, value;
     };
     const Case cases[] = {
-        {u"1", true, true},      {u"true", true, true}, {u"on", true, true},     {u"0", true, false},
-        {u"false", true, false}, {u"off", true, false}, {u"TRUE", false, false}, {u"yes", false, false},
-        {u"", false, false},     {u" 1", false, false},
+        {u"1", true, true},      {u"true", true, true},     {u"on", true, true},
+        {u"0", true, false},     {u"false", true, false},   {u"off", true, false},
+        {u"TRUE", false, false}, {u"yes", false, false},    {u"", false, false},
+        {u" 1", false, false},   {u"\u0661", false, false}, {u"tru\u00E9", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
         bool value = true;
         EXPECT_EQ(P::ParseBool(c.text, &value), c.ok);
+        EXPECT_EQ(value, c.value);
+        // The same from UTF-8 bytes.
+        value = true;
+        EXPECT_EQ(P::ParseBool(Vexlor::Platform::ToUtf8(c.text), &value), c.ok);
         EXPECT_EQ(value, c.value);
     }
 }
@@ -111,11 +117,23 @@ TEST(XmlSimpleTypeParser, Integers) {
         {u"", false, 0},
         {u"-", false, 0},
         {u"0x10", true, 0},
+        {u"7", true, 7},
+        {u"000000164", true, 164},
+        {u"999999999", true, 999999999},
+        {u"1234567890", true, 1234567890},
+        {u"12 ", true, 12},
+        {u"\uFF11", false, 0},   // a full-width digit is no digit
+        {u"\u00A01", false, 0},  // nor is a no-break space a blank
+        {u"4\u0662", true, 4},
     };
     for (const Case& c : ints) {
         SCOPED_TRACE(Narrow(c.text));
         std::int32_t value = 77;
         EXPECT_EQ(P::TryParseInt(c.text, &value), c.ok);
+        EXPECT_EQ(value, c.value);
+        // The same from UTF-8 bytes.
+        value = 77;
+        EXPECT_EQ(P::TryParseInt(Vexlor::Platform::ToUtf8(c.text), &value), c.ok);
         EXPECT_EQ(value, c.value);
     }
     struct UCase {
@@ -129,11 +147,15 @@ TEST(XmlSimpleTypeParser, Integers) {
         {u"-1", true, 4294967295u},
         {u" 17x", true, 17},
         {u"x", false, 0},
+        {u"\uFF11", false, 0},
     };
     for (const UCase& c : unsigneds) {
         SCOPED_TRACE(Narrow(c.text));
         std::uint32_t value = 77;
         EXPECT_EQ(P::TryParseUnsigned(c.text, &value), c.ok);
+        EXPECT_EQ(value, c.value);
+        value = 77;
+        EXPECT_EQ(P::TryParseUnsigned(Vexlor::Platform::ToUtf8(c.text), &value), c.ok);
         EXPECT_EQ(value, c.value);
     }
     const UCase hexes[] = {
