@@ -171,7 +171,8 @@ std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes&
         if (!local.data() && !attributes.getName(i, uri, local, prefix)) continue;
         std::int32_t nameId = kNotInTable;
         if (!local.empty())
-            nameId = names_.AttributeName(local);
+            nameId = uri.empty() && prefix.empty() ? PlainAttributeName(std::size_t(i), local)
+                                                   : names_.AttributeName(local);
         else if (prefix == "xmlns")
             nameId = AttributeID::xmlns;
         if (nameId == kNotInTable) continue;
@@ -183,6 +184,16 @@ std::span<const AttributeValue> StyleParser::ReadAttributes(const SaxAttributes&
         attributes_.push_back({nameId, attributeNamespace, attributes.getValue(i)});
     }
     return attributes_;
+}
+
+std::int32_t StyleParser::LookUpPlainName(std::size_t position, std::string_view local) {
+    const std::int32_t id = names_.AttributeName(local);
+    if (position < kRememberedNames) {
+        if (position >= namesAt_.size()) namesAt_.resize(position + 1);
+        namesAt_[position].text.assign(local);
+        namesAt_[position].id = id;
+    }
+    return id;
 }
 
 std::shared_ptr<DOM::Element> StyleParser::LoneElement(const SaxRawTag& tag, std::string_view local,

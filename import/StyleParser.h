@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,11 @@ public:
     Packaging::RecordBudget records{kMaxStyleRecords};
 
 private:
+    // An attribute name met at a position of a tag, and its id.
+    struct NameAt {
+        std::string text;
+        std::int32_t id = kNotInTable;
+    };
     // The child of the list being read, from its start tag to its end (a
     // numFmt or a cellStyle is read whole from its start tag).
     enum class Item : std::uint8_t { None, Font, Fill, Border, StyleXf, CellXf };
@@ -90,6 +96,37 @@ private:
     // The attributes of a tag as a DOM element keeps them, in attributes_,
     // valid until the parser's next event.
     std::span<const AttributeValue> ReadAttributes(const SaxAttributes& attributes, std::int32_t ns);
+    // The id of an attribute name in no namespace. Writers give every xf
+    // (and most other children of a list) the same names in the same order,
+    // so a name is first compared with the one met at its position in an
+    // earlier tag, and only looked up when it differs.
+    std::int32_t PlainAttributeName(std::size_t position, std::string_view local) {
+        if (position < namesAt_.size()) {
+            const NameAt& seen = namesAt_[position];
+            if (SameName(seen.text, local)) return seen.id;
+        }
+        return LookUpPlainName(position, local);
+    }
+    // Equal names; those of 4 to 16 bytes, which most are, compared as two
+    // words from each end (they may overlap).
+    [[nodiscard]] static bool SameName(const std::string& known, std::string_view text) {
+        const std::size_t size = text.size();
+        if (known.size() != size) return false;
+        if (size < 4 || size > 16) return std::memcmp(known.data(), text.data(), size) == 0;
+        return size >= 8 ? SameEnds<std::uint64_t>(known.data(), text.data(), size)
+                         : SameEnds<std::uint32_t>(known.data(), text.data(), size);
+    }
+    template <typename Word>
+    [[nodiscard]] static bool SameEnds(const char* a, const char* b, std::size_t size) {
+        Word a0, b0, a1, b1;
+        std::memcpy(&a0, a, sizeof(Word));
+        std::memcpy(&b0, b, sizeof(Word));
+        std::memcpy(&a1, a + size - sizeof(Word), sizeof(Word));
+        std::memcpy(&b1, b + size - sizeof(Word), sizeof(Word));
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    // Out of line, so that the comparison above stays small.
+    std::int32_t LookUpPlainName(std::size_t position, std::string_view local);
     // The tag as a lone DOM element (no parent, no children).
     [[nodiscard]] std::shared_ptr<DOM::Element> LoneElement(const SaxRawTag& tag, std::string_view local,
                                                             std::int32_t ns);
@@ -131,7 +168,9 @@ private:
     std::int32_t listNamespace_ = NamespaceID::SpreadsheetML;  // the one tried first
     std::int32_t depth_ = 0;
     std::vector<std::uint8_t> openKnown_;
-    std::vector<AttributeValue> attributes_;  // their values are the parser's bytes
+    std::vector<AttributeValue> attributes_;             // their values are the parser's bytes
+    static constexpr std::size_t kRememberedNames = 16;  // the first positions of a tag
+    std::vector<NameAt> namesAt_;
     // The child being read and what it holds so far.
     Item item_ = Item::None;
     CellFormat* cellFormat_ = nullptr;  // of an xf
