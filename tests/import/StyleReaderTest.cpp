@@ -270,6 +270,35 @@ TEST_F(StyleReaderTest, XfValuesKeepTheirReadingRules) {
     EXPECT_EQ(styles.cellFormats[0]->numberFormat->code, u"0.0 \u20AC");
 }
 
+// Each xf's names are its own, whatever the xf before held at the same
+// position: names of one length, other orders, other namespaces.
+TEST_F(StyleReaderTest, EveryXfReadsItsOwnNames) {
+    Styles styles;
+    styles.Read(
+        "<fonts><font><sz val=\"8\"/></font><font><sz val=\"9\"/></font></fonts>"
+        "<cellXfs xmlns:o=\"urn:other\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<xf fontId=\"1\" numFmtId=\"9\"/>"
+        "<xf fillId=\"1\" borderId=\"10\"/>"
+        "<xf numFmtId=\"10\" fontId=\"1\"/>"
+        "<xf applyFont=\"0\" fontId=\"1\" numFmtId=\"9\"/>"
+        "<xf r:fontId=\"1\" o:numFmtId=\"10\"/>"
+        "<xf fontId=\"1\" numFmtId=\"9\"/>"
+        "</cellXfs>");
+    struct Case {
+        int height;    // of the font
+        int numFmtId;  // -1 none
+    };
+    const Case cases[] = {{-180, 9}, {-220, -1}, {-180, 10}, {-180, 9}, {-220, 10}, {-180, 9}};
+    ASSERT_EQ(styles.cellFormats.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const CellFormat& format = *styles.cellFormats[i];
+        EXPECT_EQ(+format.font->height, cases[i].height);
+        EXPECT_EQ(format.numberFormat ? format.numberFormat->numFmtId : -1, cases[i].numFmtId);
+    }
+}
+
 // The elements of one child of a list count against the fragment budget,
 // the child among them; others' elements do not.
 TEST_F(StyleReaderTest, AChildWithMoreElementsThanAFragmentHoldsIsRefused) {
