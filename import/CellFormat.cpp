@@ -38,12 +38,6 @@ std::optional<HorizontalAlignment> LookupHorizontal(std::string_view text) {
     return row->id;
 }
 
-std::optional<NumberFormatEntry> BuiltinNumberFormat(std::int32_t id) {
-    const auto* row = Parsers::FindBuiltinNumberFormat(id);
-    if (row == nullptr) return std::nullopt;
-    return NumberFormatEntry{row->numFmtId, std::u16string(row->code)};
-}
-
 void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::string_view text) {
     bool value = false;
     if (!XmlSimpleTypeParser::ParseBool(text, &value)) return;
@@ -55,15 +49,24 @@ void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::string_view text) {
 
 }  // namespace
 
-NumberFormatIndex::NumberFormatIndex(const std::vector<NumberFormatEntry>& formats) : formats_(&formats) {
+NumberFormatIndex::NumberFormatIndex(const std::vector<NumberFormatEntry>& formats) {
+    builtins_.resize(std::size_t(kBuiltinIds));
+    for (std::int32_t id = 0; id < kBuiltinIds; ++id)
+        if (const auto* row = Parsers::FindBuiltinNumberFormat(id))
+            builtins_[std::size_t(id)] = NumberFormatEntry{row->numFmtId, std::u16string(row->code)};
     byId_.reserve(formats.size());
-    for (std::size_t i = 0; i < formats.size(); ++i)
-        byId_.emplace(formats[i].numFmtId, i);  // keeps the first
+    for (const NumberFormatEntry& format : formats)
+        if (!byId_.contains(format.numFmtId)) byId_.emplace(format.numFmtId, format);  // keeps the first
 }
 
-const NumberFormatEntry* NumberFormatIndex::Find(std::int32_t id) const {
+const SharedNumberFormat* NumberFormatIndex::FindBuiltin(std::int32_t id) const {
+    if (id < 0 || id >= kBuiltinIds || !builtins_[std::size_t(id)]) return nullptr;
+    return &builtins_[std::size_t(id)];
+}
+
+const SharedNumberFormat* NumberFormatIndex::Find(std::int32_t id) const {
     const auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : &(*formats_)[it->second];
+    return it == byId_.end() ? nullptr : &it->second;
 }
 
 CellFormat::CellFormat() : font(MakeDefaultLogFont()) {}
@@ -94,10 +97,10 @@ const CellFormat* InheritCellStyle(CellFormat& format, std::span<const Attribute
 }
 
 // numFmtId: a built-in format, a custom one of the styles part, or General.
-void ReadNumberFormatId(CellFormat& format, std::int32_t id, const NumberFormatIndex& customFormats) {
-    if (std::optional<NumberFormatEntry> builtin = id < 50 ? BuiltinNumberFormat(id) : std::nullopt) {
-        format.numberFormat = std::move(builtin);
-    } else if (const NumberFormatEntry* custom = customFormats.Find(id)) {
+void ReadNumberFormatId(CellFormat& format, std::int32_t id, const NumberFormatIndex& formats) {
+    if (const SharedNumberFormat* builtin = formats.FindBuiltin(id)) {
+        format.numberFormat = *builtin;
+    } else if (const SharedNumberFormat* custom = formats.Find(id)) {
         format.numberFormat = *custom;
     } else if (id == 0) {
         // General has no code of its own, yet it replaces its cell style's format.

@@ -1,7 +1,8 @@
 // The resolved formatting of one cell format (`xf`) of the styles part:
 // apply flags, paragraph, font, table-cell record, horizontal alignment and
-// number format. The number format and the paragraph are held by value, so
-// they stay valid whatever order the styles part lists its formats in. A
+// number format. The paragraph is held by value and the number format
+// shared with the formats naming it, so they stay valid whatever order the
+// styles part lists its formats in. A
 // format is resolved from the attributes of its start tag and of its
 // `alignment` children as the parser gives them, without a DOM or a UTF-16
 // copy of their values.
@@ -29,18 +30,38 @@ inline constexpr std::uint32_t kApplyNumberFormat = 1u << 4;
 inline constexpr std::uint32_t kApplyProtection = 1u << 5;
 inline constexpr std::uint32_t kApplyAll = 63;
 
-// The custom number formats by id: the first entry with each id, found in
-// constant time, so that a styles part's cell formats cost time in
-// proportion to their number. Refers to the list, which must outlive it
-// and stay unchanged.
+// The number format of a cell format, or none: one entry shared by every
+// cell format that names it, so that making a cell format copies no code.
+// Read like an optional entry; assigning an entry makes a new one.
+class SharedNumberFormat {
+public:
+    SharedNumberFormat() = default;
+    // Implicit, so that an entry is assigned as to an optional one.
+    SharedNumberFormat(NumberFormatEntry entry)
+        : entry_(std::make_shared<const NumberFormatEntry>(std::move(entry))) {}
+    [[nodiscard]] explicit operator bool() const { return entry_ != nullptr; }
+    [[nodiscard]] const NumberFormatEntry* operator->() const { return entry_.get(); }
+    [[nodiscard]] const NumberFormatEntry& operator*() const { return *entry_; }
+    void reset() { entry_.reset(); }
+
+private:
+    std::shared_ptr<const NumberFormatEntry> entry_;
+};
+
+// The number formats an xf may name by id, each made once: the built-in
+// ones, and the first custom entry with each id, found in constant time, so
+// that a styles part's cell formats cost time in proportion to their number.
 class NumberFormatIndex {
 public:
     explicit NumberFormatIndex(const std::vector<NumberFormatEntry>& formats);
-    [[nodiscard]] const NumberFormatEntry* Find(std::int32_t id) const;
+    // Built-in ids below 50 only; none otherwise.
+    [[nodiscard]] const SharedNumberFormat* FindBuiltin(std::int32_t id) const;
+    [[nodiscard]] const SharedNumberFormat* Find(std::int32_t id) const;
 
 private:
-    const std::vector<NumberFormatEntry>* formats_;
-    std::unordered_map<std::int32_t, std::size_t> byId_;  // the first position of each id
+    static constexpr std::int32_t kBuiltinIds = 50;
+    std::vector<SharedNumberFormat> builtins_;                   // by id
+    std::unordered_map<std::int32_t, SharedNumberFormat> byId_;  // the first entry of each id
 };
 
 // One attribute of a start tag as a DOM element would keep it: a known
@@ -82,7 +103,7 @@ public:
     std::shared_ptr<QVLogFont> font;  // may be the workbook's font itself
     CellInfo cellInfo;
     HorizontalAlignment horizontal = HorizontalAlignment::General;
-    std::optional<NumberFormatEntry> numberFormat;
+    SharedNumberFormat numberFormat;
 };
 
 // The attributes of an `alignment` child of an `xf` (every known one, in

@@ -341,6 +341,8 @@ TEST_F(StyleReaderTest, ManyFormatsKeepTheirValues) {
             format.numberFormat->numFmtId != (style % 2 ? 10 : 9))
             FAIL() << "format " << i;
     }
+    // Formats of one number format share its entry: none is copied per format.
+    EXPECT_EQ(&*styles.cellFormats[0]->numberFormat, &*styles.cellFormats[2]->numberFormat);
     ASSERT_EQ(styles.cellStyles.count(3), 1u);
     EXPECT_EQ(+styles.cellStyles.at(3)->font->height, -20 * (8 + 2999 % 3));
 }
