@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "base/SortedTable.h"
 #include "import/ReaderSupport.h"

@@ -2,16 +2,14 @@
 // apply flags, paragraph, font, table-cell record, horizontal alignment and
 // number format. The paragraph is held by value and the number format
 // shared with the formats naming it, so they stay valid whatever order the
-// styles part lists its formats in. A
-// format is resolved from the attributes of its start tag and of its
-// `alignment` children as the parser gives them, without a DOM or a UTF-16
-// copy of their values.
+// styles part lists its formats in. A format is resolved from the
+// attributes of its start tag and of its `alignment` children as the parser
+// gives them, without a DOM or a UTF-16 copy of their values.
 // Tested by tests/import/CellFormatTest.cpp.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
