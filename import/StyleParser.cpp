@@ -120,20 +120,6 @@ void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
 
 // ---- The parser's events inside a list ----------------------------------
 
-std::string_view StyleParser::ListLocalName(const SaxRawTag& tag, std::int32_t& ns) {
-    // A part keeps to one of the two, so the other is rarely tried.
-    const std::int32_t other = listNamespace_ == NamespaceID::SpreadsheetML ? NamespaceID::SpreadsheetMLStrict
-                                                                            : NamespaceID::SpreadsheetML;
-    for (const std::int32_t candidate : {listNamespace_, other}) {
-        const std::string_view local = tag.LocalNameIn(NamespaceTable[std::size_t(candidate)].uri);
-        if (local.data()) {
-            listNamespace_ = ns = candidate;
-            return local;
-        }
-    }
-    return {};
-}
-
 bool StyleParser::TakeStartElement(const SaxRawTag& tag) {
     switch (state_) {
         case StyleParserState::Start:
@@ -145,7 +131,7 @@ bool StyleParser::TakeStartElement(const SaxRawTag& tag) {
     // levels; any other is passed over, and what it holds lifted into its
     // parent.
     std::int32_t ns = kNotInTable;
-    const std::string_view local = ListLocalName(tag, ns);
+    const std::string_view local = SpreadsheetLocalName(tag, listNamespace_, ns);
     const std::int32_t nameId = local.data() ? names_.ElementName(local) : kNotInTable;
     openKnown_.push_back(nameId != kNotInTable);
     if (nameId != kNotInTable) StartListElement(tag, local, nameId, ns);

@@ -90,9 +90,6 @@ private:
     // numFmt or a cellStyle is read whole from its start tag).
     enum class Item : std::uint8_t { None, Font, Fill, Border, StyleXf, CellXf };
 
-    // The local name of a tag inside a list when it is SpreadsheetML, and
-    // that namespace; a view with no data otherwise.
-    std::string_view ListLocalName(const SaxRawTag& tag, std::int32_t& ns);
     // The attributes of a tag as a DOM element keeps them, in attributes_,
     // valid until the parser's next event.
     std::span<const AttributeValue> ReadAttributes(const SaxAttributes& attributes, std::int32_t ns);
