@@ -11,27 +11,22 @@
 namespace Vexlor {
 
 std::uint64_t HashText(std::u16string_view text) {
-    std::uint64_t h = 0;
-    for (char16_t c : text) h = h * 31 + c;
-    return h;
-}
-
-std::uint64_t HashBytes(const void* data, std::size_t size) {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ size;
-    const auto* bytes = static_cast<const unsigned char*>(data);
+    // Four units at a time, as HashBytes mixes its words.
+    std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
     auto mix = [&h](std::uint64_t word) {
         h = (h ^ word) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     };
+    const char16_t* units = text.data();
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    for (; i + 4 <= text.size(); i += 4) {
         std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
+        std::memcpy(&word, units + i, 8);
         mix(word);
     }
-    if (i < size) {
+    if (i < text.size()) {
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
+        for (std::size_t k = 0; i + k < text.size(); ++k) word |= std::uint64_t(units[i + k]) << (16 * k);
         mix(word);
     }
     return h;
@@ -45,15 +40,16 @@ void HashIndex<Index>::Insert(std::uint64_t hash, Index index) {
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old)
             if (slot.index != 0) {
-                std::size_t k = SlotOf(slot.hash, mask);
+                std::size_t k = slot.spread & mask;
                 while (slots_[k].index != 0) k = (k + 1) & mask;
                 slots_[k] = slot;
             }
     }
     const std::size_t mask = slots_.size() - 1;
-    std::size_t k = SlotOf(hash, mask);
+    const std::uint32_t spread = Spread(hash);
+    std::size_t k = spread & mask;
     while (slots_[k].index != 0) k = (k + 1) & mask;
-    slots_[k] = Slot{hash, index};
+    slots_[k] = Slot{spread, index};
     ++count_;
 }
 
@@ -144,25 +140,31 @@ BlockCounts& BlockCounts::operator+=(const BlockCounts& other) {
     return *this;
 }
 
-const DocumentLookups::HostFormat& DocumentLookups::HostFormatOf(std::u16string_view code) {
+void BlockIndexes::Set(std::size_t entry, std::uint32_t block, std::uint16_t index) {
+    if (entry >= slots_.size()) slots_.resize(std::max(entry + 1, 2 * slots_.size()));
+    slots_[entry] = Slot{block, index};
+}
+
+std::uint32_t DocumentLookups::HostFormatOf(std::u16string_view code) {
     const std::uint64_t codeHash = HashText(code);
     if (const std::uint32_t found =
             hostFormatIndex.Find(codeHash, [&](std::uint32_t i) { return hostFormats[i - 1].code == code; }))
-        return hostFormats[found - 1];
+        return found;
     HostFormat host;
     host.code = code;
     host.text = HostNumberFormat(code);
     host.hash = HashText(host.text);
     hostFormats.push_back(std::move(host));
-    hostFormatIndex.Insert(codeHash, static_cast<std::uint32_t>(hostFormats.size()));
-    return hostFormats.back();
+    const auto index = static_cast<std::uint32_t>(hostFormats.size());
+    hostFormatIndex.Insert(codeHash, index);
+    return index;
 }
 
-const DocumentLookups::MadeParagraph& DocumentLookups::ParagraphOf(const QVParagraph& paragraph) {
+std::uint32_t DocumentLookups::ParagraphOf(const QVParagraph& paragraph) {
     const std::uint64_t key = HashBytes(&paragraph, sizeof paragraph);
     if (const std::uint32_t found = paragraphIndex.Find(
             key, [&](std::uint32_t i) { return SameBytes(paragraphs[i - 1].paragraph, paragraph); }))
-        return paragraphs[found - 1];
+        return found;
     MadeParagraph made;
     made.paragraph = paragraph;
     made.format = ParagraphTemplate();
@@ -170,8 +172,18 @@ const DocumentLookups::MadeParagraph& DocumentLookups::ParagraphOf(const QVParag
     FillTabStops(made.format.paragraph);
     made.hash = HashBytes(&made.format, sizeof made.format);
     paragraphs.push_back(made);
-    paragraphIndex.Insert(key, static_cast<std::uint32_t>(paragraphs.size()));
-    return paragraphs.back();
+    const auto index = static_cast<std::uint32_t>(paragraphs.size());
+    paragraphIndex.Insert(key, index);
+    return index;
+}
+
+std::uint64_t DocumentLookups::FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                                        std::uint16_t font) {
+    // Fonts join the document as the cells' formats first need them.
+    if (fontHashes.empty()) fontHashes.push_back(0);
+    while (fontHashes.size() <= fonts.size())
+        fontHashes.push_back(HashBytes(fonts[fontHashes.size() - 1].get(), sizeof(QVLogFont)));
+    return fontHashes[font];
 }
 
 TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument& doc)
@@ -196,11 +208,9 @@ void TextBlock::Clear() {
     paragraphIndex.Clear();
     stringIndex.Clear();
     cellFormatIndex.Clear();
-    blockFontOfDocumentFont.clear();
     recentFormulas = {};
     nextRecentFormula = 0;
-    plainCellStyles.clear();
-    plainCellStyleCount = 0;
+    ++lookups.block;  // the block's indexes of the document's entries go with its lists
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -400,17 +410,24 @@ std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
     return AddHashedParagraphFormat(block, format, HashBytes(&format, sizeof format));
 }
 
+namespace {
+
+// font's index, with its hash known.
+std::uint16_t AddHashedFont(TextBlock& block, const QVLogFont& font, std::uint64_t hash) {
+    if (std::uint16_t found =
+            block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); }))
+        return found;
+    const std::uint16_t index = NextIndex(block.fonts.size());
+    block.fonts.push_back(font);
+    block.fontIndex.Insert(hash, index);
+    return index;
+}
+
+}  // namespace
+
 void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
     QVFontBlock copy = run;
-    const std::uint64_t hash = HashBytes(&font, sizeof font);
-    std::uint16_t index =
-        block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); });
-    if (index == 0) {
-        index = NextIndex(block.fonts.size());
-        block.fonts.push_back(font);
-        block.fontIndex.Insert(hash, index);
-    }
-    copy.font = index;
+    copy.font = AddHashedFont(block, font, HashBytes(&font, sizeof font));
     copy.start = static_cast<std::uint16_t>(copy.start + cellStart);
     block.fontBlocks.push_back(copy);
 }
@@ -422,13 +439,16 @@ std::uint16_t NextParagraphStart(const TextBlock& block) {
                                          : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
 }
 
+// An Arabic font reads right to left.
+bool IsRightToLeftFont(const QVLogFont& font) { return font.charSet == 178; }
+
 // A paragraph whose first run, from firstRun on, is in an Arabic font reads right to left.
 bool StartsRightToLeft(const TextBlock& block, std::size_t firstRun, std::uint16_t first) {
     for (std::size_t i = firstRun; i < block.fontBlocks.size(); ++i) {
         const QVFontBlock& run = block.fontBlocks[i];
         if (run.start > first) break;
         if (run.start == first && run.length != 0 && run.font >= 1 && run.font <= block.fonts.size() &&
-            block.fonts[run.font - 1].charSet == 178)
+            IsRightToLeftFont(block.fonts[run.font - 1]))
             return true;
     }
     return false;
@@ -487,49 +507,62 @@ std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
     return block.fields.back().id;
 }
 
+// The block's string of the document's host format (1-based).
+std::uint16_t BlockStringOf(TextBlock& block, std::uint32_t hostFormat) {
+    if (const std::uint16_t known = block.stringOfHostFormat.Get(hostFormat, block.lookups.block))
+        return known;
+    const DocumentLookups::HostFormat& host = block.lookups.hostFormats[hostFormat - 1];
+    const std::uint16_t index = AddHashedString(block, host.text, host.hash);
+    block.stringOfHostFormat.Set(hostFormat, block.lookups.block, index);
+    return index;
+}
+
+// The block's paragraph format of the document's made paragraph (1-based).
+std::uint16_t BlockParagraphFormatOf(TextBlock& block, std::uint32_t paragraph) {
+    if (const std::uint16_t known = block.formatOfParagraph.Get(paragraph, block.lookups.block)) return known;
+    const DocumentLookups::MadeParagraph& made = block.lookups.paragraphs[paragraph - 1];
+    const std::uint16_t index = AddHashedParagraphFormat(block, made.format, made.hash);
+    block.formatOfParagraph.Set(paragraph, block.lookups.block, index);
+    return index;
+}
+
+// The document font of a run (1-based), checked against the document's list.
+const QVLogFont& DocumentFontOf(const TextBlock& block, std::uint16_t font) {
+    const auto& fonts = block.document->fonts;
+    if (font < 1 || font > fonts.size()) ThrowResult(ResultFailure);
+    return *fonts[font - 1];
+}
+
+// The block's font of a document font (1-based, checked).
+std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
+    const QVLogFont& value = DocumentFontOf(block, font);
+    if (const std::uint16_t known = block.fontOfDocumentFont.Get(font, block.lookups.block)) return known;
+    const std::uint16_t index =
+        AddHashedFont(block, value, block.lookups.FontHash(block.document->fonts, font));
+    block.fontOfDocumentFont.Set(font, block.lookups.block, index);
+    return index;
+}
+
 // The 1-based string index of the host number format of the cell's
 // format; 0 when it has no code.
 std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
         return 0;
-    const DocumentLookups::HostFormat& host = block.lookups.HostFormatOf(cell.format->numberFormat->code);
-    return AddHashedString(block, host.text, host.hash);
+    return BlockStringOf(block, block.lookups.HostFormatOf(cell.format->numberFormat->code));
 }
 
-// The cell's runs (its own, else the implied one) in block fonts, placed
-// at position and tied to the field when it has one; the last run takes
-// the closing line feed.
-void AddCellRuns(TextBlock& block, const Cell& cell, std::uint16_t fieldId, std::uint16_t position) {
-    QVFontBlock implied;
-    const RunList own = CellRuns(*block.document, cell);
-    const QVFontBlock* runs = own.data();
-    std::size_t runCount = own.size();
-    if (runCount == 0) {
-        implied = ImpliedRun(*block.document, cell);
-        runs = &implied;
-        runCount = 1;
-    }
-    const auto& documentFonts = block.document->fonts;
-    auto& known = block.blockFontOfDocumentFont;
-    for (std::size_t i = 0; i < runCount; ++i) {
-        QVFontBlock run = runs[i];
+// The cell's own runs in block fonts, placed at position and tied to the
+// field when it has one; the last run takes the closing line feed.
+void AddOwnRuns(TextBlock& block, const RunList& runs, std::uint16_t fieldId, std::uint16_t position) {
+    for (QVFontBlock run : runs) {
         if (fieldId != 0) {
             run.fieldId = fieldId;
             run.fieldFlags |= 0x10;
             run.inField = 1;
         }
-        if (run.font < 1 || run.font > documentFonts.size()) ThrowResult(ResultFailure);
-        // A document font seen before in this block has its block index already.
-        if (known.size() <= run.font) known.resize(documentFonts.size() + 1, 0);
-        if (const std::uint16_t index = known[run.font]; index != 0) {
-            run.font = index;
-            run.start = static_cast<std::uint16_t>(run.start + position);
-            block.fontBlocks.push_back(run);
-        } else {
-            const std::uint16_t documentFont = run.font;
-            AddFontBlock(block, run, *documentFonts[documentFont - 1], position);
-            known[documentFont] = block.fontBlocks.back().font;
-        }
+        run.font = BlockFontOf(block, run.font);
+        run.start = static_cast<std::uint16_t>(run.start + position);
+        block.fontBlocks.push_back(run);
     }
     block.fontBlocks.back().length = static_cast<std::uint16_t>(block.fontBlocks.back().length + 1);
 }
@@ -542,20 +575,13 @@ void AppendCellText(TextBlock& block, const Cell& cell, CellRecord& record, std:
     position = static_cast<std::uint16_t>(record.lastChar + 1);
 }
 
-// The cell's paragraph; its runs start at firstRun.
-void AddCellParagraph(TextBlock& block, const Cell& cell, std::size_t firstRun) {
-    // The paragraph format follows from the format's paragraph record and
-    // the flags the cell gets here: alignment, and the right-to-left bit as
-    // the paragraph gets it, so the format made for them holds for every
-    // cell that gets them.
+// The paragraph record a cell's paragraph format is made of: its format's,
+// with the alignment the cell gets; rightToLeft: its first run reads so.
+QVParagraph CellParagraph(const Cell& cell, bool rightToLeft) {
     QVParagraph paragraph = cell.format != nullptr ? cell.format->paragraph : QVParagraph{};
     paragraph.flags = static_cast<std::uint16_t>((paragraph.flags & ~kAlignMask) | AlignmentBits(cell));
-    const std::uint16_t first = NextParagraphStart(block);
-    if (!(paragraph.flags & kRightToLeft) && StartsRightToLeft(block, firstRun, first))
-        paragraph.flags |= kRightToLeft;
-    const DocumentLookups::MadeParagraph& made = block.lookups.ParagraphOf(paragraph);
-    const std::uint16_t index = AddHashedParagraphFormat(block, made.format, made.hash);
-    PushParagraphBlock(block, index, first);
+    if (rightToLeft) paragraph.flags |= kRightToLeft;
+    return paragraph;
 }
 
 // The host reads these cell types as numbers.
@@ -566,40 +592,84 @@ bool IsNumericCellType(std::int8_t type) {
     return type >= 0 && type < 32 && ((kNumericCellTypes >> type) & 1) != 0;
 }
 
-// The number-format string, runs, text and paragraph of a cell worked out
-// in full; a plain cell's results are kept in its empty slot. Out of line,
-// so that the common path of a cell like an earlier one stays small
-// (bench/ImportBench numbers).
+// A cell with runs of its own or a field: its number-format string, runs,
+// text and paragraph, worked out in full.
 [[gnu::noinline]] void BuildCellInFull(TextBlock& block, const Cell& cell, CellRecord& record,
-                                       std::uint16_t& position, std::uint16_t fieldId,
-                                       TextBlock::PlainCellStyle* plain) {
+                                       std::uint16_t& position, std::uint16_t fieldId) {
     record.numberFormatString = AddNumberFormatString(block, cell);
     const std::size_t firstRun = block.fontBlocks.size();
-    AddCellRuns(block, cell, fieldId, position);
-    AppendCellText(block, cell, record, position);
-    AddCellParagraph(block, cell, firstRun);
-    if (plain != nullptr) {
-        plain->format = cell.format;
-        plain->type = cell.type;
-        plain->numberFormatString = record.numberFormatString;
-        plain->paragraphFormat = block.paragraphBlocks.back().format;
-        plain->run = block.fontBlocks.back();
-        ++block.plainCellStyleCount;
+    RunList runs = CellRuns(*block.document, cell);
+    QVFontBlock implied;
+    if (runs.empty()) {
+        implied = ImpliedRun(*block.document, cell);
+        runs = RunList(&implied, 1);
     }
+    AddOwnRuns(block, runs, fieldId, position);
+    AppendCellText(block, cell, record, position);
+    // The paragraph format follows from the format's paragraph record and
+    // the flags the cell gets here, so the format made for them holds for
+    // every cell that gets them.
+    const std::uint16_t first = NextParagraphStart(block);
+    const QVParagraph paragraph = CellParagraph(cell, StartsRightToLeft(block, firstRun, first));
+    PushParagraphBlock(block, BlockParagraphFormatOf(block, block.lookups.ParagraphOf(paragraph)), first);
+}
+
+// What a cell without runs of its own or a field gets from its format and
+// type, worked out the first time the document meets the pair.
+[[gnu::noinline]] DocumentLookups::PlainStyle& MakePlainStyle(TextBlock& block, const Cell& cell,
+                                                              std::uint64_t key) {
+    DocumentLookups& lookups = block.lookups;
+    DocumentLookups::PlainStyle style;
+    style.format = cell.format;
+    style.type = cell.type;
+    QVFontBlock run = ImpliedRun(*block.document, cell);
+    run.start = 0;
+    run.length = 0;
+    // The paragraph's one run, over the whole text and its line feed, starts it.
+    const bool rightToLeft = IsRightToLeftFont(DocumentFontOf(block, run.font));
+    style.run = run;
+    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
+        style.hostFormat = lookups.HostFormatOf(cell.format->numberFormat->code);
+    style.paragraph = lookups.ParagraphOf(CellParagraph(cell, rightToLeft));
+    lookups.plainStyles.push_back(style);
+    lookups.plainStyleIndex.Insert(key, static_cast<std::uint32_t>(lookups.plainStyles.size()));
+    return lookups.plainStyles.back();
+}
+
+// The pair's style, with the block's indexes of its entries.
+[[gnu::always_inline]] inline const DocumentLookups::PlainStyle& PlainStyleOf(TextBlock& block,
+                                                                              const Cell& cell) {
+    DocumentLookups& lookups = block.lookups;
+    const std::uint64_t key =
+        reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
+    const std::uint32_t found = lookups.plainStyleIndex.Find(key, [&](std::uint32_t i) {
+        const DocumentLookups::PlainStyle& style = lookups.plainStyles[i - 1];
+        return style.format == cell.format && style.type == cell.type;
+    });
+    DocumentLookups::PlainStyle& style =
+        found != 0 ? lookups.plainStyles[found - 1] : MakePlainStyle(block, cell, key);
+    if (style.block != lookups.block) [[unlikely]] {
+        style.blockFont = BlockFontOf(block, style.run.font);
+        style.blockString = style.hostFormat != 0 ? BlockStringOf(block, style.hostFormat) : 0;
+        style.paragraphFormat = BlockParagraphFormatOf(block, style.paragraph);
+        style.block = lookups.block;
+    }
+    return style;
 }
 
 // A cell without runs of its own or a field gets all but its formula from
-// its format and type: a cell like it earlier in the block found it already.
+// its format and type.
 [[gnu::always_inline]] inline void AddPlainCell(TextBlock& block, const Cell& cell, CellRecord& record,
-                                                std::uint16_t& position,
-                                                const TextBlock::PlainCellStyle& plain) {
-    record.numberFormatString = plain.numberFormatString;
-    Append(block.fontBlocks, plain.run);
+                                                std::uint16_t& position) {
+    const DocumentLookups::PlainStyle& style = PlainStyleOf(block, cell);
+    record.numberFormatString = style.blockString;
+    Append(block.fontBlocks, style.run);
     QVFontBlock& run = block.fontBlocks.back();
+    run.font = style.blockFont;
     run.start = position;
     run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
     AppendCellText(block, cell, record, position);
-    PushParagraphBlock(block, plain.paragraphFormat, NextParagraphStart(block));
+    PushParagraphBlock(block, style.paragraphFormat, NextParagraphStart(block));
 }
 
 // The string of a cell's formula: one added lately, compared in full, or
@@ -614,8 +684,8 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
 }
 
 // A visible cell's record, runs, text and paragraph: the one path of every
-// cell. Inlined, so that a plain cell like an earlier one costs no call
-// (bench/ImportBench numbers: its columns repeat a few formats).
+// cell. Inlined, so that a plain cell costs no call (bench/ImportBench
+// numbers: its columns repeat a few formats).
 [[gnu::always_inline]] inline void BuildCell(TextBlock& block, const Cell& cell, CellRecord& record,
                                              std::uint16_t& position) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
@@ -623,13 +693,11 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
     // Most cells have no extras: no call to find them.
     const std::uint16_t fieldId = cell.extra != 0 ? AddHyperlinkField(block, cell) : 0;
     if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
-    TextBlock::PlainCellStyle* plain =
-        fieldId == 0 && cell.runs == 0 ? block.PlainCellStyleSlot(cell) : nullptr;
-    if (plain != nullptr && plain->paragraphFormat != 0) {
-        AddPlainCell(block, cell, record, position, *plain);
+    if (fieldId == 0 && cell.runs == 0) {
+        AddPlainCell(block, cell, record, position);
         return;
     }
-    BuildCellInFull(block, cell, record, position, fieldId, plain);
+    BuildCellInFull(block, cell, record, position, fieldId);
 }
 
 }  // namespace
@@ -639,8 +707,6 @@ void BuildParagraphs(TextBlock& block) {
     // reallocates.
     block.fontBlocks.reserve(block.counts.runs);
     block.paragraphBlocks.reserve(block.counts.visible + 1);
-    block.plainCellStyles.assign(TextBlock::kPlainCellStyleSlots, {});
-    block.plainCellStyleCount = 0;
     std::uint16_t position = 1;
     LayOutCellRecords(block);
     CellRecord* next = block.records.data();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,28 @@
 namespace Vexlor {
 
 [[nodiscard]] std::uint64_t HashText(std::u16string_view text);
-// A hash of a record's bytes, eight at a time.
-[[nodiscard]] std::uint64_t HashBytes(const void* data, std::size_t size);
+// A hash of a record's bytes, eight at a time. Inline, so that a record's
+// size known where it is hashed unrolls the loop and its tail.
+[[nodiscard]] inline std::uint64_t HashBytes(const void* data, std::size_t size) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ size;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        mix(word);
+    }
+    return h;
+}
 
 // The 1-based indexes of a list's entries by a hash of each, open-addressed
 // (the entries themselves are compared in full). It doubles past half
@@ -39,10 +60,11 @@ public:
     [[nodiscard]] Index Find(std::uint64_t hash, Equal equal) const {
         if (slots_.empty()) return 0;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
+        const std::uint32_t spread = Spread(hash);
+        for (std::size_t k = spread & mask;; k = (k + 1) & mask) {
             const Slot& slot = slots_[k];
             if (slot.index == 0) return 0;
-            if (slot.hash == hash && equal(slot.index)) return slot.index;
+            if (slot.spread == spread && equal(slot.index)) return slot.index;
         }
     }
     void Insert(std::uint64_t hash, Index index);
@@ -50,13 +72,14 @@ public:
     [[nodiscard]] std::size_t size() const { return count_; }
 
 private:
+    // A slot keeps the spread bits of its entry's hash, which place it.
     struct Slot {
-        std::uint64_t hash = 0;
+        std::uint32_t spread = 0;
         Index index = 0;  // 0: empty
     };
     // Hashes of neighbouring records differ in their high bits as well.
-    [[nodiscard]] static std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
-        return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    [[nodiscard]] static std::uint32_t Spread(std::uint64_t hash) {
+        return std::uint32_t((hash * 0x9E3779B97F4A7C15ull) >> 32);
     }
     std::vector<Slot> slots_;  // none or a power of two
     std::size_t count_ = 0;
@@ -159,11 +182,33 @@ struct BlockString {
     std::uint32_t size = 0;
 };
 
-// What the cells of one document get from their formats, kept by value:
-// a sheet may give every cell a format of its own, and many formats lead
-// to the same few codes and paragraphs. Each table holds one entry per
-// distinct value its document has (so at most one a cell format), found
-// by a hash of it and compared in full; none keeps a cell format's address.
+// A block's index of each entry of one of its document's lists (by the
+// entry's 1-based index), for the block being built: an index set for an
+// earlier block reads as none, so a new block starts without emptying it.
+class BlockIndexes {
+public:
+    // 0: none yet in this block.
+    [[nodiscard]] std::uint16_t Get(std::size_t entry, std::uint32_t block) const {
+        return entry < slots_.size() && slots_[entry].block == block ? slots_[entry].index : 0;
+    }
+    void Set(std::size_t entry, std::uint32_t block, std::uint16_t index);
+
+private:
+    struct Slot {
+        std::uint32_t block = 0;  // the block the index is for; 0 none
+        std::uint16_t index = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+// What the cells of one document get from their formats. A sheet may give
+// every cell a format of its own, and many formats lead to the same few
+// codes, runs and paragraphs: those are kept by value, each once, found by
+// a hash of it and compared in full. What a cell without runs of its own
+// or a field gets is kept by its format's address and its type, which
+// alone decide it, so that a format met again costs one lookup
+// (bench/ImportBench styles: 200,000 formats over a million cells). The
+// formats must stay as they are while the document is written.
 struct DocumentLookups {
     // The host's string of a number-format code, which only the code decides.
     struct HostFormat {
@@ -182,11 +227,33 @@ struct DocumentLookups {
     };
     std::vector<MadeParagraph> paragraphs;
     HashIndex<std::uint32_t> paragraphIndex;  // by HashBytes of paragraph
+    // HashBytes of each document font, by its 1-based index (0 unused).
+    std::vector<std::uint64_t> fontHashes;
+    // What a cell without runs of its own or a field gets from its format
+    // and type: the document's entries, and the block's indexes of them for
+    // the block they were last used in.
+    struct PlainStyle {
+        const CellFormat* format = nullptr;
+        QVFontBlock run;               // its implied run over no text, in the document's fonts
+        std::uint32_t hostFormat = 0;  // 1-based in hostFormats, 0 no code
+        std::uint32_t paragraph = 0;   // 1-based in paragraphs
+        std::uint32_t block = 0;       // the block of the indexes below, 0 none
+        std::uint16_t blockFont = 0;
+        std::uint16_t blockString = 0;
+        std::uint16_t paragraphFormat = 0;
+        std::int8_t type = 0;
+    };
+    std::vector<PlainStyle> plainStyles;
+    HashIndex<std::uint32_t> plainStyleIndex;  // by the format's address and the type
+    // The block being built, counted from 1: indexes kept for another are stale.
+    std::uint32_t block = 1;
 
-    // The host string of code (non-empty), converted the first time.
-    const HostFormat& HostFormatOf(std::u16string_view code);
-    // The paragraph format made of paragraph (its flags set).
-    const MadeParagraph& ParagraphOf(const QVParagraph& paragraph);
+    // The 1-based index of the host string of code (non-empty), converted the first time.
+    std::uint32_t HostFormatOf(std::u16string_view code);
+    // The 1-based index of the paragraph format made of paragraph (its flags set).
+    std::uint32_t ParagraphOf(const QVParagraph& paragraph);
+    // The hash of document font font (1-based, within fonts).
+    std::uint64_t FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
 };
 
 class TextBlock {
@@ -228,48 +295,19 @@ public:
     EntryIndex paragraphIndex;
     EntryIndex stringIndex;
     EntryIndex cellFormatIndex;
-    // The block font of each document font (by its 1-based index; 0 not
-    // yet used in this block): equal fonts have equal indexes, so a run
-    // finds its block font without hashing it (bench/ImportBench styles:
-    // 500 fonts, a cell's font mostly not the one before).
-    std::vector<std::uint16_t> blockFontOfDocumentFont;
+    // The block's entries of the document's: equal values have equal
+    // indexes, so a cell finds what an earlier one added without hashing
+    // it (bench/ImportBench styles: 500 fonts, a cell's font mostly not
+    // the one before).
+    BlockIndexes fontOfDocumentFont;  // by document font
+    BlockIndexes stringOfHostFormat;  // by lookups.hostFormats
+    BlockIndexes formatOfParagraph;   // by lookups.paragraphs
     // The formula strings added last: a column's formulas mostly read
     // alike (bench/ImportBench formulas: shared formulas down columns).
     std::array<std::uint16_t, 4> recentFormulas{};
     std::size_t nextRecentFormula = 0;
-    // What a cell without runs of its own or a field gets from its format
-    // and type, which alone decide it: the pairs seen in this block with
-    // their results, in a table open-addressed by a hash of the pair. Past
-    // half full it takes no more pairs, so a probe always ends. Filled as
-    // the block's paragraphs are built and emptied with its lists
-    // (bench/ImportBench numbers: a few formats down its columns).
-    struct PlainCellStyle {
-        const CellFormat* format = nullptr;
-        QVFontBlock run;  // a run like the cell's, but for start and length
-        std::int8_t type = 0;
-        std::uint16_t numberFormatString = 0;
-        std::uint16_t paragraphFormat = 0;  // 0: empty slot
-    };
-    static constexpr int kPlainCellStyleBits = 6;
-    static constexpr std::size_t kPlainCellStyleSlots = std::size_t(1) << kPlainCellStyleBits;
-    static constexpr std::size_t kMaxPlainCellStyles = kPlainCellStyleSlots / 2;
-    std::vector<PlainCellStyle> plainCellStyles;  // none or kPlainCellStyleSlots
-    std::size_t plainCellStyleCount = 0;
-    // The pair's slot: filled, or empty while the table takes pairs;
-    // otherwise none.
-    [[nodiscard]] PlainCellStyle* PlainCellStyleSlot(const Cell& cell) {
-        if (plainCellStyles.empty()) return nullptr;
-        // Format records sit far apart: the product's top bits spread them.
-        const auto key = reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
-        std::size_t k = (std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - kPlainCellStyleBits);
-        for (;; k = (k + 1) % kPlainCellStyleSlots) {
-            PlainCellStyle& slot = plainCellStyles[k];
-            if (slot.paragraphFormat == 0) return plainCellStyleCount < kMaxPlainCellStyles ? &slot : nullptr;
-            if (slot.format == cell.format && slot.type == cell.type) return &slot;
-        }
-    }
-    // What the blocks of one document work out alike, found by value, so
-    // that each is worked out once however many cell formats lead to it.
+    // What the blocks of one document work out alike, so that each is
+    // worked out once however many cells and formats lead to it.
     DocumentLookups lookups;
 };
 
