@@ -636,12 +636,16 @@ bool IsNumericCellType(std::int8_t type) {
     return lookups.plainStyles.back();
 }
 
+// The key of a cell's pair: formats lie far apart, the type in the low bits.
+std::uint64_t PlainStyleKey(const Cell& cell) {
+    return reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
+}
+
 // The pair's style, with the block's indexes of its entries.
 [[gnu::always_inline]] inline const DocumentLookups::PlainStyle& PlainStyleOf(TextBlock& block,
                                                                               const Cell& cell) {
     DocumentLookups& lookups = block.lookups;
-    const std::uint64_t key =
-        reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
+    const std::uint64_t key = PlainStyleKey(cell);
     const std::uint32_t found = lookups.plainStyleIndex.Find(key, [&](std::uint32_t i) {
         const DocumentLookups::PlainStyle& style = lookups.plainStyles[i - 1];
         return style.format == cell.format && style.type == cell.type;
@@ -702,6 +706,44 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
 
 }  // namespace
 
+namespace {
+
+// Loads the index slot of the cell a fixed distance ahead of the one built,
+// when the index has outgrown the cache.
+class AheadOfCells {
+public:
+    AheadOfCells(const std::vector<std::shared_ptr<Row>>& rows, const HashIndex<std::uint32_t>& index)
+        : rows_(rows), index_(index) {
+        if (index.Bytes() < kLargeIndex) {
+            row_ = rows.size();
+            return;
+        }
+        for (std::size_t k = 0; k < kDistance; ++k) Next();
+    }
+    void Next() {
+        if (cell_ == end_) [[unlikely]] {
+            if (row_ == rows_.size()) return;
+            for (; cell_ == end_ && row_ < rows_.size(); ++row_) {
+                cell_ = rows_[row_]->cells.data();
+                end_ = cell_ + rows_[row_]->cells.size();
+            }
+            if (cell_ == end_) return;
+        }
+        index_.Prefetch(PlainStyleKey(*cell_++));
+    }
+
+private:
+    static constexpr std::size_t kDistance = 16;
+    static constexpr std::size_t kLargeIndex = std::size_t(256) << 10;
+    const std::vector<std::shared_ptr<Row>>& rows_;
+    const HashIndex<std::uint32_t>& index_;
+    std::size_t row_ = 0;  // the next row to start
+    const Cell* cell_ = nullptr;
+    const Cell* end_ = nullptr;
+};
+
+}  // namespace
+
 void BuildParagraphs(TextBlock& block) {
     // Reserved once as counted when the block was cut, so appending never
     // reallocates.
@@ -710,8 +752,15 @@ void BuildParagraphs(TextBlock& block) {
     std::uint16_t position = 1;
     LayOutCellRecords(block);
     CellRecord* next = block.records.data();
-    for (const auto& row : block.rows)
-        for (const Cell& cell : row->cells) {
+    // A sheet of many formats finds each cell's pair in a table far larger
+    // than the cache: the slots of the cells ahead, across rows, are loaded
+    // while the cells before them are built (bench/ImportBench styles).
+    AheadOfCells ahead(block.rows, block.lookups.plainStyleIndex);
+    for (const auto& row : block.rows) {
+        const std::vector<Cell>& cells = row->cells;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            ahead.Next();
+            const Cell& cell = cells[j];
             CellRecord& record = *next++;
             if (IsCovered(cell)) {
                 record.firstChar = position;
@@ -720,6 +769,7 @@ void BuildParagraphs(TextBlock& block) {
             }
             BuildCell(block, cell, record, position);
         }
+    }
     PgBlock closing;
     if (block.paragraphBlocks.empty()) {
         // No visible cell: a closing paragraph of the plain format.

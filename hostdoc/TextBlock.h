@@ -67,9 +67,16 @@ public:
             if (slot.spread == spread && equal(slot.index)) return slot.index;
         }
     }
+    // Starts loading the slot a Find of hash looks at first, for a large
+    // index looked up in an order of its own.
+    void Prefetch(std::uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[Spread(hash) & (slots_.size() - 1)]);
+    }
     void Insert(std::uint64_t hash, Index index);
     void Clear();
     [[nodiscard]] std::size_t size() const { return count_; }
+    // The room its slots take.
+    [[nodiscard]] std::size_t Bytes() const { return slots_.size() * sizeof(Slot); }
 
 private:
     // A slot keeps the spread bits of its entry's hash, which place it.
