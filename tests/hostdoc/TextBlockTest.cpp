@@ -115,6 +115,9 @@ TEST(TextBlock, RightToLeftOnlyFromTheParagraphsFirstRun) {
     Cell& later = grid.Put(0, 1, u"x", CellTypeShared);
     AppendCellText(grid.doc, u"yz", &arabic);  // right-to-left run later in the cell
     (void)later;
+    CellFormat arabicFormat;
+    arabicFormat.font = std::make_shared<QVLogFont>(arabic);
+    grid.Put(0, 2, u"def", CellTypeShared).format = &arabicFormat;  // its format's font, no run of its own
     grid.Finish();
     auto result = WriteAndDecode(grid.doc);
     const auto& block = result.document.blocks.at(0);
@@ -127,6 +130,7 @@ TEST(TextBlock, RightToLeftOnlyFromTheParagraphsFirstRun) {
     };
     EXPECT_TRUE(formatOf(0).flags & kRightToLeft);
     EXPECT_FALSE(formatOf(1).flags & kRightToLeft);
+    EXPECT_TRUE(formatOf(2).flags & kRightToLeft);
 }
 
 TEST(TextBlock, EmptyAndCoveredCellsKeepPositionsConsistent) {
@@ -344,7 +348,8 @@ TEST(TextBlock, AMergedRowAmongPlainRowsSpansItsRange) {
 }
 
 // A block written after a busier one starts its fonts, strings, formats
-// and fields afresh: it reads as the same rows written alone do.
+// and fields afresh: it reads as the same rows written alone do, a format
+// the busier block used too included.
 TEST(TextBlock, ALaterBlockReadsAsItsRowsAlone) {
     CellFormat coded;
     coded.numberFormat = NumberFormatEntry{164, u"0.00"};
@@ -356,6 +361,7 @@ TEST(TextBlock, ALaterBlockReadsAsItsRowsAlone) {
         grid.Put(0, row, u"1.50", CellTypeNumber).format = &coded;
         grid.Put(1, row, u"x").format = &bordered;
         grid.Put(2, row, u"z");
+        grid.Put(3, row, u"w");
     };
     GridBuilder busy;
     busy.Put(0, 0, std::u16string(2500, u'a'), CellTypeShared, &red);  // closes the first block
@@ -370,6 +376,7 @@ TEST(TextBlock, ALaterBlockReadsAsItsRowsAlone) {
     other.numberFormat = NumberFormatEntry{165, u"0.000"};
     other.horizontal = HorizontalAlignment::Center;
     busy.Put(2, 0, u"2.000", CellTypeNumber).format = &other;
+    busy.Put(3, 0, u"3.25", CellTypeNumber).format = &coded;
     putLater(busy, 1);
     busy.Finish();
     GridBuilder alone;
