@@ -177,6 +177,47 @@ std::uint32_t DocumentLookups::ParagraphOf(const QVParagraph& paragraph) {
     return index;
 }
 
+namespace {
+
+// A run's fields one after the other, without the padding between them.
+std::array<std::uint64_t, 3> RunFields(const QVFontBlock& run) {
+    return {std::uint64_t(run.font) | std::uint64_t(run.start) << 16 | std::uint64_t(run.length) << 32 |
+                std::uint64_t(run.reserved0) << 48,
+            std::uint64_t(run.textColor) | std::uint64_t(run.fieldId) << 32 |
+                std::uint64_t(run.fieldFlags) << 48 | std::uint64_t(run.inField) << 56,
+            std::uint64_t(run.background) | std::uint64_t(run.reserved1) << 32 |
+                std::uint64_t(run.reserved2) << 48 | std::uint64_t(run.verticalPosition) << 56};
+}
+
+bool SameRun(const QVFontBlock& a, const QVFontBlock& b) {
+    return a.font == b.font && a.start == b.start && a.length == b.length && a.reserved0 == b.reserved0 &&
+           a.textColor == b.textColor && a.fieldId == b.fieldId && a.fieldFlags == b.fieldFlags &&
+           a.inField == b.inField && a.background == b.background && a.reserved1 == b.reserved1 &&
+           a.reserved2 == b.reserved2 && a.verticalPosition == b.verticalPosition;
+}
+
+}  // namespace
+
+std::uint32_t DocumentLookups::RunOf(const QVFontBlock& run) {
+    // Formats of one font mostly give it one run (bench/ImportBench styles:
+    // 500 fonts, a cell's font mostly not the one before).
+    if (run.font < runOfFont.size())
+        if (const std::uint32_t last = runOfFont[run.font]; last != 0 && SameRun(runs[last - 1], run))
+            return last;
+    const auto fields = RunFields(run);
+    const std::uint64_t hash = HashBytes(fields.data(), sizeof fields);
+    std::uint32_t index =
+        runIndex.Find(hash, [&](std::uint32_t i) { return RunFields(runs[i - 1]) == fields; });
+    if (index == 0) {
+        runs.push_back(run);
+        index = static_cast<std::uint32_t>(runs.size());
+        runIndex.Insert(hash, index);
+    }
+    if (run.font >= runOfFont.size()) runOfFont.resize(std::size_t(run.font) + 1, 0);
+    runOfFont[run.font] = index;
+    return index;
+}
+
 std::uint64_t DocumentLookups::FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                                         std::uint16_t font) {
     // Fonts join the document as the cells' formats first need them.
@@ -627,7 +668,7 @@ bool IsNumericCellType(std::int8_t type) {
     run.length = 0;
     // The paragraph's one run, over the whole text and its line feed, starts it.
     const bool rightToLeft = IsRightToLeftFont(DocumentFontOf(block, run.font));
-    style.run = run;
+    style.run = lookups.RunOf(run);
     if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
         style.hostFormat = lookups.HostFormatOf(cell.format->numberFormat->code);
     style.paragraph = lookups.ParagraphOf(CellParagraph(cell, rightToLeft));
@@ -653,7 +694,7 @@ std::uint64_t PlainStyleKey(const Cell& cell) {
     DocumentLookups::PlainStyle& style =
         found != 0 ? lookups.plainStyles[found - 1] : MakePlainStyle(block, cell, key);
     if (style.block != lookups.block) [[unlikely]] {
-        style.blockFont = BlockFontOf(block, style.run.font);
+        style.blockFont = BlockFontOf(block, lookups.runs[style.run - 1].font);
         style.blockString = style.hostFormat != 0 ? BlockStringOf(block, style.hostFormat) : 0;
         style.paragraphFormat = BlockParagraphFormatOf(block, style.paragraph);
         style.block = lookups.block;
@@ -667,7 +708,7 @@ std::uint64_t PlainStyleKey(const Cell& cell) {
                                                 std::uint16_t& position) {
     const DocumentLookups::PlainStyle& style = PlainStyleOf(block, cell);
     record.numberFormatString = style.blockString;
-    Append(block.fontBlocks, style.run);
+    Append(block.fontBlocks, block.lookups.runs[style.run - 1]);
     QVFontBlock& run = block.fontBlocks.back();
     run.font = style.blockFont;
     run.start = position;

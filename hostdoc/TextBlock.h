@@ -236,12 +236,18 @@ struct DocumentLookups {
     HashIndex<std::uint32_t> paragraphIndex;  // by HashBytes of paragraph
     // HashBytes of each document font, by its 1-based index (0 unused).
     std::vector<std::uint64_t> fontHashes;
+    // The implied runs of the cells' formats over no text, in the
+    // document's fonts, each kept once; the one found last for each
+    // document font is tried first.
+    std::vector<QVFontBlock> runs;
+    HashIndex<std::uint32_t> runIndex;
+    std::vector<std::uint32_t> runOfFont;
     // What a cell without runs of its own or a field gets from its format
     // and type: the document's entries, and the block's indexes of them for
     // the block they were last used in.
     struct PlainStyle {
         const CellFormat* format = nullptr;
-        QVFontBlock run;               // its implied run over no text, in the document's fonts
+        std::uint32_t run = 0;         // 1-based in runs
         std::uint32_t hostFormat = 0;  // 1-based in hostFormats, 0 no code
         std::uint32_t paragraph = 0;   // 1-based in paragraphs
         std::uint32_t block = 0;       // the block of the indexes below, 0 none
@@ -250,6 +256,7 @@ struct DocumentLookups {
         std::uint16_t paragraphFormat = 0;
         std::int8_t type = 0;
     };
+    static_assert(sizeof(PlainStyle) == 32, "one a format: kept small");
     std::vector<PlainStyle> plainStyles;
     HashIndex<std::uint32_t> plainStyleIndex;  // by the format's address and the type
     // The block being built, counted from 1: indexes kept for another are stale.
@@ -259,6 +266,8 @@ struct DocumentLookups {
     std::uint32_t HostFormatOf(std::u16string_view code);
     // The 1-based index of the paragraph format made of paragraph (its flags set).
     std::uint32_t ParagraphOf(const QVParagraph& paragraph);
+    // The 1-based index of run (over no text).
+    std::uint32_t RunOf(const QVFontBlock& run);
     // The hash of document font font (1-based, within fonts).
     std::uint64_t FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
 };
