@@ -749,21 +749,18 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
 
 namespace {
 
-// Loads the index slot of the cell a fixed distance ahead of the one built,
-// when the index has outgrown the cache.
+// An index larger than this is looked up a few cells ahead.
+constexpr std::size_t kLargeIndex = std::size_t(256) << 10;
+
+// Loads the index slot of the cell a fixed distance ahead of the one built.
 class AheadOfCells {
 public:
     AheadOfCells(const std::vector<std::shared_ptr<Row>>& rows, const HashIndex<std::uint32_t>& index)
         : rows_(rows), index_(index) {
-        if (index.Bytes() < kLargeIndex) {
-            row_ = rows.size();
-            return;
-        }
         for (std::size_t k = 0; k < kDistance; ++k) Next();
     }
     void Next() {
         if (cell_ == end_) [[unlikely]] {
-            if (row_ == rows_.size()) return;
             for (; cell_ == end_ && row_ < rows_.size(); ++row_) {
                 cell_ = rows_[row_]->cells.data();
                 end_ = cell_ + rows_[row_]->cells.size();
@@ -775,13 +772,29 @@ public:
 
 private:
     static constexpr std::size_t kDistance = 16;
-    static constexpr std::size_t kLargeIndex = std::size_t(256) << 10;
     const std::vector<std::shared_ptr<Row>>& rows_;
     const HashIndex<std::uint32_t>& index_;
     std::size_t row_ = 0;  // the next row to start
     const Cell* cell_ = nullptr;
     const Cell* end_ = nullptr;
 };
+
+// Every cell of the block, row by row; before each, ahead() runs.
+template <class Ahead>
+void BuildCells(TextBlock& block, std::uint16_t& position, Ahead ahead) {
+    CellRecord* next = block.records.data();
+    for (const auto& row : block.rows)
+        for (const Cell& cell : row->cells) {
+            ahead();
+            CellRecord& record = *next++;
+            if (IsCovered(cell)) {
+                record.firstChar = position;
+                record.lastChar = static_cast<std::uint16_t>(position - 1);
+                continue;
+            }
+            BuildCell(block, cell, record, position);
+        }
+}
 
 }  // namespace
 
@@ -792,24 +805,14 @@ void BuildParagraphs(TextBlock& block) {
     block.paragraphBlocks.reserve(block.counts.visible + 1);
     std::uint16_t position = 1;
     LayOutCellRecords(block);
-    CellRecord* next = block.records.data();
     // A sheet of many formats finds each cell's pair in a table far larger
     // than the cache: the slots of the cells ahead, across rows, are loaded
     // while the cells before them are built (bench/ImportBench styles).
-    AheadOfCells ahead(block.rows, block.lookups.plainStyleIndex);
-    for (const auto& row : block.rows) {
-        const std::vector<Cell>& cells = row->cells;
-        for (std::size_t j = 0; j < cells.size(); ++j) {
-            ahead.Next();
-            const Cell& cell = cells[j];
-            CellRecord& record = *next++;
-            if (IsCovered(cell)) {
-                record.firstChar = position;
-                record.lastChar = static_cast<std::uint16_t>(position - 1);
-                continue;
-            }
-            BuildCell(block, cell, record, position);
-        }
+    if (block.lookups.plainStyleIndex.Bytes() >= kLargeIndex) {
+        AheadOfCells ahead(block.rows, block.lookups.plainStyleIndex);
+        BuildCells(block, position, [&ahead] { ahead.Next(); });
+    } else {
+        BuildCells(block, position, [] {});
     }
     PgBlock closing;
     if (block.paragraphBlocks.empty()) {
