@@ -218,13 +218,23 @@ std::uint32_t DocumentLookups::RunOf(const QVFontBlock& run) {
     return index;
 }
 
-std::uint64_t DocumentLookups::FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
-                                        std::uint16_t font) {
+std::uint16_t DocumentLookups::FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                                             std::uint16_t font) {
     // Fonts join the document as the cells' formats first need them.
-    if (fontHashes.empty()) fontHashes.push_back(0);
-    while (fontHashes.size() <= fonts.size())
-        fontHashes.push_back(HashBytes(fonts[fontHashes.size() - 1].get(), sizeof(QVLogFont)));
-    return fontHashes[font];
+    if (sameFonts.empty()) sameFonts.push_back(0);
+    while (sameFonts.size() <= fonts.size()) {
+        const auto index = static_cast<std::uint16_t>(sameFonts.size());
+        const QVLogFont& value = *fonts[index - 1];
+        const std::uint64_t hash = HashBytes(&value, sizeof value);
+        std::uint32_t first =
+            fontValueIndex.Find(hash, [&](std::uint32_t i) { return SameBytes(*fonts[i - 1], value); });
+        if (first == 0) {
+            fontValueIndex.Insert(hash, index);
+            first = index;
+        }
+        sameFonts.push_back(static_cast<std::uint16_t>(first));
+    }
+    return sameFonts[font];
 }
 
 TextBlock::TextBlock(std::vector<std::shared_ptr<Row>> blockRows, OutputDocument& doc)
@@ -245,7 +255,6 @@ void TextBlock::Clear() {
     stringText.clear();
     fields.clear();
     cellFormats.clear();
-    fontIndex.Clear();
     paragraphIndex.Clear();
     stringIndex.Clear();
     cellFormatIndex.Clear();
@@ -453,28 +462,6 @@ std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format) {
 
 namespace {
 
-// font's index, with its hash known.
-std::uint16_t AddHashedFont(TextBlock& block, const QVLogFont& font, std::uint64_t hash) {
-    if (std::uint16_t found =
-            block.fontIndex.Find(hash, [&](std::uint16_t i) { return SameBytes(block.fonts[i - 1], font); }))
-        return found;
-    const std::uint16_t index = NextIndex(block.fonts.size());
-    block.fonts.push_back(font);
-    block.fontIndex.Insert(hash, index);
-    return index;
-}
-
-}  // namespace
-
-void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart) {
-    QVFontBlock copy = run;
-    copy.font = AddHashedFont(block, font, HashBytes(&font, sizeof font));
-    copy.start = static_cast<std::uint16_t>(copy.start + cellStart);
-    block.fontBlocks.push_back(copy);
-}
-
-namespace {
-
 std::uint16_t NextParagraphStart(const TextBlock& block) {
     return block.paragraphBlocks.empty() ? 1
                                          : static_cast<std::uint16_t>(block.paragraphBlocks.back().last + 1);
@@ -577,10 +564,11 @@ const QVLogFont& DocumentFontOf(const TextBlock& block, std::uint16_t font) {
 // The block's font of a document font (1-based, checked).
 std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
     const QVLogFont& value = DocumentFontOf(block, font);
-    if (const std::uint16_t known = block.fontOfDocumentFont.Get(font, block.lookups.block)) return known;
-    const std::uint16_t index =
-        AddHashedFont(block, value, block.lookups.FontHash(block.document->fonts, font));
-    block.fontOfDocumentFont.Set(font, block.lookups.block, index);
+    const std::uint16_t first = block.lookups.FirstFontLike(block.document->fonts, font);
+    if (const std::uint16_t known = block.fontOfDocumentFont.Get(first, block.lookups.block)) return known;
+    const std::uint16_t index = NextIndex(block.fonts.size());
+    block.fonts.push_back(value);
+    block.fontOfDocumentFont.Set(first, block.lookups.block, index);
     return index;
 }
 

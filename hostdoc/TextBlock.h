@@ -234,8 +234,10 @@ struct DocumentLookups {
     };
     std::vector<MadeParagraph> paragraphs;
     HashIndex<std::uint32_t> paragraphIndex;  // by HashBytes of paragraph
-    // HashBytes of each document font, by its 1-based index (0 unused).
-    std::vector<std::uint64_t> fontHashes;
+    // The first document font of the same value as each, by 1-based index
+    // (0 unused), and the document fonts by value.
+    std::vector<std::uint16_t> sameFonts;
+    HashIndex<std::uint32_t> fontValueIndex;
     // The implied runs of the cells' formats over no text, in the
     // document's fonts, each kept once; the one found last for each
     // document font is tried first.
@@ -268,8 +270,8 @@ struct DocumentLookups {
     std::uint32_t ParagraphOf(const QVParagraph& paragraph);
     // The 1-based index of run (over no text).
     std::uint32_t RunOf(const QVFontBlock& run);
-    // The hash of document font font (1-based, within fonts).
-    std::uint64_t FontHash(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
+    // The first document font of the value of font (1-based, within fonts).
+    std::uint16_t FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
 };
 
 class TextBlock {
@@ -307,15 +309,15 @@ public:
 
     // Lookups behind the block's deduplication: a hash of the record
     // bytes or of the text to the 1-based indexes of the entries.
-    EntryIndex fontIndex;
     EntryIndex paragraphIndex;
     EntryIndex stringIndex;
     EntryIndex cellFormatIndex;
     // The block's entries of the document's: equal values have equal
     // indexes, so a cell finds what an earlier one added without hashing
     // it (bench/ImportBench styles: 500 fonts, a cell's font mostly not
-    // the one before).
-    BlockIndexes fontOfDocumentFont;  // by document font
+    // the one before). The block's fonts are the document's, each value
+    // once: found by the first document font of its value.
+    BlockIndexes fontOfDocumentFont;  // by the first document font of the value
     BlockIndexes stringOfHostFormat;  // by lookups.hostFormats
     BlockIndexes formatOfParagraph;   // by lookups.paragraphs
     // The formula strings added last: a column's formulas mostly read
@@ -366,7 +368,6 @@ void BuildParagraphs(TextBlock& block);
 // looks only at the cell's own runs).
 void AddParagraphBlock(TextBlock& block, BigPar& format, std::size_t firstRun);
 [[nodiscard]] std::uint16_t AddParagraphFormat(TextBlock& block, const BigPar& format);
-void AddFontBlock(TextBlock& block, const QVFontBlock& run, const QVLogFont& font, std::uint16_t cellStart);
 [[nodiscard]] std::uint16_t AddUniqueString(TextBlock& block, std::u16string_view text);
 
 // The host's number-format string of a format code ("" when it has none).
