@@ -175,6 +175,28 @@ TEST(TextBlock, RunsCarryColourPositionAndTheirOwnFonts) {
     EXPECT_EQ(result.document.blocks[0].fonts.size(), 3u);  // fonts compare with colour and position
 }
 
+// Document fonts of one value are one font of the block, whichever of
+// them a run names; fonts that differ stay apart.
+TEST(TextBlock, DocumentFontsAlikeInValueAreOneBlockFont) {
+    GridBuilder grid;
+    QVLogFont red = *GetSheetDefaults().defaultFont;
+    red.color = 0x0000FF;
+    grid.Put(0, 0, u"a", CellTypeShared, &red);
+    grid.Put(1, 0, u"b", CellTypeShared, &red);
+    grid.Put(2, 0, u"c");  // the default font
+    const std::uint16_t font = CellRuns(grid.doc, grid.At(0, 0))[0].font;
+    grid.doc.fonts.push_back(std::make_shared<QVLogFont>(*grid.doc.fonts.at(font - 1)));
+    CellRuns(grid.doc, grid.At(1, 0))[0].font =
+        static_cast<std::uint16_t>(grid.doc.fonts.size());  // the twin
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    const auto& block = result.document.blocks.at(0);
+    ASSERT_EQ(block.runs.size(), 3u);
+    EXPECT_EQ(block.runs[0].font, block.runs[1].font);
+    EXPECT_NE(block.runs[0].font, block.runs[2].font);
+    EXPECT_EQ(block.fonts.size(), 2u);
+}
+
 TEST(TextBlock, NumberFormatStringIsAddedForEveryCodedFormat) {
     GridBuilder grid;
     CellFormat format;
