@@ -5,7 +5,9 @@
 // character runs with their fonts, one paragraph per cell with its format,
 // the string table (default face, formulas, host number formats) and one
 // field per hyperlink. Fonts, paragraph formats and strings are kept once
-// per block, found by hashing and compared in full, in first-use order.
+// per block, each value once, in first-use order: what the document's cells
+// share is worked out once a document (DocumentLookups), and a block finds
+// its entry of it by the document's index.
 // Tested by tests/hostdoc/TextBlockTest.cpp.
 #pragma once
 
@@ -214,8 +216,10 @@ private:
 // a hash of it and compared in full. What a cell without runs of its own
 // or a field gets is kept by its format's address and its type, which
 // alone decide it, so that a format met again costs one lookup
-// (bench/ImportBench styles: 200,000 formats over a million cells). The
-// formats must stay as they are while the document is written.
+// (bench/ImportBench styles: 200,000 formats over a million cells). Each
+// list holds at most one entry a pair of format and type the visible cells
+// have, so it grows with the cells; the formats must stay as they are
+// while the document is written.
 struct DocumentLookups {
     // The host's string of a number-format code, which only the code decides.
     struct HostFormat {
