@@ -580,9 +580,10 @@ std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     return BlockStringOf(block, block.lookups.HostFormatOf(cell.format->numberFormat->code));
 }
 
-// The cell's own runs in block fonts, placed at position and tied to the
-// field when it has one; the last run takes the closing line feed.
-void AddOwnRuns(TextBlock& block, const RunList& runs, std::uint16_t fieldId, std::uint16_t position) {
+// A cell's runs (its own, else the implied one) in block fonts, placed at
+// position and tied to the field when it has one; the last run takes the
+// closing line feed.
+void AddCellRuns(TextBlock& block, const RunList& runs, std::uint16_t fieldId, std::uint16_t position) {
     for (QVFontBlock run : runs) {
         if (fieldId != 0) {
             run.fieldId = fieldId;
@@ -633,7 +634,7 @@ bool IsNumericCellType(std::int8_t type) {
         implied = ImpliedRun(*block.document, cell);
         runs = RunList(&implied, 1);
     }
-    AddOwnRuns(block, runs, fieldId, position);
+    AddCellRuns(block, runs, fieldId, position);
     AppendCellText(block, cell, record, position);
     // The paragraph format follows from the format's paragraph record and
     // the flags the cell gets here, so the format made for them holds for
