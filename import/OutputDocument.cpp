@@ -176,6 +176,26 @@ namespace {
 // Without a branch, so that a run of units is tested with vector compares.
 constexpr bool NeedsChange(char16_t c) { return (c <= 1) | (c == 10) | ((c & 0xF800) == 0xD800); }
 
+// Most units, printable and below the surrogates, are told apart from
+// those by one compare.
+constexpr bool MayNeedChange(char16_t c) { return char16_t(c - 0x20) >= char16_t(0xD800 - 0x20); }
+
+// The units that lead text and are kept as they are: blocks of 16 units
+// with one branch each (long texts), then unit by unit.
+std::size_t UnchangedPrefix(std::u16string_view text) {
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        unsigned changed = 0;
+        for (std::size_t k = 0; k < 16; ++k) changed |= unsigned(NeedsChange(units[i + k]));
+        if (changed != 0) break;
+    }
+    for (; i < size; ++i)
+        if (MayNeedChange(units[i]) && NeedsChange(units[i])) break;
+    return i;
+}
+
 }  // namespace
 
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont) {
@@ -187,9 +207,9 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     // The units kept are at most the units given.
     char16_t* const start = document.texts.Grow(cell.text.data(), before, text.size());
     char16_t* out = start + before;
-    // Units kept as they are are copied as they are checked.
-    std::size_t plain = 0;
-    for (; plain < text.size() && !NeedsChange(text[plain]); ++plain) out[plain] = text[plain];
+    // Units kept as they are are copied in one piece.
+    const std::size_t plain = UnchangedPrefix(text);
+    std::copy_n(text.data(), plain, out);
     out += plain;
     for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -217,21 +237,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     return appended;
 }
 
-bool KeepsUnchanged(std::u16string_view text) {
-    // Blocks of 16 units with one branch each: shared strings are scanned
-    // whole.
-    const char16_t* const units = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        unsigned changed = 0;
-        for (std::size_t k = 0; k < 16; ++k) changed |= unsigned(NeedsChange(units[i + k]));
-        if (changed != 0) return false;
-    }
-    for (; i < size; ++i)
-        if (NeedsChange(units[i])) return false;
-    return true;
-}
+bool KeepsUnchanged(std::u16string_view text) { return UnchangedPrefix(text) == text.size(); }
 
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
     return ShareCellText(document, text, KeepsUnchanged(text));

@@ -622,17 +622,19 @@ void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view t
 const WorksheetParser::StyleUse& WorksheetParser::UseOfStyle(std::size_t style) {
     // Found on the cell format's first cell and kept in one small record, so
     // that a cell touches neither its format nor a cache per question; each
-    // code is made ready and looked at once, however many formats share it.
+    // entry is made ready and looked at once, however many formats share it.
     if (styleUses_.size() <= style) styleUses_.resize(cellFormats_.size());
     StyleUse& use = styleUses_[style];
     if (!use.known) {
         use.known = true;
         if (const auto& numberFormat = cellFormats_[style]->numberFormat) {
             const std::u16string& code = numberFormat->code;
-            auto found = formatsByCode_.find(code);
-            if (found == formatsByCode_.end())
-                found = formatsByCode_.emplace(code, CodeUse{CellNumberFormat(code), IsDateTimeFormat(code)})
-                            .first;
+            const NumberFormatEntry* const entry = &*numberFormat;
+            auto found = formatsByEntry_.find(entry);
+            if (found == formatsByEntry_.end())
+                found =
+                    formatsByEntry_.emplace(entry, CodeUse{CellNumberFormat(code), IsDateTimeFormat(code)})
+                        .first;
             use.format = &found->second.format;
             use.dateTime = found->second.dateTime;
         }

@@ -171,7 +171,12 @@ private:
         CellNumberFormat format;
         bool dateTime = false;
     };
-    std::map<std::u16string, CodeUse, std::less<>> formatsByCode_;
+    // By number format entry, which every cell format naming its id shares:
+    // found by its address, so a sheet whose every cell has its own cell
+    // format compares no code. Two entries of one code (two ids, or two
+    // lists) are each made ready, alike. The cell formats keep every entry
+    // alive.
+    std::map<const NumberFormatEntry*, CodeUse> formatsByEntry_;
     std::u16string display_;      // a number's display text, reused
     std::u16string formulaText_;  // a formula's R1C1 text, reused
     // The row being read: open elements inside it (0: the row's own level),

@@ -62,6 +62,17 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithItsImpl
          u"b",
          u"ab"},
         {"high surrogate at the end dropped", u"a\xD83D", u"a"},
+        {"other controls and the units beside the surrogates kept", u"\t\x0B\x1F \xD7FF\xE000\xFFFF",
+         u"\t\x0B\x1F \xD7FF\xE000\xFFFF"},
+        // Long texts are scanned a block at a time.
+        {"line feed past a block of plain units", std::u16string(20, u'a') + u"\nb",
+         std::u16string(20, u'a') + u"\x0B" + u"b"},
+        {"pair across two blocks", std::u16string(15, u'a') + u"\xD83D\xDE00z",
+         std::u16string(15, u'a') + u"\xD83D\xDE00z"},
+        {"dropped unit that ends two blocks", std::u16string(31, u'b') + std::u16string(1, u'\1'),
+         std::u16string(31, u'b')},
+        {"lone surrogate in a later block", std::u16string(40, u'c') + u"\xDC00" + std::u16string(3, u'd'),
+         std::u16string(40, u'c') + std::u16string(3, u'd')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -331,6 +331,33 @@ TEST_F(WorksheetReaderTest, StyleIndexesOutsideTheTableGiveNoFormat) {
     EXPECT_EQ(run.CellAt(3, 0)->format, run.document->cellFormats[0].get());  // no number: style 0
 }
 
+// Each cell format shows its own number format, however many formats share
+// a code or an id, and a date/time code makes the cell's number text.
+TEST_F(WorksheetReaderTest, EveryCellFormatShowsItsOwnNumberFormat) {
+    fixture.styles =
+        "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0.0\"/><numFmt numFmtId=\"166\" formatCode=\"yyyy\"/></numFmts>"
+        "<cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/>"
+        "<xf numFmtId=\"10\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/></cellXfs>";
+    struct Case {
+        const char16_t* text;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {u"45000.25", 4},    {u"45000.3", 4}, {u"45000.3", 4},  {u"2023", 5},
+        {u"4500025.00%", 4}, {u"45000.3", 4}, {u"03-15-23", 5}, {u"2023", 5},
+    };
+    std::string row = "<sheetData><row r=\"1\">";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        row += "<c s=\"" + std::to_string(i) + "\"><v>45000.25</v></c>";
+    Import(row + "</row></sheetData>");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("cell format " + std::to_string(i));
+        EXPECT_EQ(run.TextAt(i, 0), cases[i].text);
+        EXPECT_EQ(run.CellAt(i, 0)->type, cases[i].type);
+    }
+}
+
 TEST_F(WorksheetReaderTest, MergedRangesSetFlagsAndMayGrowTheGrid) {
     Import(
         "<sheetData>"
