@@ -433,6 +433,13 @@ void WorksheetParser::ReadColumn(const DOM::Element& col) {
 
 // ---- Rows and cells ----------------------------------------------------------
 
+// Asked up to twice a cell: the record, once known, is read in place.
+inline const WorksheetParser::StyleUse& WorksheetParser::UseOfStyle(std::size_t style) {
+    if (style < styleUses_.size() && styleUses_[style].known) [[likely]]
+        return styleUses_[style];
+    return FirstUseOfStyle(style);
+}
+
 void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns) {
     std::int64_t number = 0;
     std::uint32_t height = 0;
@@ -619,7 +626,7 @@ void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view t
     AppendCellText(document_, text, nullptr);
 }
 
-const WorksheetParser::StyleUse& WorksheetParser::UseOfStyle(std::size_t style) {
+const WorksheetParser::StyleUse& WorksheetParser::FirstUseOfStyle(std::size_t style) {
     // Found on the cell format's first cell and kept in one small record, so
     // that a cell touches neither its format nor a cache per question; each
     // entry is made ready and looked at once, however many formats share it.

@@ -149,6 +149,7 @@ private:
         bool dateTime = false;
     };
     [[nodiscard]] const StyleUse& UseOfStyle(std::size_t style);
+    [[nodiscard, gnu::noinline]] const StyleUse& FirstUseOfStyle(std::size_t style);
 
     OutputDocument& document_;
     const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
