@@ -196,6 +196,14 @@ std::size_t UnchangedPrefix(std::u16string_view text) {
     return i;
 }
 
+// Text in the format's font needs no run of its own until another font
+// follows.
+constexpr bool NeedsRun(const Cell& cell, const QVLogFont* runFont) {
+    return runFont != nullptr || cell.runs != 0;
+}
+// AddRunFontBlock for text that needs a run.
+void AddRun(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before);
+
 }  // namespace
 
 std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, const QVLogFont* runFont) {
@@ -233,7 +241,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     cell.text = CellText(start, static_cast<std::uint32_t>(size));
     const std::size_t appended = size - before;
     document.textUnits += appended;
-    if (appended > 0) AddRunFontBlock(document, cell, runFont, before);
+    if (appended > 0 && NeedsRun(cell, runFont)) AddRun(document, cell, runFont, before);
     return appended;
 }
 
@@ -333,8 +341,12 @@ QVFontBlock ImpliedRun(OutputDocument& document, const Cell& cell) {
 }
 
 void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before) {
-    // Text in the format's font needs no run of its own until another font follows.
-    if (runFont == nullptr && cell.runs == 0) return;
+    if (NeedsRun(cell, runFont)) AddRun(document, cell, runFont, before);
+}
+
+namespace {
+
+void AddRun(OutputDocument& document, Cell& cell, const QVLogFont* runFont, std::size_t before) {
     if (cell.runs == 0 && before > 0) {
         QVFontBlock implied = RunOfFont(document, cell, nullptr);
         implied.length = ClampToU16(before);
@@ -353,6 +365,8 @@ void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runF
     run.length = ClampToU16(length - std::min(start, length));
     PushRun(document, cell, run);
 }
+
+}  // namespace
 
 void TrimGrid(OutputDocument& document) {
     auto rowHasContent = [](const Row& row) {

@@ -493,7 +493,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
         } else if (nameId == At::s) {
             style = ReadIntValue(value).value_or(0);
         } else if (nameId == At::t) {
-            const CellTypeRow* row = FindValue(kCellTypeValues, WideValue(value));
+            const CellTypeRow* row = FindValue(kCellTypeValues, value);
             type = row ? row->id : CellTypeNumber;
         }
     });
