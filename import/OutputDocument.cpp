@@ -180,17 +180,24 @@ constexpr bool NeedsChange(char16_t c) { return (c <= 1) | (c == 10) | ((c & 0xF
 // those by one compare.
 constexpr bool MayNeedChange(char16_t c) { return char16_t(c - 0x20) >= char16_t(0xD800 - 0x20); }
 
+// Whether any of the count units from units on needs a change, with one
+// branch (vector compares for a constant count).
+template <std::size_t count>
+[[gnu::always_inline]] inline bool AnyNeedsChange(const char16_t* units) {
+    unsigned changed = 0;
+    for (std::size_t k = 0; k < count; ++k) changed |= unsigned(NeedsChange(units[k]));
+    return changed != 0;
+}
+
 // The units that lead text and are kept as they are: blocks of 16 units
-// with one branch each (long texts), then unit by unit.
+// (long texts), then one of 8 (a number's display text), each with one
+// branch, then unit by unit.
 std::size_t UnchangedPrefix(std::u16string_view text) {
     const char16_t* const units = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        unsigned changed = 0;
-        for (std::size_t k = 0; k < 16; ++k) changed |= unsigned(NeedsChange(units[i + k]));
-        if (changed != 0) break;
-    }
+    for (; i + 16 <= size && !AnyNeedsChange<16>(units + i); i += 16) {}
+    if (i + 8 <= size && !AnyNeedsChange<8>(units + i)) i += 8;
     for (; i < size; ++i)
         if (MayNeedChange(units[i]) && NeedsChange(units[i])) break;
     return i;

@@ -71,6 +71,10 @@ TEST_F(OutputDocumentTest, AppendCellTextFiltersUnitsAndCoversTheTextWithItsImpl
          std::u16string(15, u'a') + u"\xD83D\xDE00z"},
         {"dropped unit that ends two blocks", std::u16string(31, u'b') + std::u16string(1, u'\1'),
          std::u16string(31, u'b')},
+        {"line feed in a short text", std::u16string(5, u'a') + u"\nbbbb",
+         std::u16string(5, u'a') + u"\x0B" + u"bbbb"},
+        {"dropped unit after eight plain units", std::u16string(8, u'a') + std::u16string(1, u'\1') + u"zz",
+         std::u16string(8, u'a') + u"zz"},
         {"lone surrogate in a later block", std::u16string(40, u'c') + u"\xDC00" + std::u16string(3, u'd'),
          std::u16string(40, u'c') + std::u16string(3, u'd')},
     };
