@@ -108,10 +108,6 @@ void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height
     document.rows.back()->height = height;
 }
 
-A1Position GetCurrentCellPosition(const OutputDocument& document) {
-    return {document.currentColumnIndex, document.currentRowIndex};
-}
-
 std::int32_t RowCount(const OutputDocument& document) {
     return static_cast<std::int32_t>(document.rows.size());
 }

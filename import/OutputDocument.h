@@ -271,7 +271,9 @@ void GrowGridToCell(OutputDocument& document);
 // A new last row with the given height; its cells come later.
 void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height);
 // (current column, current row).
-[[nodiscard]] A1Position GetCurrentCellPosition(const OutputDocument& document);
+[[nodiscard]] inline A1Position GetCurrentCellPosition(const OutputDocument& document) {
+    return {document.currentColumnIndex, document.currentRowIndex};
+}
 [[nodiscard]] std::int32_t RowCount(const OutputDocument& document);
 [[nodiscard]] std::int32_t ColumnCount(const OutputDocument& document);
 // Widens the sheet's extent to at least columns x rows (new rows have no
