@@ -12,10 +12,6 @@ namespace Vexlor::Import {
 
 namespace {
 
-const CellInfo* ReferenceInfo(const Cell* cell) {
-    return cell != nullptr && cell->format != nullptr ? &cell->format->cellInfo : nullptr;
-}
-
 // Takes the neighbour's facing side when it is wider and either the own side
 // has no border or both have the same colour.
 void MergeSide(CellInfo& own, int side, const CellInfo* neighbour, int facing) {
@@ -97,19 +93,23 @@ private:
 };
 
 // The slots of the rows around the one whose keys are made: a row's cells
-// as their neighbours see them, by column, between two empty slots, so
-// that a neighbour beyond either end of the row is none. Three rows are at
-// hand, row r in buffer r % 3; a row beyond the block's edges is a row of
-// empty slots.
+// as their neighbours see them (by their record keys), by column, between
+// two empty slots, so that a neighbour beyond either end of the row is
+// none. Three rows are at hand, row r in buffer r % 3; a row beyond the
+// block's edges is a row of empty slots. start: the index of row r's first
+// cell among the block's cells.
 class NeighbourRows {
 public:
-    NeighbourRows(const std::vector<std::shared_ptr<Row>>& rows, std::size_t width)
-        : rows_(rows), stride_(width + 2), slots_((kBuffers + 1) * stride_) {}
+    NeighbourRows(const std::vector<std::shared_ptr<Row>>& rows, const CellInfo* const* keys,
+                  std::size_t width)
+        : rows_(rows), keys_(keys), stride_(width + 2), slots_((kBuffers + 1) * stride_) {}
 
-    [[nodiscard]] const NeighbourSlot* Above(std::size_t r) { return r == 0 ? Empty() : Of(r - 1); }
-    [[nodiscard]] const NeighbourSlot* Here(std::size_t r) { return Of(r); }
-    [[nodiscard]] const NeighbourSlot* Below(std::size_t r) {
-        return r + 1 == rows_.size() ? Empty() : Of(r + 1);
+    [[nodiscard]] const NeighbourSlot* Above(std::size_t r, std::size_t start) {
+        return r == 0 ? Empty() : Of(r - 1, start - rows_[r - 1]->cells.size());
+    }
+    [[nodiscard]] const NeighbourSlot* Here(std::size_t r, std::size_t start) { return Of(r, start); }
+    [[nodiscard]] const NeighbourSlot* Below(std::size_t r, std::size_t start) {
+        return r + 1 == rows_.size() ? Empty() : Of(r + 1, start + rows_[r]->cells.size());
     }
 
 private:
@@ -119,14 +119,15 @@ private:
     // The empty row after the buffers.
     [[nodiscard]] const NeighbourSlot* Empty() const { return slots_.data() + kBuffers * stride_; }
     // Row r's slots, filled when its buffer holds another row.
-    const NeighbourSlot* Of(std::size_t r) {
+    const NeighbourSlot* Of(std::size_t r, std::size_t start) {
         const std::size_t buffer = r % kBuffers;
         NeighbourSlot* slots = slots_.data() + buffer * stride_;
         if (held_[buffer] != r) {
             const Row& row = *rows_[r];
+            const CellInfo* const* keys = keys_ + start;
             slots[0] = NeighbourSlot{};
             for (std::size_t j = 0; j < row.cells.size(); ++j)
-                slots[j + 1] = {ReferenceInfo(&row.cells[j]), row.cells[j].mergeFlags};
+                slots[j + 1] = {keys[j], row.cells[j].mergeFlags};
             std::fill(slots + row.cells.size() + 1, slots + stride_, NeighbourSlot{});
             held_[buffer] = r;
         }
@@ -134,6 +135,7 @@ private:
     }
 
     const std::vector<std::shared_ptr<Row>>& rows_;
+    const CellInfo* const* keys_;  // the block's record keys
     std::size_t stride_;
     std::vector<NeighbourSlot> slots_;  // the buffers, then the empty row
     std::size_t held_[kBuffers] = {kNoRow, kNoRow, kNoRow};
@@ -210,10 +212,16 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
     }
     // Without merged cells, as counted when the block was cut, rows compare by their formats.
     const bool merges = block.counts.cells != cellCount || block.counts.mergeFlags != 0;
-    std::vector<ColumnEntry> byColumn(width);
-    NeighbourRows neighbours(rows, width);
-    RepeatedRows repeated;
     LayOutCellRecords(block);
+    // Keyed as the paragraphs were built, else by the formats' own records.
+    if (block.recordKeys.size() != block.records.size()) {
+        block.recordKeys.clear();
+        for (const auto& row : rows)
+            for (const Cell& cell : row->cells) block.recordKeys.push_back(CellRecordKey(cell));
+    }
+    std::vector<ColumnEntry> byColumn(width);
+    NeighbourRows neighbours(rows, block.recordKeys.data(), width);
+    RepeatedRows repeated;
     CellRecord* record = block.records.data();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = *rows[i];
@@ -225,9 +233,10 @@ void BuildCellFormatTable(TextBlock& block, std::vector<CellInfo>& table) {
                 record->formatIndex = (record - cells)->formatIndex;
             continue;
         }
-        const NeighbourSlot* above = neighbours.Above(i);
-        const NeighbourSlot* here = neighbours.Here(i);
-        const NeighbourSlot* below = neighbours.Below(i);
+        const auto start = static_cast<std::size_t>(record - block.records.data());
+        const NeighbourSlot* above = neighbours.Above(i, start);
+        const NeighbourSlot* here = neighbours.Here(i, start);
+        const NeighbourSlot* below = neighbours.Below(i, start);
         for (std::size_t j = 0; j < cells; ++j, ++record) {
             const EntryKey key = KeyOf(above, here, below, j, customHeight);
             ColumnEntry& column = byColumn[j];

@@ -616,10 +616,11 @@ std::uint64_t CellFormatRecordsB(std::uint8_t* destination, const std::vector<Ce
 
 void WriteTextBlock(TextBlock& block, HostBuffer& output, std::uint64_t& size) {
     std::vector<CellInfo>& table = block.cellFormats;
+    // The paragraphs first: building them keys the cells' formats by record.
+    BuildParagraphs(block);
     BuildCellFormatTable(block, table);
     const std::uint64_t cellRecordsA = WriteCellRecordsA(nullptr, block);
     const std::uint64_t cellRecordsB = WriteCellRecordsB(nullptr, block);
-    BuildParagraphs(block);
     const BlockLayout layout = MeasureBlock(block, table, cellRecordsA, cellRecordsB);
     if (size + layout.blockBytes > kMaxOutputSize) ThrowResult(ResultFailure);
 

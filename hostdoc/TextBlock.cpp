@@ -69,6 +69,9 @@ namespace Vexlor::Import {
 
 namespace {
 
+// A block's record keys past this many go when it is cleared.
+constexpr std::size_t kLargeRecordKeys = std::size_t(1) << 16;
+
 // Next 1-based index of a list whose index has 16 bits.
 std::uint16_t NextIndex(std::size_t size) {
     if (size >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
@@ -160,7 +163,27 @@ std::uint32_t DocumentLookups::HostFormatOf(std::u16string_view code) {
     return index;
 }
 
+std::uint32_t DocumentLookups::HostFormatOf(const NumberFormatEntry& entry) {
+    const auto address = reinterpret_cast<std::uintptr_t>(&entry);
+    if (const std::uint32_t found = entryIndex.Find(
+            address, [&](std::uint32_t i) { return hostFormatOfEntry[i - 1].entry == &entry; }))
+        return hostFormatOfEntry[found - 1].hostFormat;
+    const std::uint32_t hostFormat = HostFormatOf(entry.code);
+    hostFormatOfEntry.push_back({&entry, hostFormat});
+    entryIndex.Insert(address, static_cast<std::uint32_t>(hostFormatOfEntry.size()));
+    return hostFormat;
+}
+
 std::uint32_t DocumentLookups::ParagraphOf(const QVParagraph& paragraph) {
+    // Formats made one after the other mostly have one paragraph record
+    // (bench/ImportBench styles: all of them).
+    if (lastParagraph != 0 && SameBytes(paragraphs[lastParagraph - 1].paragraph, paragraph))
+        return lastParagraph;
+    lastParagraph = FindOrAddParagraph(paragraph);
+    return lastParagraph;
+}
+
+std::uint32_t DocumentLookups::FindOrAddParagraph(const QVParagraph& paragraph) {
     const std::uint64_t key = HashBytes(&paragraph, sizeof paragraph);
     if (const std::uint32_t found = paragraphIndex.Find(
             key, [&](std::uint32_t i) { return SameBytes(paragraphs[i - 1].paragraph, paragraph); }))
@@ -218,6 +241,24 @@ std::uint32_t DocumentLookups::RunOf(const QVFontBlock& run) {
     return index;
 }
 
+const CellInfo* DocumentLookups::RecordLike(const CellInfo& record) {
+    // Formats made one after the other mostly differ in their fonts alone
+    // (bench/ImportBench styles: a fill per 500 formats).
+    if (lastRecord != nullptr && SameBytes(*lastRecord, record)) return lastRecord;
+    lastRecord = FindOrAddRecord(record);
+    return lastRecord;
+}
+
+const CellInfo* DocumentLookups::FindOrAddRecord(const CellInfo& record) {
+    const std::uint64_t hash = HashBytes(&record, sizeof record);
+    if (const std::uint32_t found =
+            recordIndex.Find(hash, [&](std::uint32_t i) { return SameBytes(*records[i - 1], record); }))
+        return records[found - 1];
+    records.push_back(&record);
+    recordIndex.Insert(hash, static_cast<std::uint32_t>(records.size()));
+    return &record;
+}
+
 std::uint16_t DocumentLookups::FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
                                              std::uint16_t font) {
     // Fonts join the document as the cells' formats first need them.
@@ -255,12 +296,19 @@ void TextBlock::Clear() {
     stringText.clear();
     fields.clear();
     cellFormats.clear();
+    // Kept for the next block unless covered cells made it large.
+    recordKeys.clear();
+    if (recordKeys.capacity() > kLargeRecordKeys) recordKeys.shrink_to_fit();
     paragraphIndex.Clear();
     stringIndex.Clear();
     cellFormatIndex.Clear();
     recentFormulas = {};
     nextRecentFormula = 0;
     ++lookups.block;  // the block's indexes of the document's entries go with its lists
+}
+
+const CellInfo* CellRecordKey(const Cell& cell) {
+    return cell.format != nullptr ? &cell.format->cellInfo : nullptr;
 }
 
 const TabStop* DefaultTabStops() { return kDefaultTabStops.data(); }
@@ -577,7 +625,7 @@ std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
 std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
     if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
         return 0;
-    return BlockStringOf(block, block.lookups.HostFormatOf(cell.format->numberFormat->code));
+    return BlockStringOf(block, block.lookups.HostFormatOf(*cell.format->numberFormat));
 }
 
 // A cell's runs (its own, else the implied one) in block fonts, placed at
@@ -659,8 +707,9 @@ bool IsNumericCellType(std::int8_t type) {
     const bool rightToLeft = IsRightToLeftFont(DocumentFontOf(block, run.font));
     style.run = lookups.RunOf(run);
     if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
-        style.hostFormat = lookups.HostFormatOf(cell.format->numberFormat->code);
+        style.hostFormat = lookups.HostFormatOf(*cell.format->numberFormat);
     style.paragraph = lookups.ParagraphOf(CellParagraph(cell, rightToLeft));
+    if (cell.format != nullptr) style.record = lookups.RecordLike(cell.format->cellInfo);
     lookups.plainStyles.push_back(style);
     lookups.plainStyleIndex.Insert(key, static_cast<std::uint32_t>(lookups.plainStyles.size()));
     return lookups.plainStyles.back();
@@ -692,10 +741,11 @@ std::uint64_t PlainStyleKey(const Cell& cell) {
 }
 
 // A cell without runs of its own or a field gets all but its formula from
-// its format and type.
+// its format and type, its record key too.
 [[gnu::always_inline]] inline void AddPlainCell(TextBlock& block, const Cell& cell, CellRecord& record,
-                                                std::uint16_t& position) {
+                                                std::uint16_t& position, const CellInfo*& recordKey) {
     const DocumentLookups::PlainStyle& style = PlainStyleOf(block, cell);
+    recordKey = style.record;
     record.numberFormatString = style.blockString;
     Append(block.fontBlocks, block.lookups.runs[style.run - 1]);
     QVFontBlock& run = block.fontBlocks.back();
@@ -721,16 +771,17 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
 // cell. Inlined, so that a plain cell costs no call (bench/ImportBench
 // numbers: its columns repeat a few formats).
 [[gnu::always_inline]] inline void BuildCell(TextBlock& block, const Cell& cell, CellRecord& record,
-                                             std::uint16_t& position) {
+                                             std::uint16_t& position, const CellInfo*& recordKey) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
     record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
     // Most cells have no extras: no call to find them.
     const std::uint16_t fieldId = cell.extra != 0 ? AddHyperlinkField(block, cell) : 0;
     if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
     if (fieldId == 0 && cell.runs == 0) {
-        AddPlainCell(block, cell, record, position);
+        AddPlainCell(block, cell, record, position, recordKey);
         return;
     }
+    recordKey = CellRecordKey(cell);
     BuildCellInFull(block, cell, record, position, fieldId);
 }
 
@@ -772,16 +823,20 @@ private:
 template <class Ahead>
 void BuildCells(TextBlock& block, std::uint16_t& position, Ahead ahead) {
     CellRecord* next = block.records.data();
+    block.recordKeys.resize(block.records.size());
+    const CellInfo** key = block.recordKeys.data();
     for (const auto& row : block.rows)
         for (const Cell& cell : row->cells) {
             ahead();
             CellRecord& record = *next++;
+            const CellInfo*& recordKey = *key++;
             if (IsCovered(cell)) {
                 record.firstChar = position;
                 record.lastChar = static_cast<std::uint16_t>(position - 1);
+                recordKey = CellRecordKey(cell);
                 continue;
             }
-            BuildCell(block, cell, record, position);
+            BuildCell(block, cell, record, position, recordKey);
         }
 }
 

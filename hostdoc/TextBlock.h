@@ -229,6 +229,14 @@ struct DocumentLookups {
     };
     std::vector<HostFormat> hostFormats;
     HashIndex<std::uint32_t> hostFormatIndex;  // by HashText of the code
+    // The host format of each number-format entry the formats share, by
+    // its address: a format's code is found without reading it.
+    struct EntryHostFormat {
+        const NumberFormatEntry* entry = nullptr;
+        std::uint32_t hostFormat = 0;  // 1-based in hostFormats
+    };
+    std::vector<EntryHostFormat> hostFormatOfEntry;
+    HashIndex<std::uint32_t> entryIndex;  // by the entry's address
     // The paragraph format of a cell without runs of its own, which only
     // its paragraph record with the flags it gets decides.
     struct MadeParagraph {
@@ -238,6 +246,7 @@ struct DocumentLookups {
     };
     std::vector<MadeParagraph> paragraphs;
     HashIndex<std::uint32_t> paragraphIndex;  // by HashBytes of paragraph
+    std::uint32_t lastParagraph = 0;          // the one ParagraphOf found last, 0 none
     // The first document font of the same value as each, by 1-based index
     // (0 unused), and the document fonts by value.
     std::vector<std::uint16_t> sameFonts;
@@ -261,19 +270,35 @@ struct DocumentLookups {
         std::uint16_t blockString = 0;
         std::uint16_t paragraphFormat = 0;
         std::int8_t type = 0;
+        // The first record met of the value of the format's cell record
+        // (RecordLike), none without a format.
+        const CellInfo* record = nullptr;
     };
-    static_assert(sizeof(PlainStyle) == 32, "one a format: kept small");
+    static_assert(sizeof(PlainStyle) == 40, "one a format: kept small");
     std::vector<PlainStyle> plainStyles;
     HashIndex<std::uint32_t> plainStyleIndex;  // by the format's address and the type
     // The block being built, counted from 1: indexes kept for another are stale.
     std::uint32_t block = 1;
+    // The formats' cell records, the first met of each value, by HashBytes
+    // of it: formats of equal records share one address, so that the cell
+    // format table finds their cells' entries alike by the address alone
+    // (bench/ImportBench styles: 200,000 formats of 400 records).
+    std::vector<const CellInfo*> records;
+    HashIndex<std::uint32_t> recordIndex;
+    const CellInfo* lastRecord = nullptr;  // the one RecordLike found last
 
     // The 1-based index of the host string of code (non-empty), converted the first time.
     std::uint32_t HostFormatOf(std::u16string_view code);
+    // The same for the code of a shared entry (non-empty), found by its address.
+    std::uint32_t HostFormatOf(const NumberFormatEntry& entry);
     // The 1-based index of the paragraph format made of paragraph (its flags set).
     std::uint32_t ParagraphOf(const QVParagraph& paragraph);
+    std::uint32_t FindOrAddParagraph(const QVParagraph& paragraph);
     // The 1-based index of run (over no text).
     std::uint32_t RunOf(const QVFontBlock& run);
+    // The first record met of the value of record, which stays where it is.
+    const CellInfo* RecordLike(const CellInfo& record);
+    const CellInfo* FindOrAddRecord(const CellInfo& record);
     // The first document font of the value of font (1-based, within fonts).
     std::uint16_t FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
 };
@@ -298,6 +323,11 @@ public:
     std::u16string stringText;  // the strings' units, one after the other
     std::vector<QVFieldData> fields;
     std::vector<CellInfo> cellFormats;  // the cell-format table, made as the block is written
+    // The record each cell's entry of the cell-format table is keyed by, as
+    // the records: a record of its format's value (a plain cell's is the
+    // document's first of that value), none without a format. Set as the
+    // paragraphs are built.
+    std::vector<const CellInfo*> recordKeys;
 
     [[nodiscard]] std::u16string_view StringText(const BlockString& string) const {
         return std::u16string_view(stringText).substr(string.offset, string.size);
@@ -342,6 +372,10 @@ public:
 [[nodiscard]] inline bool IsCovered(const Cell& cell) {
     return (cell.mergeFlags & (kMergeRightOfFirst | kMergeBelowFirst)) != 0;
 }
+
+// The cell record of the cell's format, none without one: the key of a
+// cell not keyed by its document's first record of that value.
+[[nodiscard]] const CellInfo* CellRecordKey(const Cell& cell);
 
 // One record per cell of the block, with its merge flags and placement;
 // records laid out already stay as they are.

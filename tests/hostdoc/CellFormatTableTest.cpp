@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "GridBuilder.h"
 
 namespace hostdoctest {
@@ -154,6 +156,63 @@ TEST(CellFormatTable, EqualRowsDifferAtEdgesMergesAndHeights) {
         EXPECT_EQ(entry(1, r).borders[3], rows[r].bBottom);
         EXPECT_EQ(entry(0, r).rowHeight, rows[r].height);
         EXPECT_EQ(entry(1, r).rowHeight, rows[r].height);
+    }
+}
+
+// Every cell a format of its own, as a sheet of many formats has: cells
+// whose own and neighbouring records are equal in value share an entry,
+// and a byte apart in either they do not, however far apart in value the
+// formats met before them lie.
+TEST(CellFormatTable, FormatsOfTheirOwnShareEntriesByRecordValue) {
+    constexpr std::uint32_t kGreen = 0x00FF00;
+    const CellInfo base = CellFormat().cellInfo;
+    struct Case {
+        const char* name;
+        std::uint32_t background;
+        std::uint8_t verticalAlign;
+        std::uint16_t bottom;  // the own record's
+        std::uint16_t top;     // the entry's, taken from the row above
+        bool sameAsFirst;      // the entry of the first row
+    };
+    const Case rows[] = {
+        {"first", base.background, base.verticalAlign, 0, 0, true},
+        {"a record alike", base.background, base.verticalAlign, 0, 0, true},
+        {"a bottom border", base.background, base.verticalAlign, 30, 0, false},
+        {"alike, below a border", base.background, base.verticalAlign, 0, 30, false},
+        {"another background", kGreen, base.verticalAlign, 0, 0, false},
+        {"alike again", base.background, base.verticalAlign, 0, 0, true},
+        {"another alignment", base.background, 0, 0, 0, false},
+        {"alike, last", base.background, base.verticalAlign, 0, 0, true},
+    };
+    constexpr std::size_t kRows = std::size(rows);
+    // Column B: formats of their own, all alike in value.
+    std::vector<CellFormat> formats(2 * kRows);
+    GridBuilder grid;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        CellFormat& a = formats[2 * r];
+        a.cellInfo.background = rows[r].background;
+        a.cellInfo.verticalAlign = rows[r].verticalAlign;
+        a.cellInfo.borderWidth[3] = rows[r].bottom;
+        if (rows[r].bottom != 0) a.cellInfo.borderColor[3] = kBlue;
+        grid.Put(0, std::int32_t(r), u"a").format = &a;
+        grid.Put(1, std::int32_t(r), u"b").format = &formats[2 * r + 1];
+    }
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_EQ(result.document.blocks.size(), 1u);
+    const auto& block = result.document.blocks[0];
+    const std::uint16_t first = block.cells.at(0).format;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        const auto& a = block.cells.at(2 * r);
+        const auto& entry = block.cellFormats.at(a.format - 1);
+        EXPECT_EQ(entry.background, rows[r].background);
+        EXPECT_EQ(entry.verticalAlign, rows[r].verticalAlign);
+        EXPECT_EQ(entry.borders[3], rows[r].bottom);
+        EXPECT_EQ(entry.borders[1], rows[r].top);
+        EXPECT_EQ(entry.borderColors[1], rows[r].top != 0 ? kBlue : base.borderColor[1]);
+        EXPECT_EQ(a.format == first, rows[r].sameAsFirst);
+        EXPECT_EQ(block.cells.at(2 * r + 1).format, first);
     }
 }
 

@@ -450,5 +450,33 @@ TEST(TextBlock, AFailedCutKeepsTheRows) {
     for (std::size_t r = 0; r < before.size(); ++r) EXPECT_EQ(grid.doc.rows[r].get(), before[r]) << r;
 }
 
+// The document's paragraphs and cell records are kept by value: one a byte
+// apart from the one looked up last is its own, and one alike in value is
+// the entry already kept, at whatever byte they differ.
+TEST(TextBlock, DocumentLookupsTellValuesApartAtEveryByte) {
+    DocumentLookups lookups;
+    const QVParagraph paragraph;
+    const std::uint32_t first = lookups.ParagraphOf(paragraph);
+    std::vector<CellInfo> records(1 + sizeof(CellInfo));  // kept where they are
+    const CellInfo* firstRecord = lookups.RecordLike(records[0]);
+    for (std::size_t at = 0; at < sizeof(QVParagraph); ++at) {
+        SCOPED_TRACE(at);
+        QVParagraph other = paragraph;
+        reinterpret_cast<std::uint8_t*>(&other)[at] ^= 0x40;
+        const std::uint32_t found = lookups.ParagraphOf(other);
+        EXPECT_NE(found, first);
+        EXPECT_TRUE(SameBytes(lookups.paragraphs.at(found - 1).paragraph, other));
+        EXPECT_EQ(lookups.ParagraphOf(paragraph), first);
+    }
+    for (std::size_t at = 0; at < sizeof(CellInfo); ++at) {
+        SCOPED_TRACE(at);
+        CellInfo& other = records[1 + at];
+        reinterpret_cast<std::uint8_t*>(&other)[at] ^= 0x40;
+        const CellInfo* found = lookups.RecordLike(other);
+        EXPECT_EQ(found, &other);
+        EXPECT_EQ(lookups.RecordLike(CellInfo{}), firstRecord);
+    }
+}
+
 }  // namespace
 }  // namespace hostdoctest
