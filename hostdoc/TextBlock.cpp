@@ -143,10 +143,7 @@ BlockCounts& BlockCounts::operator+=(const BlockCounts& other) {
     return *this;
 }
 
-void BlockIndexes::Set(std::size_t entry, std::uint32_t block, std::uint16_t index) {
-    if (entry >= slots_.size()) slots_.resize(std::max(entry + 1, 2 * slots_.size()));
-    slots_[entry] = Slot{block, index};
-}
+void BlockIndexes::Grow(std::size_t entry) { slots_.resize(std::max(entry + 1, 2 * slots_.size())); }
 
 std::uint32_t DocumentLookups::HostFormatOf(std::u16string_view code) {
     const std::uint64_t codeHash = HashText(code);
@@ -259,8 +256,8 @@ const CellInfo* DocumentLookups::FindOrAddRecord(const CellInfo& record) {
     return &record;
 }
 
-std::uint16_t DocumentLookups::FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
-                                             std::uint16_t font) {
+std::uint16_t DocumentLookups::AddFontsLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts,
+                                            std::uint16_t font) {
     // Fonts join the document as the cells' formats first need them.
     if (sameFonts.empty()) sameFonts.push_back(0);
     while (sameFonts.size() <= fonts.size()) {

@@ -200,9 +200,15 @@ public:
     [[nodiscard]] std::uint16_t Get(std::size_t entry, std::uint32_t block) const {
         return entry < slots_.size() && slots_[entry].block == block ? slots_[entry].index : 0;
     }
-    void Set(std::size_t entry, std::uint32_t block, std::uint16_t index);
+    // Inline: a sheet of many formats sets one a cell (bench/ImportBench styles).
+    void Set(std::size_t entry, std::uint32_t block, std::uint16_t index) {
+        if (entry >= slots_.size()) [[unlikely]]
+            Grow(entry);
+        slots_[entry] = Slot{block, index};
+    }
 
 private:
+    void Grow(std::size_t entry);
     struct Slot {
         std::uint32_t block = 0;  // the block the index is for; 0 none
         std::uint16_t index = 0;
@@ -300,7 +306,14 @@ struct DocumentLookups {
     const CellInfo* RecordLike(const CellInfo& record);
     const CellInfo* FindOrAddRecord(const CellInfo& record);
     // The first document font of the value of font (1-based, within fonts).
-    std::uint16_t FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
+    // Inline once every font is known (bench/ImportBench styles: one a cell).
+    std::uint16_t FirstFontLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font) {
+        if (sameFonts.size() > fonts.size()) [[likely]]
+            return sameFonts[font];
+        return AddFontsLike(fonts, font);
+    }
+    // FirstFontLike after adding the fonts that joined the document since.
+    std::uint16_t AddFontsLike(const std::vector<std::shared_ptr<QVLogFont>>& fonts, std::uint16_t font);
 };
 
 class TextBlock {
