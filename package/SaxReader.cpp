@@ -77,16 +77,6 @@ void* XmlRealloc(void* p, std::size_t size) {
 
 const XML_Memory_Handling_Suite kMemorySuite = {XmlMalloc, XmlRealloc, XmlFree};
 
-// The separator or terminator that ends the part of a name starting at p:
-// the first inlineBytes are read here, the rest by the library's vectorised
-// search. Local names and prefixes are a few bytes, URIs dozens.
-template <int inlineBytes>
-const char* PartEnd(const char* p) {
-    for (const char* stop = p + inlineBytes; p != stop; ++p)
-        if (*p == kSeparator || *p == '\0') return p;
-    return strchrnul(p, kSeparator);
-}
-
 // One pass over a NUL-terminated expat name "uri\x01local\x01prefix" or
 // "local" (every byte is read once). A part that is absent is a view with no
 // data; a URI or prefix that is present has data, even when empty.
@@ -95,7 +85,7 @@ const char* PartEnd(const char* p) {
 template <int uriInline>
 [[gnu::always_inline]] inline void SplitName(const char* name, std::string_view& uri,
                                              std::string_view& localName, std::string_view& prefix) {
-    const char* end = PartEnd<uriInline>(name);
+    const char* end = SaxPartEnd<uriInline>(name);
     uri = {};
     prefix = {};
     if (*end == '\0') {
@@ -104,7 +94,7 @@ template <int uriInline>
     }
     uri = std::string_view(name, static_cast<std::size_t>(end - name));
     const char* local = end + 1;
-    end = PartEnd<16>(local);
+    end = SaxPartEnd<16>(local);
     localName = std::string_view(local, static_cast<std::size_t>(end - local));
     if (*end == '\0') return;
     // The prefix is the rest, whatever it holds.
@@ -184,9 +174,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     }
     OpenName& open = state.open[state.depth - 1];
     try {
-        int all = 0;
-        while (atts[2 * all]) ++all;  // the specified ones, then any defaulted
-        const SaxAttributes attributes(atts, all);
+        const SaxAttributes attributes(atts);
         open.taken = state.handler->takeStartElement(SaxRawTag(name, attributes));
         if (!open.taken) StartSplit(state, open, name, attributes);
     } catch (...) {

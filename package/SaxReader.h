@@ -23,6 +23,7 @@
 // Tested by tests/package/XmlParserTest.cpp.
 #pragma once
 
+#include <string.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,19 +33,35 @@
 // what separates the parts of the names the parser gives.
 inline constexpr char kSaxNameSeparator = '\x01';
 
-// The attributes of one start tag, valid only during startElement.
+// The end of the NUL-terminated string at p, or the first separator in it:
+// the first inlineBytes are read here, the rest by the library's vectorised
+// search (which never reads past the terminator's page).
+template <int inlineBytes>
+[[nodiscard, gnu::always_inline]] inline const char* SaxPartEnd(const char* p) {
+    static_assert(kSaxNameSeparator == '\x01');
+    for (const char* stop = p + inlineBytes; p != stop; ++p)
+        if (static_cast<unsigned char>(*p) <= 1) return p;  // the terminator (0) or the separator (1)
+    return strchrnul(p, kSaxNameSeparator);
+}
+
+// The attributes of one start tag, valid only during startElement. They are
+// counted when first asked for: most tags' handlers never ask.
 class SaxAttributes {
 public:
-    SaxAttributes(const char** pairs, int count) : pairs_(pairs), count_(count) {}
+    explicit SaxAttributes(const char** pairs) : pairs_(pairs) {}
 
-    [[nodiscard]] int getLength() const { return count_; }
+    [[nodiscard]] int getLength() const {
+        if (count_ < 0) [[unlikely]]
+            count_ = Count(pairs_);
+        return count_;
+    }
     // The namespace URI (empty: none), local name and prefix (empty: none)
     // of attribute i; false for an index outside the list.
     bool getName(int i, std::string_view& uri, std::string_view& localName, std::string_view& prefix) const;
     // The value of attribute i (normalised, references replaced); empty
     // outside the list.
     [[nodiscard]] std::string_view getValue(int i) const {
-        if (i < 0 || i >= count_) return {};
+        if (i < 0 || i >= getLength()) return {};
         return pairs_[2 * i + 1];
     }
     // The name of attribute i (inside the list) when it is in no namespace,
@@ -52,17 +69,21 @@ public:
     // it has a namespace.
     [[nodiscard]] std::string_view plainName(int i) const {
         const char* name = pairs_[2 * i];
-        std::size_t n = 0;
-        // Stops at the terminator (0) or at the separator (1).
-        static_assert(kSaxNameSeparator == '\x01');
-        while (static_cast<unsigned char>(name[n]) > 1) ++n;
-        if (name[n] != '\0') return {};
-        return {name, n};
+        const char* end = SaxPartEnd<2>(name);
+        if (*end != '\0') return {};
+        return {name, static_cast<std::size_t>(end - name)};
     }
 
 private:
+    // The specified attributes, then any defaulted.
+    static int Count(const char** pairs) {
+        int n = 0;
+        while (pairs[2 * n]) ++n;
+        return n;
+    }
+
     const char** pairs_;
-    int count_;
+    mutable int count_ = -1;
 };
 
 // A start tag as the parser gives it, before its name is split: a handler
@@ -81,9 +102,7 @@ public:
             name_[uri.size()] != kSaxNameSeparator)
             return {};
         const char* local = name_ + uri.size() + 1;
-        std::size_t n = 0;
-        while (local[n] != '\0' && local[n] != kSaxNameSeparator) ++n;
-        return {local, n};
+        return {local, static_cast<std::size_t>(SaxPartEnd<8>(local) - local)};
     }
     [[nodiscard]] const SaxAttributes& Attributes() const { return attributes_; }
 
