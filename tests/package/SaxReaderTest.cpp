@@ -122,6 +122,7 @@ public:
             const std::string_view plain = tag.Attributes().plainName(i);
             log += ' ';
             log += plain.data() ? plain : std::string_view("(namespaced)");
+            (log += '=') += tag.Attributes().getValue(i);
         }
         log += '}';
         return true;
@@ -136,9 +137,17 @@ TEST(SaxReader, HandlerTakesTagsBeforeTheyAreSplit) {
         const char* expected;
     } cases[] = {
         {"taken, with a child that is not", "<r xmlns='urn:a'><t k='1'><u/></t></r>",
-         "<[urn:a|r|]>{t k}<[urn:a|u|]></[urn:a|u|]>{/t}</[urn:a|r|]>"},
+         "<[urn:a|r|]>{t k=1}<[urn:a|u|]></[urn:a|u|]>{/t}</[urn:a|r|]>"},
         {"prefixed, empty, attribute in a namespace", "<p:t xmlns:p='urn:a' p:k='1'/>",
-         "{t (namespaced)}{/t}"},
+         "{t (namespaced)=1}{/t}"},
+        {"plain attribute names short and long",
+         "<t xmlns='urn:a' a='' bc='1' def='22' applyNumberFormat='333'/>",
+         "{t a= bc=1 def=22 applyNumberFormat=333}{/t}"},
+        {"attributes in namespaces of short and long URIs",
+         "<t xmlns='urn:a' xmlns:p='u' xmlns:q='urn:a-longer-name' p:k='1' q:kk='2' k='3'/>",
+         "{t (namespaced)=1 (namespaced)=2 k=3}{/t}"},
+        {"a taken tag, then a split one with more attributes", "<t xmlns='urn:a' k='1'><x a='2' b='3'/></t>",
+         "{t k=1}<[urn:a|x|] [|a|]=2 [|b|]=3></[urn:a|x|]>{/t}"},
         {"other namespaces and names", "<t xmlns='urn:ab'><t xmlns='urn:'/><x xmlns='urn:a'/></t>",
          "<[urn:ab|t|]><[urn:|t|]></[urn:|t|]><[urn:a|x|]></[urn:a|x|]></[urn:ab|t|]>"},
         {"no namespace", "<t/>", "<[|t|]></[|t|]>"},
