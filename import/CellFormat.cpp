@@ -50,14 +50,20 @@ void ApplyFlag(std::uint32_t& flags, std::uint32_t bit, std::string_view text) {
 
 }  // namespace
 
-NumberFormatIndex::NumberFormatIndex(const std::vector<NumberFormatEntry>& formats) {
+NumberFormatIndex::NumberFormatIndex() {
     builtins_.resize(std::size_t(kBuiltinIds));
     for (std::int32_t id = 0; id < kBuiltinIds; ++id)
         if (const auto* row = Parsers::FindBuiltinNumberFormat(id))
             builtins_[std::size_t(id)] = NumberFormatEntry{row->numFmtId, std::u16string(row->code)};
-    byId_.reserve(formats.size());
-    for (const NumberFormatEntry& format : formats)
-        if (!byId_.contains(format.numFmtId)) byId_.emplace(format.numFmtId, format);  // keeps the first
+}
+
+NumberFormatIndex::NumberFormatIndex(const std::vector<NumberFormatEntry>& formats) : NumberFormatIndex() {
+    for (const NumberFormatEntry& format : formats) Add(format);
+}
+
+void NumberFormatIndex::Add(const NumberFormatEntry& format) {
+    if (const auto at = byId_.lower_bound(format.numFmtId); at == byId_.end() || at->first != format.numFmtId)
+        byId_.emplace_hint(at, format.numFmtId, format);
 }
 
 const SharedNumberFormat* NumberFormatIndex::FindBuiltin(std::int32_t id) const {

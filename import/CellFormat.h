@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "import/StyleRecords.h"
@@ -46,20 +46,24 @@ private:
     std::shared_ptr<const NumberFormatEntry> entry_;
 };
 
-// The number formats an xf may name by id, each made once: the built-in
-// ones, and the first custom entry with each id, found in constant time, so
-// that a styles part's cell formats cost time in proportion to their number.
+// The number formats an xf may name by id, each made once for a styles
+// part: the built-in ones, and the first custom entry with each id, added as
+// it is read. Custom ids are the file's, so they are kept in order, where
+// no choice of ids makes a lookup slow.
 class NumberFormatIndex {
 public:
+    NumberFormatIndex();
     explicit NumberFormatIndex(const std::vector<NumberFormatEntry>& formats);
+    // Keeps format unless an entry with its id came first.
+    void Add(const NumberFormatEntry& format);
     // Built-in ids below 50 only; none otherwise.
     [[nodiscard]] const SharedNumberFormat* FindBuiltin(std::int32_t id) const;
     [[nodiscard]] const SharedNumberFormat* Find(std::int32_t id) const;
 
 private:
     static constexpr std::int32_t kBuiltinIds = 50;
-    std::vector<SharedNumberFormat> builtins_;                   // by id
-    std::unordered_map<std::int32_t, SharedNumberFormat> byId_;  // the first entry of each id
+    std::vector<SharedNumberFormat> builtins_;         // by id
+    std::map<std::int32_t, SharedNumberFormat> byId_;  // the first entry of each id
 };
 
 // One attribute of a start tag as a DOM element would keep it: a known

@@ -110,7 +110,6 @@ void StyleParser::OnElementEnd(std::int32_t elementId, std::int32_t namespaceId)
         case StyleParserState::Fills:
             // The list's own end: every tag inside it was taken.
             fragmentBudget_.Reset();
-            customFormats_.reset();
             state_ = StyleParserState::InStyleSheet;
             break;
         case StyleParserState::Start:
@@ -291,7 +290,7 @@ void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int3
         case StyleParserState::CellStyleXfs:
             if (nameId == El::xf) {
                 records.Count();
-                const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), nullptr};
+                const StyleLists lists{fonts_, borders_, fills_, numberFormats_, nullptr};
                 cellStyleFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
                 cellFormat_ = cellStyleFormats_.back().get();
                 item_ = Item::StyleXf;
@@ -300,7 +299,7 @@ void StyleParser::StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int3
         case StyleParserState::CellXfs:
             if (nameId == El::xf) {
                 records.Count();
-                const StyleLists lists{fonts_, borders_, fills_, CustomFormats(), &cellStyleFormats_};
+                const StyleLists lists{fonts_, borders_, fills_, numberFormats_, &cellStyleFormats_};
                 cellFormats_.push_back(MakeCellFormat(ReadAttributes(tag.Attributes(), ns), lists));
                 cellFormat_ = cellFormats_.back().get();
                 item_ = Item::CellXf;
@@ -330,13 +329,6 @@ void StyleParser::EndItem() {
     cellFormat_ = nullptr;
 }
 
-const NumberFormatIndex& StyleParser::CustomFormats() {
-    // Built once a list of formats begins: the number formats stay as they
-    // are until it ends.
-    if (!customFormats_) customFormats_ = std::make_unique<NumberFormatIndex>(customNumberFormats_);
-    return *customFormats_;
-}
-
 void StyleParser::ReadNumFmt(std::int32_t id, const std::string_view* code) {
     if (FindBuiltinNumberFormat(id) != nullptr || code == nullptr || code->empty()) return;
     records.Count();
@@ -344,6 +336,7 @@ void StyleParser::ReadNumFmt(std::int32_t id, const std::string_view* code) {
     Platform::AppendUtf8(text, *code);
     std::vector<std::u16string> sections = SplitFormatSections(text);
     customNumberFormats_.push_back({id, sections.empty() ? std::u16string() : std::move(sections.front())});
+    numberFormats_.Add(customNumberFormats_.back());
 }
 
 std::shared_ptr<CellFormat> StyleParser::MakeCellFormat(std::span<const AttributeValue> xf,

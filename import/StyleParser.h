@@ -133,7 +133,6 @@ private:
     void EndListElement();
     void StartItem(const SaxRawTag& tag, std::int32_t nameId, std::int32_t ns);
     void EndItem();
-    [[nodiscard]] const NumberFormatIndex& CustomFormats();
     void ReadNumFmt(std::int32_t id, const std::string_view* code);
     // A cell format of the list being read, made in the current chunk.
     [[nodiscard]] std::shared_ptr<CellFormat> MakeCellFormat(std::span<const AttributeValue> xf,
@@ -155,7 +154,7 @@ private:
     std::vector<BorderRecord> borders_;
     std::vector<std::uint32_t> fills_;
     std::vector<NumberFormatEntry>& customNumberFormats_;
-    std::unique_ptr<NumberFormatIndex> customFormats_;  // while a list of formats is read
+    NumberFormatIndex numberFormats_;  // the ones read so far, for the cell formats
     FragmentBudget fragmentBudget_;
     std::shared_ptr<std::vector<CellFormat>> formatChunk_;  // room reserved, never reallocated
 
