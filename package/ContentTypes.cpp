@@ -92,7 +92,7 @@ void ContentTypeParser::ReadRow(const DOM::Element& row) {
         }
     }
     if (id == kNotInTable || !name || name->empty()) return;
-    budget_.Count();
+    budget_.Count(name->size());
     entries_.push_back({*name, id});
 }
 
@@ -133,7 +133,7 @@ void RelationParser::ReadRow(const DOM::Element& row) {
             Packaging::ResolveRelationshipTarget(baseFolder_, relationship.target);
     }
     if (!relationship.id.empty() && relationship.type != kNotInTable) {
-        budget_.Count();
+        budget_.Count(relationship.id.size() + relationship.target.size());
         relationships_.push_back(std::move(relationship));
     }
 }

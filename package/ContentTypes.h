@@ -35,20 +35,28 @@ struct Relationship {
 // together: far above real packages (a sheet's hyperlinks stop near 65,530,
 // a package holds at most 65,535 parts), and low enough that a hostile
 // package is refused before its records cost some 100 MB. One more
-// answers 3.
+// answers 3. Their texts count too: an internal target is kept resolved
+// against its part's folder, which a long part name makes long, so that a
+// few bytes of XML can keep a long text.
 inline constexpr std::size_t kMaxPackageRecords = std::size_t(1) << 19;
+inline constexpr std::size_t kMaxPackageRecordUnits = std::size_t(1) << 25;  // UTF-16 units, 64 MB
 
 // What is left of such a budget, counted down as each record is kept.
 class RecordBudget {
 public:
-    explicit RecordBudget(std::size_t records = kMaxPackageRecords) : left_(records) {}
-    void Count() {
-        if (left_ == 0) ThrowResult(ResultOutOfMemory);
+    explicit RecordBudget(std::size_t records = kMaxPackageRecords,
+                          std::size_t units = kMaxPackageRecordUnits)
+        : left_(records), unitsLeft_(units) {}
+    // A record kept with texts of units UTF-16 units in all.
+    void Count(std::size_t units = 0) {
+        if (left_ == 0 || units > unitsLeft_) ThrowResult(ResultOutOfMemory);
         --left_;
+        unitsLeft_ -= units;
     }
 
 private:
     std::size_t left_;
+    std::size_t unitsLeft_;
 };
 
 // The relationships of one part by id: the first with each id, found in

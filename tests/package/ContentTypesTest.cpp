@@ -207,6 +207,36 @@ TEST(RelationParser, KeptRowsCountAgainstTheImportsBudget) {
     }
 }
 
+// A kept record's texts count too, an internal target as resolved: a long
+// folder makes every short target long, so the texts, not the count of
+// records, run out first.
+TEST(RelationParser, ResolvedTargetsCountTheirUnits) {
+    const std::u16string folder = u"/" + std::u16string(1000, u'd') + u"/";
+    std::string rels = "<Relationships xmlns=\"" + kRelsNs + "\">";
+    for (int i = 0; i < 10; ++i)
+        rels +=
+            "<Relationship Id=\"r" + std::to_string(i) + "\" Type=\"" + kRel + "hyperlink\" Target=\"x\"/>";
+    rels += "</Relationships>";
+    const std::size_t each = 2 + folder.size() + 1;  // "rN" and the resolved "/d...d/x"
+    for (const auto& [units, expected] : {std::pair{10 * each, 0}, std::pair{10 * each - 1, 3}}) {
+        SCOPED_TRACE(units);
+        Vexlor::Packaging::RecordBudget records(100, units);
+        std::vector<Relationship> kept;
+        int result = 0;
+        try {
+            Parsers::RelationParser parser(kept, folder, records);
+            Parsers::ParseXml(rels, parser);
+        } catch (int code) {
+            result = code;
+        }
+        EXPECT_EQ(result, expected);
+        if (expected == 0) {
+            ASSERT_EQ(kept.size(), 10u);
+            EXPECT_EQ(kept[9].target, folder + u"x");
+        }
+    }
+}
+
 // Lookups by id find the first relationship with exactly that id, among
 // many, whatever order the part gives them in.
 TEST(RelationshipIndex, FindsTheFirstWithExactlyTheId) {
