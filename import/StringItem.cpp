@@ -6,6 +6,7 @@
 #include "base/FilterResult.h"
 #include "base/Utf.h"
 #include "import/FontParser.h"
+#include "import/OutputDocument.h"
 #include "import/ReaderSupport.h"
 #include "package/XmlNames.h"
 #include "package/XmlNodeReceiver.h"
@@ -120,7 +121,10 @@ void StringItemReader::End() {
 }
 
 void StringItemReader::CheckPiece(std::size_t adding) {
-    if (adding > Parsers::kMaxPendingTextUnits - (Text().size() - pieceStart_))
+    // A text between two tags, and the item's text across them: no text
+    // budget could hold more, and the budgets see a run only as it ends.
+    if (adding > Parsers::kMaxPendingTextUnits - (Text().size() - pieceStart_) ||
+        Text().size() + adding > kMaxDocumentTextUnits)
         ThrowResult(ResultOutOfMemory);
 }
 

@@ -27,7 +27,8 @@ using StringRunHandler = void (*)(void* context, std::u16string_view text, const
 // current default font). A run without text is no run. Elements nested in
 // others, the phonetic runs of `rPh` among them, are no part of the text.
 // Escapes are decoded. The tags of one item count against the fragment
-// budget, and one text between two tags is held to kMaxPendingTextUnits.
+// budget, one text between two tags is held to kMaxPendingTextUnits, and
+// the text of one item to kMaxDocumentTextUnits as it grows.
 class StringItemReader {
 public:
     StringItemReader(const std::vector<std::uint32_t>* themeColors, StringRunHandler handler, void* context)

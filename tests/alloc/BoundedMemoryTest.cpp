@@ -318,6 +318,33 @@ TEST(BoundedMemory, FormulasCostWhatIsKeptOfThem) {
     }
 }
 
+// One shared string of 600 MiB between many tags, each piece under the
+// limit of one text between two tags, answers 3 once it passes what any
+// text budget holds (128 Mi units), not after all of it is kept (a peak of
+// 2.2 GB; 550 MB now, with the string's last growth).
+TEST(BoundedMemory, OneStringItemIsHeldToTheTextBudget) {
+    const std::string mebibyte(std::size_t(1) << 20, 'a');
+    auto pieces = [&, n = 0](std::string& piece) mutable {
+        if (n > 601) return false;
+        piece = n == 0     ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas."
+                             "openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                : n == 601 ? "</t></si></sst>"
+                           : mebibyte + "<x/>";
+        ++n;
+        return true;
+    };
+    std::uint32_t crc = 0;
+    std::uint64_t inflated = 0;
+    const std::string payload = DeflatePieces(pieces, crc, inflated);
+    const auto [result, peak] = ImportInChild(SampleWith("xl/sharedStrings.xml", payload, crc, inflated));
+    EXPECT_EQ(result, 3);
+#if !defined(XF_SANITIZE)
+    EXPECT_LT(peak, 700L << 20);
+#else
+    (void)peak;
+#endif
+}
+
 // Lists are read one by one, not held as a tree: 300,000 external links
 // over a small file cost their relationships' texts, 200,000 sheets their
 // entries, 1,000,000 column formats their records, elements nested in a
