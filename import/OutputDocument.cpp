@@ -168,7 +168,7 @@ void SetCellFormula(OutputDocument& document, Cell& cell, CellText kept) {
 namespace {
 
 // A unit a cell's text does not keep as it is: units 0 and 1 (dropped), a
-// line feed (0x0B) and a surrogate (kept only in a pair).
+// line feed (made 0x0B) and a surrogate (kept only in a pair).
 // Without a branch, so that a run of units is tested with vector compares.
 constexpr bool NeedsChange(char16_t c) { return (c <= 1) | (c == 10) | ((c & 0xF800) == 0xD800); }
 
