@@ -10,28 +10,6 @@
 
 namespace Vexlor {
 
-std::uint64_t HashText(std::u16string_view text) {
-    // Four units at a time, as HashBytes mixes its words.
-    std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-    auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    };
-    const char16_t* units = text.data();
-    std::size_t i = 0;
-    for (; i + 4 <= text.size(); i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, units + i, 8);
-        mix(word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        for (std::size_t k = 0; i + k < text.size(); ++k) word |= std::uint64_t(units[i + k]) << (16 * k);
-        mix(word);
-    }
-    return h;
-}
-
 template <class Index>
 void HashIndex<Index>::Insert(std::uint64_t hash, Index index) {
     if (2 * (count_ + 1) > slots_.size()) {
@@ -199,7 +177,8 @@ std::uint32_t DocumentLookups::FindOrAddParagraph(const QVParagraph& paragraph) 
 
 namespace {
 
-// A run's fields one after the other, without the padding between them.
+// A run's fields, without the padding between them, for its hash (the
+// last ones overlap: runs are compared in full).
 std::array<std::uint64_t, 3> RunFields(const QVFontBlock& run) {
     return {std::uint64_t(run.font) | std::uint64_t(run.start) << 16 | std::uint64_t(run.length) << 32 |
                 std::uint64_t(run.reserved0) << 48,
@@ -210,10 +189,7 @@ std::array<std::uint64_t, 3> RunFields(const QVFontBlock& run) {
 }
 
 bool SameRun(const QVFontBlock& a, const QVFontBlock& b) {
-    return a.font == b.font && a.start == b.start && a.length == b.length && a.reserved0 == b.reserved0 &&
-           a.textColor == b.textColor && a.fieldId == b.fieldId && a.fieldFlags == b.fieldFlags &&
-           a.inField == b.inField && a.background == b.background && a.reserved1 == b.reserved1 &&
-           a.reserved2 == b.reserved2 && a.verticalPosition == b.verticalPosition;
+    return a.start == b.start && a.length == b.length && SameRunFormat(a, b);
 }
 
 }  // namespace
@@ -226,8 +202,7 @@ std::uint32_t DocumentLookups::RunOf(const QVFontBlock& run) {
             return last;
     const auto fields = RunFields(run);
     const std::uint64_t hash = HashBytes(fields.data(), sizeof fields);
-    std::uint32_t index =
-        runIndex.Find(hash, [&](std::uint32_t i) { return RunFields(runs[i - 1]) == fields; });
+    std::uint32_t index = runIndex.Find(hash, [&](std::uint32_t i) { return SameRun(runs[i - 1], run); });
     if (index == 0) {
         runs.push_back(run);
         index = static_cast<std::uint32_t>(runs.size());

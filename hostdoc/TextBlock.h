@@ -26,7 +26,6 @@
 
 namespace Vexlor {
 
-[[nodiscard]] std::uint64_t HashText(std::u16string_view text);
 // A hash of a record's bytes, eight at a time. Inline, so that a record's
 // size known where it is hashed unrolls the loop and its tail.
 [[nodiscard]] inline std::uint64_t HashBytes(const void* data, std::size_t size) {
@@ -48,6 +47,10 @@ namespace Vexlor {
         mix(word);
     }
     return h;
+}
+
+[[nodiscard]] inline std::uint64_t HashText(std::u16string_view text) {
+    return HashBytes(text.data(), text.size() * sizeof(char16_t));
 }
 
 // The 1-based indexes of a list's entries by a hash of each, open-addressed

@@ -291,14 +291,14 @@ std::uint16_t ClampToU16(std::size_t value) {
     return value > 0xFFFF ? std::uint16_t(0xFFFF) : std::uint16_t(value);
 }
 
+}  // namespace
+
 bool SameRunFormat(const QVFontBlock& a, const QVFontBlock& b) {
     return a.font == b.font && a.reserved0 == b.reserved0 && a.textColor == b.textColor &&
            a.fieldId == b.fieldId && a.fieldFlags == b.fieldFlags && a.inField == b.inField &&
            a.background == b.background && a.reserved1 == b.reserved1 && a.reserved2 == b.reserved2 &&
            a.verticalPosition == b.verticalPosition;
 }
-
-}  // namespace
 
 namespace {
 

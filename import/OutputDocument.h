@@ -328,6 +328,9 @@ void AddRunFontBlock(OutputDocument& document, Cell& cell, const QVLogFont* runF
 // The one run of a cell without runs of its own: the format's font (or the
 // default font) over the whole text.
 [[nodiscard]] QVFontBlock ImpliedRun(OutputDocument& document, const Cell& cell);
+// Whether two runs have one format: all but where they start and how long
+// they are.
+[[nodiscard]] bool SameRunFormat(const QVFontBlock& a, const QVFontBlock& b);
 
 // ---- End of sheet -------------------------------------------------------
 

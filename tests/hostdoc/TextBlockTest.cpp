@@ -476,6 +476,20 @@ TEST(TextBlock, DocumentLookupsTellValuesApartAtEveryByte) {
         EXPECT_EQ(found, &other);
         EXPECT_EQ(lookups.RecordLike(CellInfo{}), firstRecord);
     }
+    // Runs of one font that differ in their last fields, and a run of
+    // another font between them, so that the second is looked up by hash.
+    QVFontBlock high, low, other;
+    high.font = low.font = 1;
+    other.font = 2;
+    high.reserved2 = 0x0100;
+    low.verticalPosition = 1;
+    const std::uint32_t highRun = lookups.RunOf(high);
+    (void)lookups.RunOf(other);
+    (void)lookups.RunOf(low);
+    EXPECT_EQ(lookups.RunOf(high), highRun);
+    const std::uint32_t lowRun = lookups.RunOf(low);
+    EXPECT_NE(lowRun, highRun);
+    EXPECT_EQ(lookups.runs.at(lowRun - 1).verticalPosition, 1);
 }
 
 }  // namespace
