@@ -122,17 +122,10 @@ template <class Row, std::size_t N>
 }
 
 // The same from the bytes XML gives: the names are ASCII, so a byte is
-// compared with a unit (a byte above 0x7F never equals one). Lengths are
-// compared first, as names mostly differ in length.
+// compared with a unit (a byte above 0x7F never equals one).
 template <class Row, std::size_t N>
 [[nodiscard]] constexpr const Row* FindValue(const std::array<Row, N>& table, std::string_view utf8) {
-    for (const Row& row : table) {
-        if (row.name.size() != utf8.size()) continue;
-        std::size_t i = 0;
-        while (i < utf8.size() && row.name[i] == static_cast<unsigned char>(utf8[i])) ++i;
-        if (i == utf8.size()) return &row;
-    }
-    return nullptr;
+    return FindRow(table, utf8, &Row::name);
 }
 
 static_assert(FindValue(kCellTypeValues, u"inlineStr")->id == 3);
