@@ -20,6 +20,10 @@
 //   --process  whole processes, as a host pays: `xlsxfilter import FILE
 //              --no-measure -o OUT` against a process that reads the file
 //              and runs the floor; CPU time and peak resident size of each.
+//              "doc s" is the floor with a document of the import's size
+//              kept in fresh pages and written as the host program writes
+//              it, the least any import of the sheet can cost; its ratio
+//              is the import's against it.
 // The peak is set against its bound: output + input file + inflated parts
 // + 64 bytes a cell.
 //
@@ -31,7 +35,9 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,6 +57,7 @@
 #include "package/ZipPackage.h"
 #include "support/DocumentCheck.h"
 #include "support/WorkbookFixture.h"
+#include "tools/ToolSupport.h"
 
 namespace {
 
@@ -433,6 +440,28 @@ Run FloorProcess(const std::string& path) {
     return Reap(child);
 }
 
+// The floor with a document of the given size kept and written as the
+// host program writes one: what any import of the sheet pays at least. The
+// document's pages are fresh, as a new document's are.
+Run DocumentFloorProcess(const std::string& path, std::size_t documentBytes, const std::string& out) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ParseFloor(ReadFile(path)) == 0) _exit(1);
+        void* pages = documentBytes == 0 ? nullptr
+                                         : mmap(nullptr, documentBytes, PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) _exit(1);
+        if (pages != nullptr) std::memset(pages, 0x5A, documentBytes);
+        const bool written =
+            xftool::WriteWholeFile(out, std::string_view(static_cast<const char*>(pages), documentBytes));
+        if (pages != nullptr) munmap(pages, documentBytes);
+        _exit(written ? 0 : 1);
+    }
+    Run run = Reap(child);
+    std::remove(out.c_str());
+    return run;
+}
+
 Run ImportProcess(const std::string& tool, const std::string& path, const std::string& out) {
     const pid_t child = fork();
     if (child == 0) {
@@ -443,7 +472,11 @@ Run ImportProcess(const std::string& tool, const std::string& path, const std::s
         _exit(127);
     }
     Run run = Reap(child);
-    run.outputBytes = ReadFile(out).size();
+    // Each run writes a new document, as a host does: overwriting the last
+    // run's would charge the import with truncating that file's pages.
+    struct stat written {};
+    if (stat(out.c_str(), &written) == 0) run.outputBytes = std::size_t(written.st_size);
+    std::remove(out.c_str());
     return run;
 }
 
@@ -569,9 +602,9 @@ int main(int argc, char** argv) {
         }
     }
     if (writeDir == nullptr)
-        std::printf("%-9s %9s %9s %9s %7s | %8s %8s %8s %8s %8s %7s %8s   (%s)\n", "shape", "cells",
-                    "import s", "floor s", "ratio", "out MB", "in MB", "parts MB", "peak MB", "bound MB",
-                    "peak/b", "B/cell",
+        std::printf("%-9s %9s %9s %9s %7s%s | %8s %8s %8s %8s %8s %7s %8s   (%s)\n", "shape", "cells",
+                    "import s", "floor s", "ratio", process ? "     doc s  ratio" : "", "out MB", "in MB",
+                    "parts MB", "peak MB", "bound MB", "peak/b", "B/cell",
                     process ? "whole processes, document written" : "in process, from memory");
     char scratch[] = "/tmp/xf-bench-XXXXXX";
     if (writeDir == nullptr && process && mkdtemp(scratch) == nullptr) {
@@ -610,7 +643,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::uint64_t parts = prepared.parts;
-            std::vector<double> importTimes, floorTimes, ratios, peaks;
+            std::vector<double> importTimes, floorTimes, ratios, peaks, documentTimes, documentRatios;
             std::size_t outputBytes = 0;
             bool failed = false;
             for (int run = 0; run < runs && !failed; ++run) {
@@ -627,6 +660,17 @@ int main(int argc, char** argv) {
                 ratios.push_back(import.cpu / floor.cpu);
                 peaks.push_back(import.peak);
                 outputBytes = import.outputBytes;
+                if (process) {
+                    const Run document = DocumentFloorProcess(path, outputBytes, outPath);
+                    if (document.status != 0) {
+                        std::printf("%-9s %9d failed: document floor %d\n", shape->name, cells,
+                                    document.status);
+                        failed = true;
+                        break;
+                    }
+                    documentTimes.push_back(document.cpu);
+                    documentRatios.push_back(import.cpu / document.cpu);
+                }
             }
             if (process) {
                 std::remove(path.c_str());
@@ -637,8 +681,12 @@ int main(int argc, char** argv) {
             const double fixed = double(outputBytes) + double(prepared.packageBytes) + double(parts);
             const double bound = fixed + kBytesPerCell * cells;
             const double mb = 1.0 / (1 << 20);
-            std::printf("%-9s %9d %9.3f %9.3f %7.2f | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n",
-                        shape->name, cells, Median(importTimes), Median(floorTimes), Median(ratios),
+            char document[32] = "";
+            if (process)
+                std::snprintf(document, sizeof document, " %9.3f %6.2f", Median(documentTimes),
+                              Median(documentRatios));
+            std::printf("%-9s %9d %9.3f %9.3f %7.2f%s | %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %8.1f\n",
+                        shape->name, cells, Median(importTimes), Median(floorTimes), Median(ratios), document,
                         outputBytes * mb, prepared.packageBytes * mb, parts * mb, peak * mb, bound * mb,
                         peak / bound, (peak - fixed) / cells);
             std::fflush(stdout);
