@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -78,21 +79,11 @@ std::shared_ptr<Row> MakeRow(OutputDocument& document) {
     return std::shared_ptr<Row>(document.rowChunk, &document.rowChunk[document.rowChunkUsed++]);
 }
 
-void GrowGridToCell(OutputDocument& document) {
+void GrowGridToCellSlow(OutputDocument& document) {
     const std::int64_t row = document.currentRowIndex;
     const std::int64_t column = document.currentColumnIndex;
     if (row < 0 || column < 0 || row >= kMaxSheetRows || column >= kMaxSheetColumns)
         ThrowResult(ResultFailure);
-    // Mostly the next cell of the row being read, with room for it.
-    if (Row* const current = document.currentRow.get();
-        current != nullptr && std::size_t(column) == current->cells.size() &&
-        current->cells.size() < current->cells.capacity() && std::size_t(row) < document.rows.size() &&
-        document.rows[std::size_t(row)].get() == current) {
-        CountCells(document, 1);
-        document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
-        document.currentCell = &current->cells.emplace_back();
-        return;
-    }
     GrowRows(document, row + 1);
     document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
     // Cells mostly follow each other in one row: the row is held already.
@@ -187,15 +178,24 @@ template <std::size_t count>
 
 // The units that lead text and are kept as they are: blocks of 16 units
 // (long texts), then one of 8 (a number's display text), each with one
-// branch, then unit by unit.
-std::size_t UnchangedPrefix(std::u16string_view text) {
+// branch, then unit by unit. With out (room for all of text), they are
+// copied there as they are found, in the same pass.
+template <bool copy>
+[[gnu::always_inline]] inline std::size_t UnchangedPrefix(std::u16string_view text, char16_t* out) {
     const char16_t* const units = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
-    for (; i + 16 <= size && !AnyNeedsChange<16>(units + i); i += 16) {}
-    if (i + 8 <= size && !AnyNeedsChange<8>(units + i)) i += 8;
-    for (; i < size; ++i)
-        if (MayNeedChange(units[i]) && NeedsChange(units[i])) break;
+    for (; i + 16 <= size && !AnyNeedsChange<16>(units + i); i += 16)
+        if constexpr (copy) std::memcpy(out + i, units + i, 16 * sizeof(char16_t));
+    if (i + 8 <= size && !AnyNeedsChange<8>(units + i)) {
+        if constexpr (copy) std::memcpy(out + i, units + i, 8 * sizeof(char16_t));
+        i += 8;
+    }
+    for (; i < size; ++i) {
+        const char16_t c = units[i];
+        if (MayNeedChange(c) && NeedsChange(c)) break;
+        if constexpr (copy) out[i] = c;
+    }
     return i;
 }
 
@@ -218,9 +218,8 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     // The units kept are at most the units given.
     char16_t* const start = document.texts.Grow(cell.text.data(), before, text.size());
     char16_t* out = start + before;
-    // Units kept as they are are copied in one piece.
-    const std::size_t plain = UnchangedPrefix(text);
-    std::copy_n(text.data(), plain, out);
+    // Units kept as they are are copied as they are checked.
+    const std::size_t plain = UnchangedPrefix<true>(text, out);
     out += plain;
     for (std::size_t i = plain; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -248,7 +247,7 @@ std::size_t AppendCellText(OutputDocument& document, std::u16string_view text, c
     return appended;
 }
 
-bool KeepsUnchanged(std::u16string_view text) { return UnchangedPrefix(text) == text.size(); }
+bool KeepsUnchanged(std::u16string_view text) { return UnchangedPrefix<false>(text, nullptr) == text.size(); }
 
 std::size_t ShareCellText(OutputDocument& document, std::u16string_view text) {
     return ShareCellText(document, text, KeepsUnchanged(text));

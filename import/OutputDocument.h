@@ -101,10 +101,23 @@ public:
     // moves to the end). Returns where the list now starts; its items are
     // there already.
     [[nodiscard]] T* Grow(const T* data, std::size_t size, std::size_t count) {
+        // Mostly a new list, or the last one, with room in the chunk.
         T* start = const_cast<T*>(data);
+        if (start == nullptr && size == 0 && count <= std::size_t(end_ - next_)) [[likely]]
+            return next_;
         if (start != nullptr && start >= begin_ && start + size == next_ &&
             count <= std::size_t(end_ - next_))
             return start;
+        return Move(data, size, count);
+    }
+    // The list at data (as returned by Grow) ends after size items; the
+    // rest is free.
+    void Close(const T* data, std::size_t size) { next_ = const_cast<T*>(data) + size; }
+
+private:
+    // Grow for a list that moves to the end, into a new chunk when the
+    // last one has no room.
+    [[gnu::noinline]] T* Move(const T* data, std::size_t size, std::size_t count) {
         const std::size_t need = size + count;
         if (need > std::size_t(end_ - next_)) {
             const std::size_t items = std::max(kChunkBytes / sizeof(T), 2 * need);
@@ -117,11 +130,7 @@ public:
         next_ = moved + size;
         return moved;
     }
-    // The list at data (as returned by Grow) ends after size items; the
-    // rest is free.
-    void Close(const T* data, std::size_t size) { next_ = const_cast<T*>(data) + size; }
 
-private:
     static constexpr std::size_t kChunkBytes = std::size_t(1) << 17;
     std::vector<std::unique_ptr<T[]>> chunks_;
     T* begin_ = nullptr;  // the last chunk
@@ -264,10 +273,27 @@ struct OutputDocument {
 
 // A blank row from the document's current chunk.
 [[nodiscard]] std::shared_ptr<Row> MakeRow(OutputDocument& document);
+// GrowGridToCell past its common case.
+void GrowGridToCellSlow(OutputDocument& document);
 // Rows up to the current row index, cells of the current row up to the
 // current column index; current row and cell set to them. Throws 9 for a
 // position outside the sheet, 3 past the cell budget.
-void GrowGridToCell(OutputDocument& document);
+inline void GrowGridToCell(OutputDocument& document) {
+    // Mostly the next cell of the row being read, with room for it and
+    // under the budget (a row is never longer than the sheet is wide).
+    const std::size_t row = std::size_t(document.currentRowIndex);
+    const std::size_t column = std::size_t(document.currentColumnIndex);
+    if (Row* const current = document.currentRow.get();
+        current != nullptr && column == current->cells.size() && column < current->cells.capacity() &&
+        column < std::size_t(kMaxSheetColumns) && row < document.rows.size() &&
+        document.rows[row].get() == current && document.cellCount < document.cellBudget) [[likely]] {
+        ++document.cellCount;
+        document.columnCount = std::max(document.columnCount, std::int32_t(column + 1));
+        document.currentCell = &current->cells.emplace_back();
+        return;
+    }
+    GrowGridToCellSlow(document);
+}
 // A new last row with the given height; its cells come later.
 void AppendRow(OutputDocument& document, bool customHeight, std::uint32_t height);
 // (current column, current row).
