@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "base/A1Reference.h"
+#include "base/EnvironmentSwitch.h"
 #include "base/FilterResult.h"
 #include "base/IsoDateTime.h"
 #include "base/Utf.h"
@@ -23,6 +25,8 @@ namespace Vexlor::Import::Parsers {
 
 namespace {
 
+constinit EnvironmentSwitch nextCellSetting("XF_NEXT_CELL_TEXT");
+
 // A date/time number format: a code that parses as one (through the cache).
 // Running out of memory is not a code that does not parse.
 bool IsDateTimeFormat(const std::u16string& code) {
@@ -36,6 +40,8 @@ bool IsDateTimeFormat(const std::u16string& code) {
 }
 
 }  // namespace
+
+bool SetNextCellReferences(bool on) { return nextCellSetting.Set(on); }
 
 WorksheetParser::WorksheetParser(OutputDocument& document,
                                  const std::vector<Packaging::Relationship>& relationships,
@@ -57,7 +63,9 @@ WorksheetParser::WorksheetParser(OutputDocument& document,
       themeColors_(themeColors),
       externalWorkbooks_(externalWorkbooks),
       unresolvedWorkbook_(std::find(externalWorkbooks.begin(), externalWorkbooks.end(),
-                                    kUnresolvedWorkbook) != externalWorkbooks.end()) {}
+                                    kUnresolvedWorkbook) != externalWorkbooks.end()) {
+    nextCellReferences_ = nextCellSetting.On();
+}
 
 void WorksheetParser::OnElementStart(std::shared_ptr<DOM::Element> element) {
     if (!IsSpreadsheetNamespace(element->namespaceId) && current_ == nullptr) return;
@@ -476,6 +484,7 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
         existing.height = height;
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
+    ExpectCellAfter(-1, document_.currentRowIndex);
     rowDepth_ = 0;
     inCell_ = false;
     inValue_ = false;
@@ -489,7 +498,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     std::int32_t type = CellTypeNumber;
     ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::string_view value) {
         if (nameId == At::r) {
-            reference = ParseCellReference(value);
+            reference = CellPosition(value);
         } else if (nameId == At::s) {
             style = ReadIntValue(value).value_or(0);
         } else if (nameId == At::t) {
@@ -517,7 +526,73 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     const A1Position position = GetCurrentCellPosition(document_);
     referenceColumn_ = position.column;
     referenceRow_ = position.row;
+    ExpectCellAfter(position.column, position.row);
     inCell_ = true;
+}
+
+namespace {
+
+template <class Word>
+[[gnu::always_inline]] inline Word LoadWord(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Whether the size bytes at a and b are the same, for up to 16 of them:
+// two words each, overlapping, none read past the end.
+template <class Word>
+[[gnu::always_inline]] inline bool SameEnds(const char* a, const char* b, std::size_t size) {
+    return LoadWord<Word>(a) == LoadWord<Word>(b) &&
+           LoadWord<Word>(a + size - sizeof(Word)) == LoadWord<Word>(b + size - sizeof(Word));
+}
+[[gnu::always_inline]] inline bool SameShortBytes(const char* a, const char* b, std::size_t size) {
+    if (size >= 8) return SameEnds<std::uint64_t>(a, b, size);
+    if (size >= 4) return SameEnds<std::uint32_t>(a, b, size);
+    if (size >= 2) return SameEnds<std::uint16_t>(a, b, size);
+    return size == 0 || *a == *b;
+}
+
+}  // namespace
+
+inline A1Position WorksheetParser::CellPosition(std::string_view reference) const {
+    // The same text names the same position: no need to parse it again.
+    if (reference.size() == nextReferenceSize_ && nextReferenceSize_ != 0 &&
+        SameShortBytes(reference.data(), nextReference_.data(), nextReferenceSize_))
+        return nextPosition_;
+    return ParseCellReference(reference);
+}
+
+inline void WorksheetParser::ExpectCellAfter(std::int32_t column, std::int32_t row) {
+    // Mostly the column after the one expected: its last letter is one more.
+    if (nextReferenceSize_ != 0 && nextPosition_.row == row && nextPosition_.column == column &&
+        column + 1 < kMaxSheetColumns && nextReference_[nextLetters_ - 1] != 'Z') [[likely]] {
+        ++nextReference_[nextLetters_ - 1];
+        ++nextPosition_.column;
+        return;
+    }
+    ExpectCellAfterSlow(column, row);
+}
+
+void WorksheetParser::ExpectCellAfterSlow(std::int32_t column, std::int32_t row) {
+    const std::int32_t next = column + 1;
+    if (!nextCellReferences_ || next >= kMaxSheetColumns || row < 0 || row >= kMaxSheetRows) {
+        nextReferenceSize_ = 0;
+        return;
+    }
+    // Letters (A..Z, AA.., 0-based as ColumnLetters counts), then the
+    // 1-based row number.
+    char letters[3];
+    std::size_t first = sizeof letters;
+    for (std::int32_t n = next; n >= 0; n = n / 26 - 1) letters[--first] = char('A' + n % 26);
+    char digits[7];
+    std::size_t start = sizeof digits;
+    for (std::int32_t n = row + 1; n > 0; n /= 10) digits[--start] = char('0' + n % 10);
+    nextLetters_ = sizeof letters - first;
+    std::copy(letters + first, letters + sizeof letters, nextReference_.begin());
+    std::copy(digits + start, digits + sizeof digits, nextReference_.begin() + std::ptrdiff_t(nextLetters_));
+    nextReferenceSize_ = nextLetters_ + (sizeof digits - start);
+    nextPosition_ = {next, row};
 }
 
 void WorksheetParser::StartFormula(const SaxAttributes& attributes, std::int32_t ns) {

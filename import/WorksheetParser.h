@@ -37,6 +37,11 @@
 
 namespace Vexlor::Import::Parsers {
 
+// Test-only control: whether a cell's reference is first compared with
+// the text of the cell after the one placed last, as XF_NEXT_CELL_TEXT
+// (=0: always parsed) says; returns what it was. Read as a reader starts.
+bool SetNextCellReferences(bool on);
+
 enum class WorksheetParserState : std::uint32_t {
     Start = 0,        // before `worksheet`
     InWorksheet = 1,  // sheet-level elements
@@ -119,6 +124,12 @@ private:
     // <c>: places the cell; its formula, value and inline string follow.
     void StartCell(const SaxAttributes& attributes, std::int32_t ns);
     void EndCell();
+    // Keeps the reference text of the cell after (column, row), if the
+    // sheet has one, for the next cell's reference to be compared with.
+    void ExpectCellAfter(std::int32_t column, std::int32_t row);
+    [[gnu::noinline]] void ExpectCellAfterSlow(std::int32_t column, std::int32_t row);
+    // The position of the reference text of a cell.
+    [[nodiscard]] A1Position CellPosition(std::string_view reference) const;
     void ReadCellValue(std::string_view utf8);
     void ReadNumericValue(std::string_view utf8);
     // <v> of a date cell: utf8 as XML gives it, text the same widened.
@@ -158,6 +169,15 @@ private:
     std::int32_t cellType_ = CellTypeNumber;  // of the `c` being read; n outside a cell
     std::int32_t referenceColumn_ = -1;       // the cell's position once it is placed
     std::int32_t referenceRow_ = -1;
+    // Most cells follow the one before in its row: their reference text,
+    // kept with its position (no text when off or past the last column),
+    // is compared before any is parsed. The letters are the first
+    // nextLetters_ bytes.
+    bool nextCellReferences_ = true;
+    std::array<char, 12> nextReference_{};
+    std::size_t nextReferenceSize_ = 0;
+    std::size_t nextLetters_ = 0;
+    A1Position nextPosition_;
     const CellFormat* cellFormat_ = nullptr;
     const std::vector<std::shared_ptr<CellFormat>>& cellFormats_;
     const std::vector<std::uint32_t>& themeColors_;

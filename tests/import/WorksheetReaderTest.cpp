@@ -245,6 +245,77 @@ TEST_F(WorksheetReaderTest, RowsReadOnlyTheirOwnCellsAndValues) {
     EXPECT_EQ(run.TextAt(0, 1), u"last");
 }
 
+// Letters of a 0-based column, as a cell reference writes them.
+std::string ColumnName(int column) {
+    std::string letters;
+    for (int n = column; n >= 0; n = n / 26 - 1) letters.insert(letters.begin(), char('A' + n % 26));
+    return letters;
+}
+
+// Each cell's text, row by row.
+std::vector<std::vector<std::u16string>> GridTexts(const xftest::ImportRun& run) {
+    std::vector<std::vector<std::u16string>> texts;
+    for (const auto& row : run.Output().rows) {
+        texts.emplace_back();
+        for (const auto& cell : row->cells) texts.back().emplace_back(cell.text);
+    }
+    return texts;
+}
+
+TEST_F(WorksheetReaderTest, CellsComparedWithTheNextCellsTextArePlacedAsParsed) {
+    // A cell's reference is first compared with the text of the cell after
+    // the one placed last: over letters that carry (Z, AZ, ZZ), references
+    // that repeat, skip, go back, change the row, are not references or
+    // are missing, every cell lands where its parsed reference puts it,
+    // with the comparison on and off.
+    std::string first = "<row r=\"1\">";
+    int value = 0;
+    const auto cell = [&](const std::string& reference) {
+        const std::string r = reference.empty() ? "" : " r=\"" + reference + "\"";
+        return "<c" + r + "><v>" + std::to_string(++value) + "</v></c>";
+    };
+    for (int column = 0; column < 60; ++column) first += cell(ColumnName(column) + "1");
+    for (int column : {700, 701, 702, 703, 16381, 16382, 16383}) first += cell(ColumnName(column) + "1");
+    first += "</row>";
+    struct Case {
+        const char* name;
+        std::string rows;
+        int expected;
+    };
+    const Case cases[] = {
+        {"letters that carry", first, 0},
+        {"repeated, skipped, back, leading zeros, other rows",
+         "<row r=\"2\">" + cell("B2") + cell("B2") + cell("D02") + cell("A2") + cell("F3") + cell("G3") +
+             cell("G2") + cell("") + cell("J3") + cell("d3") + cell("L3") + cell("M03") + "</row>" + "<row>" +
+             cell("") + cell("B4") + cell("") + cell("D4") + cell("E5") + "</row>",
+         0},
+        {"no reference is the next column",
+         "<row r=\"9\">" + cell("A9") + cell("A9B") + cell("C9") + cell("") + cell("E10") + cell("$F$10") +
+             cell("G10") + "</row>",
+         0},
+        {"past the last column", "<row r=\"1\">" + cell("XFC1") + cell("XFD1") + cell("XFE1") + "</row>", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sheet = "<sheetData>" + c.rows + "</sheetData>";
+        const bool was = Vexlor::Import::Parsers::SetNextCellReferences(false);
+        Import(sheet, c.expected);
+        const auto parsed = GridTexts(run);
+        Vexlor::Import::Parsers::SetNextCellReferences(true);
+        Import(sheet, c.expected);
+        const auto compared = GridTexts(run);
+        Vexlor::Import::Parsers::SetNextCellReferences(was);
+        EXPECT_EQ(compared, parsed);
+    }
+    // The comparison's own placement of the first sheet.
+    Import("<sheetData>" + first + "</sheetData>");
+    EXPECT_EQ(run.TextAt(0, 0), u"1");
+    EXPECT_EQ(run.TextAt(26, 0), u"27");   // AA1
+    EXPECT_EQ(run.TextAt(52, 0), u"53");   // BA1
+    EXPECT_EQ(run.TextAt(702, 0), u"63");  // AAA1
+    EXPECT_EQ(run.TextAt(16383, 0), u"67");
+}
+
 TEST_F(WorksheetReaderTest, FarAwayEmptyCellsBuildNoHugeGrid) {
     // An empty cell at the sheet's far corner is trimmed away; a reference
     // beyond the sheet is no reference and goes to the next column.
