@@ -168,15 +168,20 @@ std::size_t CopyAscii(std::string_view text, char16_t* out) {
 
 }  // namespace
 
-std::optional<std::int32_t> WorksheetParser::ReadIntValue(std::string_view utf8) {
+inline std::optional<std::int32_t> WorksheetParser::ReadIntValue(std::string_view utf8) {
     // Plain digits, as every writer gives an index, are read here; anything
     // else (blanks, a sign, overflow) as ReadInt reads it.
-    if (!utf8.empty() && utf8.size() <= 9) {
+    if (!utf8.empty() && utf8.size() <= 9) [[likely]] {
         std::int32_t value = 0;
         std::size_t i = 0;
         for (; i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9'; ++i) value = value * 10 + (utf8[i] - '0');
-        if (i == utf8.size()) return value;
+        if (i == utf8.size()) [[likely]]
+            return value;
     }
+    return ReadOtherInt(utf8);
+}
+
+std::optional<std::int32_t> WorksheetParser::ReadOtherInt(std::string_view utf8) {
     return ReadInt(WideValue(utf8));
 }
 

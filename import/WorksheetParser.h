@@ -111,6 +111,7 @@ private:
     std::u16string_view WideValue(std::string_view utf8);
     // An integer as ReadInt reads it, from the bytes XML gives.
     std::optional<std::int32_t> ReadIntValue(std::string_view utf8);
+    [[gnu::noinline]] std::optional<std::int32_t> ReadOtherInt(std::string_view utf8);
     // Calls read(nameId, utf8) for each SpreadsheetML attribute, in order.
     template <typename Read>
     void ReadSpreadsheetAttributes(const SaxAttributes& attributes, std::int32_t elementNamespace, Read read);
