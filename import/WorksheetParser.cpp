@@ -458,17 +458,16 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
     std::uint32_t height = 0;
     bool customHeight = false;
     ReadSpreadsheetAttributes(attributes, ns, [&](std::int32_t nameId, std::string_view value) {
-        const std::u16string_view text = WideValue(value);
         if (nameId == At::r) {
-            number = ReadInt(text).value_or(0);
+            number = ReadIntValue(value).value_or(0);
         } else if (nameId == At::ht) {
-            const auto ht = ReadFiniteNumber(text);
+            const auto ht = ReadFiniteNumber(WideValue(value));
             if (!ht) return;
             if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF))
                 height = static_cast<std::uint32_t>(*twips);
         } else if (nameId == At::customHeight) {
-            bool value = false;
-            if (XmlSimpleTypeParser::ParseBool(text, &value)) customHeight = value;
+            bool flag = false;
+            if (XmlSimpleTypeParser::ParseBool(WideValue(value), &flag)) customHeight = flag;
         }
     });
     // A missing, repeated or decreasing number goes to the next row.
