@@ -447,9 +447,9 @@ void WorksheetParser::ReadColumn(const DOM::Element& col) {
 // ---- Rows and cells ----------------------------------------------------------
 
 // Asked up to twice a cell: the record, once known, is read in place.
-inline const WorksheetParser::StyleUse& WorksheetParser::UseOfStyle(std::size_t style) {
-    if (style < styleUses_.size() && styleUses_[style].known) [[likely]]
-        return styleUses_[style];
+inline const WorksheetParser::CodeUse& WorksheetParser::UseOfStyle(std::size_t style) {
+    if (style < styleUses_.size() && styleUses_[style] != nullptr) [[likely]]
+        return *styleUses_[style];
     return FirstUseOfStyle(style);
 }
 
@@ -679,8 +679,7 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
 
 void WorksheetParser::ReadNumericValue(std::string_view text) {
     static const CellNumberFormat general;
-    const CellNumberFormat* coded = cellFormat_ != nullptr ? UseOfStyle(cellStyle_).format : nullptr;
-    FormatCellText(display_, text, coded != nullptr ? *coded : general);
+    FormatCellText(display_, text, cellFormat_ != nullptr ? UseOfStyle(cellStyle_).format : general);
     AppendCellText(document_, display_, nullptr);
 }
 
@@ -705,27 +704,28 @@ void WorksheetParser::ReadDateValue(std::string_view utf8, std::u16string_view t
     AppendCellText(document_, text, nullptr);
 }
 
-const WorksheetParser::StyleUse& WorksheetParser::FirstUseOfStyle(std::size_t style) {
-    // Found on the cell format's first cell and kept in one small record, so
-    // that a cell touches neither its format nor a cache per question; each
+const WorksheetParser::CodeUse& WorksheetParser::FirstUseOfStyle(std::size_t style) {
+    // Found on the cell format's first cell and kept by the format, so that
+    // a cell touches neither its format nor a cache per question; each
     // entry is made ready and looked at once, however many formats share it.
+    static const CodeUse general;
     if (styleUses_.size() <= style) styleUses_.resize(cellFormats_.size());
-    StyleUse& use = styleUses_[style];
-    if (!use.known) {
-        use.known = true;
+    const CodeUse*& use = styleUses_[style];
+    if (use == nullptr) {
+        const CodeUse* found = &general;
         if (const auto& numberFormat = cellFormats_[style]->numberFormat) {
             const std::u16string& code = numberFormat->code;
             const NumberFormatEntry* const entry = &*numberFormat;
-            auto found = formatsByEntry_.find(entry);
-            if (found == formatsByEntry_.end())
-                found =
+            auto known = formatsByEntry_.find(entry);
+            if (known == formatsByEntry_.end())
+                known =
                     formatsByEntry_.emplace(entry, CodeUse{CellNumberFormat(code), IsDateTimeFormat(code)})
                         .first;
-            use.format = &found->second.format;
-            use.dateTime = found->second.dateTime;
+            found = &known->second;
         }
+        use = found;
     }
-    return use;
+    return *use;
 }
 
 // <is>: its text and runs, in document order.

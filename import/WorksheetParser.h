@@ -152,16 +152,15 @@ private:
     // current cell (empty shared texts are never kept), or null; a cell
     // that names no group has none.
     [[nodiscard]] const CellText* FindSharedFormula(std::optional<std::int32_t> group) const;
-    // What a cell's value needs of cell format `style`: its number format
-    // made ready (none: it has no code, General applies) and whether that
-    // is a date/time code.
-    struct StyleUse {
-        const CellNumberFormat* format = nullptr;
-        bool known = false;
+    // What a cell's value needs of a number format: the format made ready
+    // and whether its code is a date/time code.
+    struct CodeUse {
+        CellNumberFormat format;
         bool dateTime = false;
     };
-    [[nodiscard]] const StyleUse& UseOfStyle(std::size_t style);
-    [[nodiscard, gnu::noinline]] const StyleUse& FirstUseOfStyle(std::size_t style);
+    // That of cell format `style` (a format with no code: General).
+    [[nodiscard]] const CodeUse& UseOfStyle(std::size_t style);
+    [[nodiscard, gnu::noinline]] const CodeUse& FirstUseOfStyle(std::size_t style);
 
     OutputDocument& document_;
     const Packaging::RelationshipIndex relationships_;  // hyperlinks' r:id
@@ -188,11 +187,9 @@ private:
     std::uint64_t mergedArea_ = 0;                          // cells covered by the merged ranges so far
     std::vector<A1Range> mergeRanges_;                      // of the `mergeCells` being read
     FragmentBudget fragmentBudget_;
-    std::vector<StyleUse> styleUses_;  // by cell format, once used
-    struct CodeUse {
-        CellNumberFormat format;
-        bool dateTime = false;
-    };
+    // By cell format, once used (none before): one pointer a format, so
+    // that a sheet of as many formats as cells holds little for them.
+    std::vector<const CodeUse*> styleUses_;
     // By number format entry, which every cell format naming its id shares:
     // found by its address, so a sheet whose every cell has its own cell
     // format compares no code. Two entries of one code (two ids, or two
