@@ -27,6 +27,25 @@ namespace {
 
 constinit EnvironmentSwitch nextCellSetting("XF_NEXT_CELL_TEXT");
 
+// The cell type of each one-byte `t` text (as most are), found in the
+// table as the program is built; anything else is looked up as it comes.
+constexpr std::array<std::int8_t, 128> kOneByteCellTypes = [] {
+    std::array<std::int8_t, 128> types{};
+    for (std::size_t byte = 0; byte < types.size(); ++byte) {
+        const char text[1] = {char(byte)};
+        const CellTypeRow* row = FindValue(kCellTypeValues, std::string_view(text, 1));
+        types[byte] = std::int8_t(row ? row->id : CellTypeNumber);
+    }
+    return types;
+}();
+
+std::int32_t CellTypeOf(std::string_view text) {
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < kOneByteCellTypes.size()) [[likely]]
+        return kOneByteCellTypes[static_cast<unsigned char>(text[0])];
+    const CellTypeRow* row = FindValue(kCellTypeValues, text);
+    return row ? row->id : CellTypeNumber;
+}
+
 // A date/time number format: a code that parses as one (through the cache).
 // Running out of memory is not a code that does not parse.
 bool IsDateTimeFormat(const std::u16string& code) {
@@ -506,8 +525,7 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
         } else if (nameId == At::s) {
             style = ReadIntValue(value).value_or(0);
         } else if (nameId == At::t) {
-            const CellTypeRow* row = FindValue(kCellTypeValues, value);
-            type = row ? row->id : CellTypeNumber;
+            type = CellTypeOf(value);
         }
     });
     cellType_ = type;
