@@ -28,8 +28,8 @@ namespace {
 constinit EnvironmentSwitch nextCellSetting("XF_NEXT_CELL_TEXT");
 
 // The cell type of each one-byte `t` text (as most are), found in the
-// table as the program is built; anything else is looked up as it comes.
-constexpr std::array<std::int8_t, 128> kOneByteCellTypes = [] {
+// table as the library loads; anything else is looked up as it comes.
+const std::array<std::int8_t, 128> kOneByteCellTypes = [] {
     std::array<std::int8_t, 128> types{};
     for (std::size_t byte = 0; byte < types.size(); ++byte) {
         const char text[1] = {char(byte)};
@@ -607,13 +607,32 @@ void WorksheetParser::ExpectCellAfterSlow(std::int32_t column, std::int32_t row)
     char letters[3];
     std::size_t first = sizeof letters;
     for (std::int32_t n = next; n >= 0; n = n / 26 - 1) letters[--first] = char('A' + n % 26);
-    char digits[7];
-    std::size_t start = sizeof digits;
-    for (std::int32_t n = row + 1; n > 0; n /= 10) digits[--start] = char('0' + n % 10);
+    if (row != digitsRow_) {
+        char* const digits = rowDigits_.data();
+        if (row == digitsRow_ + 1 && digitsRow_ >= 0) {
+            // The row after: one more, carried from the last digit.
+            std::size_t i = rowDigitsSize_;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i == 0) {
+                std::copy_backward(digits, digits + rowDigitsSize_, digits + rowDigitsSize_ + 1);
+                digits[0] = '1';
+                ++rowDigitsSize_;
+            } else {
+                ++digits[i - 1];
+            }
+        } else {
+            std::size_t start = rowDigits_.size();
+            for (std::int32_t n = row + 1; n > 0; n /= 10) digits[--start] = char('0' + n % 10);
+            rowDigitsSize_ = rowDigits_.size() - start;
+            std::copy(digits + start, digits + rowDigits_.size(), digits);
+        }
+        digitsRow_ = row;
+    }
     nextLetters_ = sizeof letters - first;
     std::copy(letters + first, letters + sizeof letters, nextReference_.begin());
-    std::copy(digits + start, digits + sizeof digits, nextReference_.begin() + std::ptrdiff_t(nextLetters_));
-    nextReferenceSize_ = nextLetters_ + (sizeof digits - start);
+    std::copy(rowDigits_.begin(), rowDigits_.begin() + std::ptrdiff_t(rowDigitsSize_),
+              nextReference_.begin() + std::ptrdiff_t(nextLetters_));
+    nextReferenceSize_ = nextLetters_ + rowDigitsSize_;
     nextPosition_ = {next, row};
 }
 

@@ -178,6 +178,10 @@ private:
     std::size_t nextReferenceSize_ = 0;
     std::size_t nextLetters_ = 0;
     A1Position nextPosition_;
+    // The 1-based number of row digitsRow_, as it is written.
+    std::array<char, 7> rowDigits_{};
+    std::size_t rowDigitsSize_ = 0;
+    std::int32_t digitsRow_ = -1;
     const CellFormat* cellFormat_ = nullptr;
     const std::vector<std::shared_ptr<CellFormat>>& cellFormats_;
     const std::vector<std::uint32_t>& themeColors_;

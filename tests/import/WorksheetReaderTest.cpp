@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,12 +255,19 @@ std::string ColumnName(int column) {
     return letters;
 }
 
-// Each cell's text, row by row.
-std::vector<std::vector<std::u16string>> GridTexts(const xftest::ImportRun& run) {
-    std::vector<std::vector<std::u16string>> texts;
-    for (const auto& row : run.Output().rows) {
-        texts.emplace_back();
-        for (const auto& cell : row->cells) texts.back().emplace_back(cell.text);
+// Where each cell with text is ("row column text"), row by row, and the
+// grid's extent.
+std::vector<std::string> GridTexts(const xftest::ImportRun& run) {
+    const auto& rows = run.Output().rows;
+    std::vector<std::string> texts{std::to_string(rows.size()) + " rows"};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        texts.push_back(std::to_string(rows[r]->cells.size()) + " cells");
+        for (std::size_t c = 0; c < rows[r]->cells.size(); ++c) {
+            const std::u16string_view text = rows[r]->cells[c].text;
+            if (!text.empty())
+                texts.push_back(std::to_string(r) + " " + std::to_string(c) + " " +
+                                std::string(text.begin(), text.end()));
+        }
     }
     return texts;
 }
@@ -277,6 +287,38 @@ TEST_F(WorksheetReaderTest, CellsComparedWithTheNextCellsTextArePlacedAsParsed) 
     for (int column = 0; column < 60; ++column) first += cell(ColumnName(column) + "1");
     for (int column : {700, 701, 702, 703, 16381, 16382, 16383}) first += cell(ColumnName(column) + "1");
     first += "</row>";
+    // Row numbers that carry (9, 99, 999), rows without a number and a
+    // row that goes back.
+    std::string carried;
+    for (int row = 1; row <= 1002; ++row) {
+        const std::string number = std::to_string(row);
+        carried += (row % 7 == 0 ? "<row>" : "<row r=\"" + number + "\">") + cell("A" + number) +
+                   cell("B" + number) + "</row>";
+    }
+    carried += "<row r=\"5\">" + cell("A1003") + cell("B1003") + "</row>";
+    // Rows of references near the cell after the last: the next cell
+    // mostly, else a column or a row on either side, around the rows and
+    // columns where a digit or a letter carries.
+    std::mt19937 random(7);
+    std::string near;
+    int column = 0;
+    int row = 1;
+    // Numbers three apart, so that a cell two rows on never passes the next.
+    for (int r = 0; r < 99; ++r) {
+        row = std::array{0, 97, 997}[std::size_t(r / 33)] + 1 + 3 * (r % 33);
+        column = std::array{0, 24, 25, 26, 700, 701, 702}[random() % 7];
+        near += "<row r=\"" + std::to_string(row) + "\">";
+        for (int c = 0; c < 24; ++c) {
+            // The next column mostly, else one skipped, the same or the one
+            // before; the same row mostly, else one on either side or two on.
+            const int step = int(random() % 10);
+            const int at = column + std::array{1, 1, 1, 1, 2, 0, -1, 1, 1, 2}[std::size_t(step)];
+            const int rowAt = row + std::array{0, 0, 0, 0, 0, 0, 0, 1, 2, -1}[std::size_t(step)];
+            column = std::max(at, 0);
+            near += cell(ColumnName(column) + std::to_string(std::max(rowAt, 1)));
+        }
+        near += "</row>";
+    }
     struct Case {
         const char* name;
         std::string rows;
@@ -284,10 +326,20 @@ TEST_F(WorksheetReaderTest, CellsComparedWithTheNextCellsTextArePlacedAsParsed) 
     };
     const Case cases[] = {
         {"letters that carry", first, 0},
+        {"rows that carry", carried, 0},
+        {"references near the next cell", near, 0},
         {"repeated, skipped, back, leading zeros, other rows",
          "<row r=\"2\">" + cell("B2") + cell("B2") + cell("D02") + cell("A2") + cell("F3") + cell("G3") +
              cell("G2") + cell("") + cell("J3") + cell("d3") + cell("L3") + cell("M03") + "</row>" + "<row>" +
              cell("") + cell("B4") + cell("") + cell("D4") + cell("E5") + "</row>",
+         0},
+        {"skips after the next cell",
+         "<row r=\"1\">" + cell("B1") + cell("C1") + cell("E1") + cell("F1") + cell("H1") + cell("H2") +
+             cell("I2") + cell("K3") + "</row>",
+         0},
+        {"a row number that gains a digit",
+         "<row r=\"99\">" + cell("A99") + "</row><row>" + cell("A200") + "</row><row r=\"999\">" +
+             cell("A999") + "</row><row>" + cell("A1000") + "</row>",
          0},
         {"no reference is the next column",
          "<row r=\"9\">" + cell("A9") + cell("A9B") + cell("C9") + cell("") + cell("E10") + cell("$F$10") +
