@@ -17,6 +17,7 @@
 
 #include "FilterTestSupport.h"
 #include "hostdoc/HostDocumentWriter.h"
+#include "import/WorksheetParser.h"
 #include "package/SaxReader.h"
 #include "platform/TestHooks.h"
 #include "support/TextHelpers.h"
@@ -76,6 +77,7 @@ const Switch kSwitches[] = {
     {"page reuse", hooks::SetPageReuse},
     {"heap trim", writerHooks::SetHeapTrim},
     {"whole documents", SetWholeDocumentReads},
+    {"next cell texts", Vexlor::Import::Parsers::SetNextCellReferences},
 };
 
 // Imports with every switch on and then with each off in turn; all must
