@@ -125,6 +125,8 @@ enum PartBits : std::uint8_t {
     kWeekday = 2,
     kTimeOfDay = 4,  // hour, minute, second (the fraction always)
     kTotals = 8,     // the elapsed totals
+    kNames = 16,     // the locale's names or decimal point, so that values
+                     // under "mm-dd-yy" do not look the locale up
 };
 
 // The part bits of the steps; elapsed sections also show their sign from
@@ -137,12 +139,12 @@ std::uint8_t PartsShownBy(const std::vector<DateTimeStep>& steps, bool elapsed) 
             case Kind::Year2:
             case Kind::Year4:
             case Kind::Month:
+            case Kind::Day: parts |= kCalendarDay; break;
             case Kind::MonthShort:
             case Kind::MonthFull:
-            case Kind::MonthLetter:
-            case Kind::Day: parts |= kCalendarDay; break;
+            case Kind::MonthLetter: parts |= kCalendarDay | kNames; break;
             case Kind::DayShort:
-            case Kind::DayFull: parts |= kWeekday; break;
+            case Kind::DayFull: parts |= kWeekday | kNames; break;
             case Kind::Hour:
             case Kind::Minute:
             case Kind::Second:
@@ -150,9 +152,9 @@ std::uint8_t PartsShownBy(const std::vector<DateTimeStep>& steps, bool elapsed) 
             case Kind::TotalHours:
             case Kind::TotalMinutes:
             case Kind::TotalSeconds: parts |= kTotals; break;
+            case Kind::LocaleDecimalPoint: parts |= kNames; break;
             case Kind::Text:
-            case Kind::Fraction:
-            case Kind::LocaleDecimalPoint: break;
+            case Kind::Fraction: break;
         }
     }
     return parts;
@@ -290,9 +292,10 @@ DateTimeSectionTraits TraitsOf(const FormatSection& section) {
     return traits;
 }
 
-// Writes a section's steps with the given parts and names.
+// Writes a section's steps with the given parts and names (read only by
+// the steps that PartsShownBy marks with kNames, null when there are none).
 void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, const DateTimeParts& parts,
-                const UserLocaleInfo& names, bool hasAmPm) {
+                const UserLocaleInfo* names, bool hasAmPm) {
     using Kind = DateTimeStep::Kind;
     TextBuffer out(text);
     for (const DateTimeStep& step : steps) {
@@ -306,15 +309,15 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
             case Kind::Year2: AppendField(out, static_cast<std::uint32_t>(parts.year % 100), 2); break;
             case Kind::Year4: AppendYear(out, parts.year); break;
             case Kind::Month: AppendField(out, parts.month, step.count); break;
-            case Kind::MonthShort: out.Put(names.shortMonthNames[parts.month - 1]); break;
-            case Kind::MonthFull: out.Put(names.fullMonthNames[parts.month - 1]); break;
+            case Kind::MonthShort: out.Put(names->shortMonthNames[parts.month - 1]); break;
+            case Kind::MonthFull: out.Put(names->fullMonthNames[parts.month - 1]); break;
             case Kind::MonthLetter:
-                if (!names.shortMonthNames[parts.month - 1].empty())
-                    out.Put(names.shortMonthNames[parts.month - 1][0]);
+                if (!names->shortMonthNames[parts.month - 1].empty())
+                    out.Put(names->shortMonthNames[parts.month - 1][0]);
                 break;
             case Kind::Day: AppendField(out, parts.day, step.count); break;
-            case Kind::DayShort: out.Put(names.shortDayNames[parts.weekday]); break;
-            case Kind::DayFull: out.Put(names.fullDayNames[parts.weekday]); break;
+            case Kind::DayShort: out.Put(names->shortDayNames[parts.weekday]); break;
+            case Kind::DayFull: out.Put(names->fullDayNames[parts.weekday]); break;
             case Kind::Hour: {
                 std::uint32_t hour = parts.hour;
                 if (hasAmPm) {
@@ -340,7 +343,7 @@ void WriteSteps(std::u16string& text, const std::vector<DateTimeStep>& steps, co
                 AppendNumber(out, parts.fraction, parts.fractionDigits);
                 if (step.count > parts.fractionDigits) out.PutZeros(step.count - parts.fractionDigits);
                 break;
-            case Kind::LocaleDecimalPoint: out.Put(names.decimalPoint); break;
+            case Kind::LocaleDecimalPoint: out.Put(names->decimalPoint); break;
             case Kind::AmPm: out.Put(parts.hour >= 12 ? step.other : step.text); break;
         }
         if (step.then != 0) out.Put(step.then);
@@ -470,7 +473,7 @@ void RenderDateTime(std::u16string& out, const ParsedNumberFormat& parsed, doubl
         DateTimeParts parts;
         if (SplitSerial(negative ? -value : value, &parts, std::min<std::uint32_t>(traits.fractionDigits, 3),
                         CurrentDateSystem(), traits.partsShown)) {
-            const UserLocaleInfo& names = UserLocale();
+            const UserLocaleInfo* names = traits.partsShown & kNames ? &UserLocale() : nullptr;
             out.clear();
             if (negative && (parts.totalSeconds != 0 || parts.fraction != 0)) out.push_back(u'-');
             const std::size_t start = out.size();
