@@ -129,7 +129,7 @@ TEST(StrictNumber, ReadsDigitRunsOfEveryLengthAndPlace) {
             ExpectSameAsStrtod("+" + number + "E12");
         }
         for (std::size_t place = 0; place < length; ++place) {
-            for (const char stray : {'/', ':', ' ', 'a', '\x80', '\0'}) {
+            for (const char stray : {'/', ':', ' ', 'a', '\x80', '\xFA', '\xFF', '\0'}) {
                 std::string digits = run;
                 digits[place] = stray;
                 // As an integer part and as a fraction.
