@@ -643,15 +643,16 @@ std::int64_t SeparatorCount(const SectionLayout& layout, std::int64_t width) {
 }
 
 // Sizes out for the whole text of a number whose integer part is width
-// digits wide and whose fraction has fractionLength places (the length is
-// known, so the text is written in place), and writes what comes before the
-// digits: the sign, which leads the section's text ("-$12.30"), then the
-// prefix. Returns where the digits go.
+// digits wide with `separators` among them and whose fraction has
+// fractionLength places (the length is known, so the text is written in
+// place), and writes what comes before the digits: the sign, which leads
+// the section's text ("-$12.30"), then the prefix. Returns where the
+// digits go.
 [[gnu::always_inline]] inline char16_t* BeginNumberText(std::u16string& out, const SectionLayout& layout,
                                                         const FixedTexts& fixed, bool minus,
-                                                        std::int64_t width, std::int64_t fractionLength) {
-    const std::int64_t numberLength =
-        width + SeparatorCount(layout, width) + (fractionLength > 0 ? 1 + fractionLength : 0);
+                                                        std::int64_t width, std::int64_t separators,
+                                                        std::int64_t fractionLength) {
+    const std::int64_t numberLength = width + separators + (fractionLength > 0 ? 1 + fractionLength : 0);
     out.resize(layout.prefixLength + (minus ? 1 : 0) + static_cast<std::size_t>(numberLength) +
                layout.suffixLength);
     char16_t* p = out.data();
@@ -720,9 +721,9 @@ struct FixedNumber {
 // take: the sign (none for a value that rounds to zero), the prefix, the
 // integer part `width` digits wide (the digits padded with the section's
 // "0" places), the fraction up to the section's "0" count, the suffix.
-// writeInteger(p, width) writes the integer part from p, separators
-// included, and returns its end; writeFraction(p, length) writes `length`
-// fraction places from p.
+// writeInteger(p, width, separators) writes the integer part from p,
+// separators included, and returns its end; writeFraction(p, length)
+// writes `length` fraction places from p.
 template <class WriteInteger, class WriteFraction>
 [[gnu::always_inline]] inline void WriteFixed(std::u16string& out, const FixedTexts& fixed,
                                               const FixedNumber& number, WriteInteger writeInteger,
@@ -731,8 +732,9 @@ template <class WriteInteger, class WriteFraction>
     const bool minus = number.negative && !number.zero;
     const std::int64_t fractionLength = std::max(layout.fractionZeros, number.fractionShown);
     const std::int64_t width = IntegerWidth(layout, number.integerLength);
-    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, fractionLength);
-    p = writeInteger(p, width);
+    const std::int64_t separators = SeparatorCount(layout, width);
+    char16_t* p = BeginNumberText(out, layout, fixed, minus, width, separators, fractionLength);
+    p = writeInteger(p, width, separators);
     if (fractionLength > 0) {
         *p++ = kDecimalPoint;
         writeFraction(p, fractionLength);
@@ -782,10 +784,10 @@ template <class WriteInteger, class WriteFraction>
     }
     WriteFixed(
         out, fixed, number,
-        [&](char16_t* p, std::int64_t width) {
+        [&](char16_t* p, std::int64_t width, std::int64_t separators) {
             // From the last digit back: the digits, then the zeros of the
             // "0" placeholders past them, in groups of three.
-            char16_t* const end = p + width + SeparatorCount(layout, width);
+            char16_t* const end = p + width + separators;
             WriteIntegerBackwards(whole, width, layout.grouping, end);
             return end;
         },
@@ -807,12 +809,16 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, double 
     value = std::fabs(value);
 
     // Scaling moves the decimal point of the digits, which is exact; the
-    // double product only tells whether the scaled value still exists.
-    // Zero and infinity stay as they are, so the loops end there.
-    double scaled = value;
-    for (std::size_t k = 0; k < layout.scalingSeparators && scaled != 0; ++k) scaled /= 1000;
-    for (std::size_t k = 0; k < layout.percents && scaled != 0 && std::isfinite(scaled); ++k) scaled *= 100;
-    if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
+    // double product only tells whether the scaled value still exists,
+    // which only a percent can end. Zero and infinity stay as they are,
+    // so the loops end there.
+    if (layout.percents != 0) {
+        double scaled = value;
+        for (std::size_t k = 0; k < layout.scalingSeparators && scaled != 0; ++k) scaled /= 1000;
+        for (std::size_t k = 0; k < layout.percents && scaled != 0 && std::isfinite(scaled); ++k)
+            scaled *= 100;
+        if (!std::isfinite(scaled)) return NumberOutcome::Overflow;
+    }
 
     if (!layout.hasDigits) {
         out.resize(layout.prefixLength);
@@ -837,7 +843,7 @@ NumberOutcome WriteLaidOut(std::u16string& out, const FixedTexts& fixed, double 
                              zero ? std::int64_t{0} : std::max<std::int64_t>(form.count - form.point, 0)};
     WriteFixed(
         out, fixed, number,
-        [&](char16_t* p, std::int64_t width) {
+        [&](char16_t* p, std::int64_t width, std::int64_t /*separators*/) {
             return WriteGroupedInteger(p, layout, width, width - number.integerLength,
                                        [&](std::int64_t k) { return form.DigitAt(k); });
         },

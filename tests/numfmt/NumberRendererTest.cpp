@@ -291,6 +291,10 @@ TEST_F(NumberRendererTest, RenderNumberRaisesFormulaStatuses) {
         {u"0.0", std::nan(""), 19},
         {u"0.0", -std::numeric_limits<double>::infinity(), 19},
         {u"0%", 1e308, 19},  // infinite once scaled
+        {u"0%%", 1e305, 19},
+        {u"0,%", 1e308, 0},  // divided before it is multiplied
+        {u"0,%%", 1e305, 0},
+        {u"0,", std::numeric_limits<double>::max(), 0},  // only a percent makes it larger
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.code));
