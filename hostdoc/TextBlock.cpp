@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "base/FilterResult.h"
@@ -49,6 +51,11 @@ namespace {
 
 // A block's record keys past this many go when it is cleared.
 constexpr std::size_t kLargeRecordKeys = std::size_t(1) << 16;
+
+// How many cells ahead a format is loaded as the blocks are cut (a cell
+// costs little there), and an index slot as a block's cells are built.
+constexpr std::size_t kFormatsAhead = 32;
+constexpr std::size_t kSlotsAhead = 16;
 
 // Next 1-based index of a list whose index has 16 bits.
 std::uint16_t NextIndex(std::size_t size) {
@@ -338,6 +345,35 @@ std::vector<std::vector<std::shared_ptr<Row>>> GroupMergedRows(const OutputDocum
 
 namespace {
 
+// Walks the cells of rows, across rows, a fixed distance ahead of the cell
+// worked on and starts load(cell) on each: what a cell needs from far
+// apart in memory is on its way while the cells before it are worked on.
+template <class Load>
+class CellsAhead {
+public:
+    CellsAhead(const std::vector<std::shared_ptr<Row>>& rows, std::size_t distance, Load load)
+        : rows_(rows), load_(load) {
+        for (std::size_t k = 0; k < distance; ++k) Next();
+    }
+    void Next() {
+        if (cell_ == end_) [[unlikely]] {
+            for (; cell_ == end_ && row_ < rows_.size(); ++row_) {
+                cell_ = rows_[row_]->cells.data();
+                end_ = cell_ + rows_[row_]->cells.size();
+            }
+            if (cell_ == end_) return;
+        }
+        load_(*cell_++);
+    }
+
+private:
+    const std::vector<std::shared_ptr<Row>>& rows_;
+    Load load_;
+    std::size_t row_ = 0;  // the next row to start
+    const Cell* cell_ = nullptr;
+    const Cell* end_ = nullptr;
+};
+
 // Counts one row's cells, as its block is cut. A column's cells mostly
 // share one format: the code of the format seen last is at hand
 // (bench/ImportBench numbers).
@@ -347,11 +383,14 @@ struct RowCounter {
     std::size_t codeUnits = 0;           // of format's code
     bool coded = false;                  // format has a number format
 
-    void Count(BlockCounts& counts, const Row& row) {
+    // Before each cell, ahead.Next() runs.
+    template <class Ahead>
+    void Count(BlockCounts& counts, const Row& row, Ahead& ahead) {
         counts.cells += row.cells.size();
         std::uint64_t visible = 0, textUnits = 0, runs = 0, codedCells = 0, units = 0;
         std::uint16_t merged = 0;
         for (const Cell& cell : row.cells) {
+            ahead.Next();
             merged |= cell.mergeFlags;
             if (IsCovered(cell)) continue;
             ++visible;
@@ -397,6 +436,12 @@ std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
     // The groups of GroupMergedRows, found in place: rows [first, end).
     const auto& rows = document.rows;
     RowCounter counter{document};
+    // A sheet of many formats reads each cell's format from far apart: the
+    // formats of the cells ahead are loaded while those before them are
+    // counted (bench/ImportBench styles).
+    CellsAhead formatsAhead(rows, kFormatsAhead, [](const Cell& cell) {
+        if (cell.format != nullptr) __builtin_prefetch(&cell.format->numberFormat);
+    });
     auto continues = [](const Row& row) {
         return std::any_of(row.cells.begin(), row.cells.end(),
                            [](const Cell& c) { return (c.mergeFlags & kMergeBelowFirst) != 0; });
@@ -404,7 +449,7 @@ std::vector<BlockCut> CutTextBlocks(const OutputDocument& document) {
     for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
         BlockCounts group;
         for (end = first; end < rows.size() && (end == first || continues(*rows[end])); ++end)
-            counter.Count(group, *rows[end]);
+            counter.Count(group, *rows[end], formatsAhead);
         if (running.textUnits + group.textUnits > kMaxBlockText || end - pendingFirst > kMaxBlockRows) {
             close(first);
             if (group.textUnits > kMaxBlockText || end - first > kMaxBlockRows)
@@ -519,14 +564,15 @@ template <class T>
 }
 
 // Inlined: every visible cell has its paragraph (bench/ImportBench numbers).
+// The paragraph is made as one word: made field by field on the stack, it
+// was read back whole before its last stores had landed.
 [[gnu::always_inline]] inline void PushParagraphBlock(TextBlock& block, std::uint16_t format,
                                                       std::uint16_t first) {
-    PgBlock paragraph;
-    paragraph.format = format;
-    paragraph.first = first;
-    paragraph.last = std::max(static_cast<std::uint16_t>(block.textLength), first);
+    static_assert(sizeof(PgBlock) == 8 && offsetof(PgBlock, first) == 2 && offsetof(PgBlock, last) == 4);
+    const std::uint16_t last = std::max(static_cast<std::uint16_t>(block.textLength), first);
+    const std::uint64_t word = std::uint64_t(format) | std::uint64_t(first) << 16 | std::uint64_t(last) << 32;
     if (block.paragraphBlocks.size() >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
-    Append(block.paragraphBlocks, paragraph);
+    Append(block.paragraphBlocks, std::bit_cast<PgBlock>(word));
 }
 
 }  // namespace
@@ -682,9 +728,9 @@ bool IsNumericCellType(std::int8_t type) {
         style.hostFormat = lookups.HostFormatOf(*cell.format->numberFormat);
     style.paragraph = lookups.ParagraphOf(CellParagraph(cell, rightToLeft));
     if (cell.format != nullptr) style.record = lookups.RecordLike(cell.format->cellInfo);
-    lookups.plainStyles.push_back(style);
+    DocumentLookups::PlainStyle& added = lookups.plainStyles.push_back(style);
     lookups.plainStyleIndex.Insert(key, static_cast<std::uint32_t>(lookups.plainStyles.size()));
-    return lookups.plainStyles.back();
+    return added;
 }
 
 // The key of a cell's pair: formats lie far apart, the type in the low bits.
@@ -764,33 +810,6 @@ namespace {
 // An index larger than this is looked up a few cells ahead.
 constexpr std::size_t kLargeIndex = std::size_t(256) << 10;
 
-// Loads the index slot of the cell a fixed distance ahead of the one built.
-class AheadOfCells {
-public:
-    AheadOfCells(const std::vector<std::shared_ptr<Row>>& rows, const HashIndex<std::uint32_t>& index)
-        : rows_(rows), index_(index) {
-        for (std::size_t k = 0; k < kDistance; ++k) Next();
-    }
-    void Next() {
-        if (cell_ == end_) [[unlikely]] {
-            for (; cell_ == end_ && row_ < rows_.size(); ++row_) {
-                cell_ = rows_[row_]->cells.data();
-                end_ = cell_ + rows_[row_]->cells.size();
-            }
-            if (cell_ == end_) return;
-        }
-        index_.Prefetch(PlainStyleKey(*cell_++));
-    }
-
-private:
-    static constexpr std::size_t kDistance = 16;
-    const std::vector<std::shared_ptr<Row>>& rows_;
-    const HashIndex<std::uint32_t>& index_;
-    std::size_t row_ = 0;  // the next row to start
-    const Cell* cell_ = nullptr;
-    const Cell* end_ = nullptr;
-};
-
 // Every cell of the block, row by row; before each, ahead() runs.
 template <class Ahead>
 void BuildCells(TextBlock& block, std::uint16_t& position, Ahead ahead) {
@@ -824,9 +843,12 @@ void BuildParagraphs(TextBlock& block) {
     // A sheet of many formats finds each cell's pair in a table far larger
     // than the cache: the slots of the cells ahead, across rows, are loaded
     // while the cells before them are built (bench/ImportBench styles).
-    if (block.lookups.plainStyleIndex.Bytes() >= kLargeIndex) {
-        AheadOfCells ahead(block.rows, block.lookups.plainStyleIndex);
-        BuildCells(block, position, [&ahead] { ahead.Next(); });
+    const DocumentLookups& lookups = block.lookups;
+    if (lookups.plainStyleIndex.Bytes() >= kLargeIndex) {
+        CellsAhead slots(block.rows, kSlotsAhead, [&lookups](const Cell& cell) {
+            lookups.plainStyleIndex.Prefetch(PlainStyleKey(cell));
+        });
+        BuildCells(block, position, [&slots] { slots.Next(); });
     } else {
         BuildCells(block, position, [] {});
     }

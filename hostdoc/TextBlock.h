@@ -100,6 +100,34 @@ private:
 // A block's lists have 16-bit indexes.
 using EntryIndex = HashIndex<std::uint16_t>;
 
+// A list that grows a chunk of kChunkItems at a time: its items stay where
+// they are, and growing copies none of them nor touches more memory than
+// they and one chunk take (a vector that doubles touches about twice its
+// size, bench/ImportBench styles: 200,000 entries of 40 bytes).
+template <class T, std::size_t kChunkItems = 4096>
+class ChunkedList {
+    static_assert((kChunkItems & (kChunkItems - 1)) == 0, "chunks of a power of two");
+
+public:
+    [[nodiscard]] T& operator[](std::size_t i) { return chunks_[i / kChunkItems][i % kChunkItems]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const {
+        return chunks_[i / kChunkItems][i % kChunkItems];
+    }
+    // The item added, where it stays.
+    T& push_back(const T& item) {
+        if (size_ % kChunkItems == 0) chunks_.push_back(std::make_unique<T[]>(kChunkItems));
+        T& added = (*this)[size_];
+        added = item;
+        ++size_;
+        return added;
+    }
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace Vexlor
 
 namespace Vexlor::Import {
@@ -284,7 +312,7 @@ struct DocumentLookups {
         const CellInfo* record = nullptr;
     };
     static_assert(sizeof(PlainStyle) == 40, "one a format: kept small");
-    std::vector<PlainStyle> plainStyles;
+    ChunkedList<PlainStyle> plainStyles;
     HashIndex<std::uint32_t> plainStyleIndex;  // by the format's address and the type
     // The block being built, counted from 1: indexes kept for another are stale.
     std::uint32_t block = 1;

@@ -311,6 +311,44 @@ TEST(TextBlock, ManyFormatsInOneBlockKeepTheirOwn) {
     }
 }
 
+// Far more formats than a block holds cells, met again in another order
+// over later blocks: each cell still gets its own format's string and
+// alignment, however many formats the document met before it.
+TEST(TextBlock, TensOfThousandsOfFormatsKeepTheirOwnAcrossBlocks) {
+    constexpr std::size_t kFormats = 20000, kColumns = 10, kCodes = 7;
+    const HorizontalAlignment alignments[] = {HorizontalAlignment::Center, HorizontalAlignment::Right,
+                                              HorizontalAlignment::Left};
+    const std::uint16_t bits[] = {kAlignCenter, kAlignRight, 0};
+    std::vector<CellFormat> formats(kFormats);
+    std::vector<std::u16string> hosts;
+    for (std::size_t c = 0; c < kCodes; ++c)
+        hosts.push_back(HostNumberFormat(u"0." + std::u16string(c + 1, u'0')));
+    for (std::size_t k = 0; k < kFormats; ++k) {
+        formats[k].numberFormat =
+            NumberFormatEntry{std::int32_t(164 + k % kCodes), u"0." + std::u16string(k % kCodes + 1, u'0')};
+        formats[k].horizontal = alignments[k % 3];
+    }
+    // The second pass meets the formats from the last to the first.
+    auto formatOf = [&](std::size_t i) { return i < kFormats ? i : 2 * kFormats - 1 - i; };
+    GridBuilder grid;
+    for (std::size_t i = 0; i < 2 * kFormats; ++i)
+        grid.Put(std::int32_t(i % kColumns), std::int32_t(i / kColumns), u"1", CellTypeNumber).format =
+            &formats[formatOf(i)];
+    grid.Finish();
+    auto result = WriteAndDecode(grid.doc);
+    ASSERT_GT(result.document.blocks.size(), 2u);
+    std::size_t i = 0;
+    for (const auto& block : result.document.blocks)
+        for (std::size_t c = 0; c < block.cells.size(); ++c, ++i) {
+            const std::size_t k = formatOf(i);
+            if (block.strings.at(block.cells[c].numberFormat - 1) != hosts[k % kCodes] ||
+                (block.paragraphFormats.at(block.paragraphs.at(c).format - 1).flags & kAlignMask) !=
+                    bits[k % 3])
+                FAIL() << "cell " << i << " of format " << k;
+        }
+    EXPECT_EQ(i, 2 * kFormats);
+}
+
 // A format of its own for every cell, the formats alike in value: cells
 // whose formats have the same code share its string, cells whose formats
 // have the same paragraph record share its paragraph format, and each cell
