@@ -393,23 +393,30 @@ void WriteParagraphFormatRecordsB(SpanWriter& out, const std::vector<BigPar>& fo
     for (const BigPar& format : formats) out.Bytes(format.tail, kParagraphFormatRecordSizeB);
 }
 
-// The two reserved fields and the run's vertical position.
+// The two reserved fields and the run's vertical position; a run whose
+// fields are all zero, as most are, leaves its record as the output is.
 void WriteFontBlockRecordsB(SpanWriter& span, const std::vector<QVFontBlock>& runs) {
-    RecordWriter out(span.Take(kFontBlockRecordSizeB * runs.size()));
+    std::uint8_t* at = span.Take(kFontBlockRecordSizeB * runs.size());
     for (const QVFontBlock& run : runs) {
-        out.U16(run.reserved1);
-        out.Skip(2);
-        out.U16(run.reserved2);
-        out.Skip(kVerticalPositionOffset - 6);
-        out.U8(run.verticalPosition);
+        if ((run.reserved1 | run.reserved2 | run.verticalPosition) != 0) [[unlikely]] {
+            RecordWriter out(at);
+            out.U16(run.reserved1);
+            out.Skip(2);
+            out.U16(run.reserved2);
+            out.Skip(kVerticalPositionOffset - 6);
+            out.U8(run.verticalPosition);
+        }
+        at += kFontBlockRecordSizeB;
     }
 }
 
+// The reserved field, left as the output is when it is zero.
 void WriteParagraphBlockRecordsB(SpanWriter& span, const std::vector<PgBlock>& paragraphs) {
-    RecordWriter out(span.Take(kParagraphBlockRecordSizeB * paragraphs.size()));
+    std::uint8_t* at = span.Take(kParagraphBlockRecordSizeB * paragraphs.size());
     for (const PgBlock& paragraph : paragraphs) {
-        out.U16(paragraph.reserved);
-        out.Skip(kParagraphBlockRecordSizeB - 2);
+        if (paragraph.reserved != 0) [[unlikely]]
+            RecordWriter(at).U16(paragraph.reserved);
+        at += kParagraphBlockRecordSizeB;
     }
 }
 

@@ -738,17 +738,26 @@ std::uint64_t PlainStyleKey(const Cell& cell) {
     return reinterpret_cast<std::uintptr_t>(cell.format) ^ static_cast<std::uint8_t>(cell.type);
 }
 
-// The pair's style, with the block's indexes of its entries.
-[[gnu::always_inline]] inline const DocumentLookups::PlainStyle& PlainStyleOf(TextBlock& block,
-                                                                              const Cell& cell) {
+// The pair's style, found by the document's index.
+[[gnu::always_inline]] inline DocumentLookups::PlainStyle& FindPlainStyle(TextBlock& block,
+                                                                          const Cell& cell) {
     DocumentLookups& lookups = block.lookups;
     const std::uint64_t key = PlainStyleKey(cell);
     const std::uint32_t found = lookups.plainStyleIndex.Find(key, [&](std::uint32_t i) {
         const DocumentLookups::PlainStyle& style = lookups.plainStyles[i - 1];
         return style.format == cell.format && style.type == cell.type;
     });
-    DocumentLookups::PlainStyle& style =
-        found != 0 ? lookups.plainStyles[found - 1] : MakePlainStyle(block, cell, key);
+    return found != 0 ? lookups.plainStyles[found - 1] : MakePlainStyle(block, cell, key);
+}
+
+// The pair's style, with the block's indexes of its entries: the one its
+// column met last, else the document's.
+[[gnu::always_inline]] inline const DocumentLookups::PlainStyle& PlainStyleOf(
+    TextBlock& block, const Cell& cell, DocumentLookups::ColumnStyle& column) {
+    DocumentLookups& lookups = block.lookups;
+    if (column.style == nullptr || column.format != cell.format || column.type != cell.type) [[unlikely]]
+        column = {cell.format, &FindPlainStyle(block, cell), cell.type};
+    DocumentLookups::PlainStyle& style = *column.style;
     if (style.block != lookups.block) [[unlikely]] {
         style.blockFont = BlockFontOf(block, lookups.runs[style.run - 1].font);
         style.blockString = style.hostFormat != 0 ? BlockStringOf(block, style.hostFormat) : 0;
@@ -759,19 +768,22 @@ std::uint64_t PlainStyleKey(const Cell& cell) {
 }
 
 // A cell without runs of its own or a field gets all but its formula from
-// its format and type, its record key too.
+// its format and type, its record key too. Its text and paragraph start
+// where the one before ended, at position.
 [[gnu::always_inline]] inline void AddPlainCell(TextBlock& block, const Cell& cell, CellRecord& record,
-                                                std::uint16_t& position, const CellInfo*& recordKey) {
-    const DocumentLookups::PlainStyle& style = PlainStyleOf(block, cell);
+                                                std::uint16_t& position, const CellInfo*& recordKey,
+                                                DocumentLookups::ColumnStyle& column) {
+    const DocumentLookups::PlainStyle& style = PlainStyleOf(block, cell, column);
     recordKey = style.record;
     record.numberFormatString = style.blockString;
     Append(block.fontBlocks, block.lookups.runs[style.run - 1]);
     QVFontBlock& run = block.fontBlocks.back();
     run.font = style.blockFont;
-    run.start = position;
+    const std::uint16_t first = position;
+    run.start = first;
     run.length = static_cast<std::uint16_t>(std::min<std::size_t>(cell.text.size(), 0xFFFF) + 1);
     AppendCellText(block, cell, record, position);
-    PushParagraphBlock(block, style.paragraphFormat, NextParagraphStart(block));
+    PushParagraphBlock(block, style.paragraphFormat, first);
 }
 
 // The string of a cell's formula: one added lately, compared in full, or
@@ -789,14 +801,15 @@ std::uint16_t AddFormulaString(TextBlock& block, std::u16string_view formula) {
 // cell. Inlined, so that a plain cell costs no call (bench/ImportBench
 // numbers: its columns repeat a few formats).
 [[gnu::always_inline]] inline void BuildCell(TextBlock& block, const Cell& cell, CellRecord& record,
-                                             std::uint16_t& position, const CellInfo*& recordKey) {
+                                             std::uint16_t& position, const CellInfo*& recordKey,
+                                             DocumentLookups::ColumnStyle& column) {
     record.firstChar = static_cast<std::uint16_t>(block.textLength + 1);
     record.numeric = IsNumericCellType(cell.type) ? 1 : 0;
     // Most cells have no extras: no call to find them.
     const std::uint16_t fieldId = cell.extra != 0 ? AddHyperlinkField(block, cell) : 0;
     if (cell.hasFormula) record.formulaString = AddFormulaString(block, CellFormula(*block.document, cell));
     if (fieldId == 0 && cell.runs == 0) {
-        AddPlainCell(block, cell, record, position, recordKey);
+        AddPlainCell(block, cell, record, position, recordKey, column);
         return;
     }
     recordKey = CellRecordKey(cell);
@@ -816,19 +829,25 @@ void BuildCells(TextBlock& block, std::uint16_t& position, Ahead ahead) {
     CellRecord* next = block.records.data();
     block.recordKeys.resize(block.records.size());
     const CellInfo** key = block.recordKeys.data();
-    for (const auto& row : block.rows)
+    auto& columns = block.lookups.styleOfColumn;
+    for (const auto& row : block.rows) {
+        if (row->cells.size() > columns.size()) [[unlikely]]
+            columns.resize(row->cells.size());
+        DocumentLookups::ColumnStyle* column = columns.data();
         for (const Cell& cell : row->cells) {
             ahead();
             CellRecord& record = *next++;
             const CellInfo*& recordKey = *key++;
+            DocumentLookups::ColumnStyle& columnStyle = *column++;
             if (IsCovered(cell)) {
                 record.firstChar = position;
                 record.lastChar = static_cast<std::uint16_t>(position - 1);
                 recordKey = CellRecordKey(cell);
                 continue;
             }
-            BuildCell(block, cell, record, position, recordKey);
+            BuildCell(block, cell, record, position, recordKey, columnStyle);
         }
+    }
 }
 
 }  // namespace

@@ -312,8 +312,17 @@ struct DocumentLookups {
         const CellInfo* record = nullptr;
     };
     static_assert(sizeof(PlainStyle) == 40, "one a format: kept small");
-    ChunkedList<PlainStyle> plainStyles;
+    ChunkedList<PlainStyle> plainStyles;       // its items stay where they are
     HashIndex<std::uint32_t> plainStyleIndex;  // by the format's address and the type
+    // The pair each column of the rows met last, and its style: a column's
+    // cells mostly repeat the format of the cell above (bench/ImportBench
+    // numbers), found without the index.
+    struct ColumnStyle {
+        const CellFormat* format = nullptr;
+        PlainStyle* style = nullptr;  // none yet
+        std::int8_t type = 0;
+    };
+    std::vector<ColumnStyle> styleOfColumn;
     // The block being built, counted from 1: indexes kept for another are stale.
     std::uint32_t block = 1;
     // The formats' cell records, the first met of each value, by HashBytes

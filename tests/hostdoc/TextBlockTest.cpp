@@ -247,13 +247,17 @@ TEST(TextBlock, CellsOfOneFormatDifferByTypeRunsAndLinks) {
         {CellTypeShared, nullptr, false, 0},
         {CellTypeBoolean, nullptr, false, kAlignCenter},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        Cell& cell = grid.Put(std::int32_t(i), 0, u"v", cases[i].type, cases[i].font);
+    // Along the first row, then down the first column of the rows below.
+    const std::size_t n = std::size(cases);
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+        const Case& c = cases[i % n];
+        const auto column = std::int32_t(i < n ? i : 0), row = std::int32_t(i < n ? 0 : i - n + 1);
+        Cell& cell = grid.Put(column, row, u"v", c.type, c.font);
         cell.format = &format;
-        if (cases[i].link) {
+        if (c.link) {
             CellExtra& link = CellExtraOf(grid.doc, cell);
-            link.hyperlinkColumn = std::int32_t(i);
-            link.hyperlinkRow = 0;
+            link.hyperlinkColumn = column;
+            link.hyperlinkRow = row;
             link.hyperlinkTarget = u"https://example.com/";
         }
     }
@@ -261,19 +265,25 @@ TEST(TextBlock, CellsOfOneFormatDifferByTypeRunsAndLinks) {
     auto result = WriteAndDecode(grid.doc);
     ASSERT_EQ(result.document.blocks.size(), 1u);
     const auto& block = result.document.blocks[0];
-    ASSERT_EQ(block.cells.size(), std::size(cases));
-    ASSERT_EQ(block.runs.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(i);
+    // The cells of the first row, then one a row below it (the rest are empty).
+    std::vector<std::size_t> visible;
+    for (std::size_t i = 0; i < block.cells.size(); ++i)
+        if (!xfdecode::CellText(block, block.cells[i]).empty()) visible.push_back(i);
+    ASSERT_EQ(visible.size(), 2 * n);
+    ASSERT_EQ(block.runs.size(), block.cells.size());
+    std::uint16_t fields = 0;
+    for (std::size_t v = 0; v < 2 * n; ++v) {
+        SCOPED_TRACE(v);
+        const Case& c = cases[v % n];
+        const std::size_t i = visible[v];
         const auto& cell = block.cells[i];
         const auto& run = block.runs[i];
         EXPECT_EQ(run.first, cell.first);
-        EXPECT_EQ(run.color, cases[i].font != nullptr ? 0x0000FFu : kAutoForeground);
-        EXPECT_EQ(run.fieldId, cases[i].link ? 1 : 0);
+        EXPECT_EQ(run.color, c.font != nullptr ? 0x0000FFu : kAutoForeground);
+        EXPECT_EQ(run.fieldId, c.link ? ++fields : 0);
         EXPECT_EQ(block.strings.at(cell.numberFormat - 1), u"0.00");
         EXPECT_EQ(block.paragraphs.at(i).first, cell.first);
-        EXPECT_EQ(block.paragraphFormats.at(block.paragraphs[i].format - 1).flags & kAlignMask,
-                  cases[i].alignment);
+        EXPECT_EQ(block.paragraphFormats.at(block.paragraphs[i].format - 1).flags & kAlignMask, c.alignment);
     }
 }
 
