@@ -601,23 +601,35 @@ std::uint16_t AddHyperlinkField(TextBlock& block, const Cell& cell) {
     return block.fields.back().id;
 }
 
-// The block's string of the document's host format (1-based).
-std::uint16_t BlockStringOf(TextBlock& block, std::uint32_t hostFormat) {
-    if (const std::uint16_t known = block.stringOfHostFormat.Get(hostFormat, block.lookups.block))
-        return known;
+// The block's indexes of the document's entries, found inline and added by
+// a call: a sheet whose formats are many has most cells meet their style
+// first in their block (bench/ImportBench styles).
+
+[[gnu::noinline]] std::uint16_t AddBlockString(TextBlock& block, std::uint32_t hostFormat) {
     const DocumentLookups::HostFormat& host = block.lookups.hostFormats[hostFormat - 1];
     const std::uint16_t index = AddHashedString(block, host.text, host.hash);
     block.stringOfHostFormat.Set(hostFormat, block.lookups.block, index);
     return index;
 }
 
-// The block's paragraph format of the document's made paragraph (1-based).
-std::uint16_t BlockParagraphFormatOf(TextBlock& block, std::uint32_t paragraph) {
-    if (const std::uint16_t known = block.formatOfParagraph.Get(paragraph, block.lookups.block)) return known;
+// The block's string of the document's host format (1-based).
+inline std::uint16_t BlockStringOf(TextBlock& block, std::uint32_t hostFormat) {
+    if (const std::uint16_t known = block.stringOfHostFormat.Get(hostFormat, block.lookups.block))
+        return known;
+    return AddBlockString(block, hostFormat);
+}
+
+[[gnu::noinline]] std::uint16_t AddBlockParagraphFormat(TextBlock& block, std::uint32_t paragraph) {
     const DocumentLookups::MadeParagraph& made = block.lookups.paragraphs[paragraph - 1];
     const std::uint16_t index = AddHashedParagraphFormat(block, made.format, made.hash);
     block.formatOfParagraph.Set(paragraph, block.lookups.block, index);
     return index;
+}
+
+// The block's paragraph format of the document's made paragraph (1-based).
+inline std::uint16_t BlockParagraphFormatOf(TextBlock& block, std::uint32_t paragraph) {
+    if (const std::uint16_t known = block.formatOfParagraph.Get(paragraph, block.lookups.block)) return known;
+    return AddBlockParagraphFormat(block, paragraph);
 }
 
 // The document font of a run (1-based), checked against the document's list.
@@ -627,15 +639,20 @@ const QVLogFont& DocumentFontOf(const TextBlock& block, std::uint16_t font) {
     return *fonts[font - 1];
 }
 
-// The block's font of a document font (1-based, checked).
-std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
-    const QVLogFont& value = DocumentFontOf(block, font);
-    const std::uint16_t first = block.lookups.FirstFontLike(block.document->fonts, font);
-    if (const std::uint16_t known = block.fontOfDocumentFont.Get(first, block.lookups.block)) return known;
+// value: the document font whose first of its value is first.
+[[gnu::noinline]] std::uint16_t AddBlockFont(TextBlock& block, const QVLogFont& value, std::uint16_t first) {
     const std::uint16_t index = NextIndex(block.fonts.size());
     block.fonts.push_back(value);
     block.fontOfDocumentFont.Set(first, block.lookups.block, index);
     return index;
+}
+
+// The block's font of a document font (1-based, checked).
+inline std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
+    const QVLogFont& value = DocumentFontOf(block, font);
+    const std::uint16_t first = block.lookups.FirstFontLike(block.document->fonts, font);
+    if (const std::uint16_t known = block.fontOfDocumentFont.Get(first, block.lookups.block)) return known;
+    return AddBlockFont(block, value, first);
 }
 
 // The 1-based string index of the host number format of the cell's
