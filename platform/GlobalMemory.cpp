@@ -126,13 +126,15 @@ XF_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     bool paged = resized;
     unsigned char* data = resized ? static_cast<unsigned char*>(
                                         Vexlor::Platform::ResizePages(block->data, block->capacity, capacity))
-                                  : AllocateBytes(capacity, false, paged);
+                                  : AllocateBytes(capacity, zero, paged);
     if (!data) return nullptr;
     if (!resized && block->data) std::memcpy(data, block->data, block->size < bytes ? block->size : bytes);
-    if (zero && bytes > block->size) {
-        // Past its capacity a zero-filled block's own pages were never
-        // written; any other block's may hold what a spare run held.
-        const std::size_t end = resized && block->zeroInit ? std::min(bytes, block->capacity) : bytes;
+    if (resized && zero && bytes > block->size) {
+        // A zero-filled block's run is all zeros past its content, whatever
+        // pages it was given (a new run is asked for zeros), so only up to
+        // its capacity can hold what it held; any other block's may hold
+        // anything.
+        const std::size_t end = block->zeroInit ? std::min(bytes, block->capacity) : bytes;
         if (end > block->size) std::memset(data + block->size, 0, end - block->size);
     }
     void* handle = mem;

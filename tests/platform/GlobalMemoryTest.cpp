@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/GlobalMemory.h"
+#include "platform/Pages.h"
 #include "platform/TestHooks.h"
 
 namespace hooks = Vexlor::Platform::TestHooks;
@@ -56,6 +57,32 @@ TEST(GlobalMemory, ZeroInitCoversAllocationAndGrowth) {
         GlobalUnlock(h);
         EXPECT_EQ(GlobalFree(h), nullptr);
     }
+}
+
+// A zero-filled block that moves onto a spare run of pages, and then grows
+// on those pages, reads as zeros past its content: the spare held anything.
+TEST(GlobalMemory, ZeroInitGrowthOntoSparePagesIsZero) {
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    const bool was = hooks::SetPageReuse(true);
+    auto* spare = static_cast<unsigned char*>(Vexlor::Platform::AllocatePages(4 * kMiB, false));
+    ASSERT_NE(spare, nullptr);
+    std::memset(spare, 0xA5, 4 * kMiB);
+    Vexlor::Platform::KeepSparePages(spare, 4 * kMiB);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 14);
+    ASSERT_NE(h, nullptr);
+    for (const std::size_t size : {kMiB + 1000, 3 * kMiB}) {
+        SCOPED_TRACE(size);
+        h = GlobalReAlloc(h, size, GMEM_MOVEABLE);
+        ASSERT_NE(h, nullptr);
+        const auto* p = static_cast<const unsigned char*>(GlobalLock(h));
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < size; ++i) nonzero += p[i] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        GlobalUnlock(h);
+    }
+    EXPECT_EQ(GlobalFree(h), nullptr);
+    Vexlor::Platform::ReleaseSparePages();
+    hooks::SetPageReuse(was);
 }
 
 TEST(GlobalMemory, GrowthKeepsContentAndTheMovableHandle) {
