@@ -569,6 +569,7 @@ template <class T>
 [[gnu::always_inline]] inline void PushParagraphBlock(TextBlock& block, std::uint16_t format,
                                                       std::uint16_t first) {
     static_assert(sizeof(PgBlock) == 8 && offsetof(PgBlock, first) == 2 && offsetof(PgBlock, last) == 4);
+    static_assert(std::endian::native == std::endian::little, "the word's fields in their record order");
     const std::uint16_t last = std::max(static_cast<std::uint16_t>(block.textLength), first);
     const std::uint64_t word = std::uint64_t(format) | std::uint64_t(first) << 16 | std::uint64_t(last) << 32;
     if (block.paragraphBlocks.size() >= kMaxBlockEntries) ThrowResult(ResultOutOfMemory);
@@ -655,12 +656,19 @@ inline std::uint16_t BlockFontOf(TextBlock& block, std::uint16_t font) {
     return AddBlockFont(block, value, first);
 }
 
+// The 1-based index of the host number format of the cell's format in the
+// document's lookups; 0 when it has no code.
+std::uint32_t HostFormatOfCell(DocumentLookups& lookups, const Cell& cell) {
+    if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
+        return 0;
+    return lookups.HostFormatOf(*cell.format->numberFormat);
+}
+
 // The 1-based string index of the host number format of the cell's
 // format; 0 when it has no code.
 std::uint16_t AddNumberFormatString(TextBlock& block, const Cell& cell) {
-    if (cell.format == nullptr || !cell.format->numberFormat || cell.format->numberFormat->code.empty())
-        return 0;
-    return BlockStringOf(block, block.lookups.HostFormatOf(*cell.format->numberFormat));
+    const std::uint32_t hostFormat = HostFormatOfCell(block.lookups, cell);
+    return hostFormat == 0 ? 0 : BlockStringOf(block, hostFormat);
 }
 
 // A cell's runs (its own, else the implied one) in block fonts, placed at
@@ -741,8 +749,7 @@ bool IsNumericCellType(std::int8_t type) {
     // The paragraph's one run, over the whole text and its line feed, starts it.
     const bool rightToLeft = IsRightToLeftFont(DocumentFontOf(block, run.font));
     style.run = lookups.RunOf(run);
-    if (cell.format != nullptr && cell.format->numberFormat && !cell.format->numberFormat->code.empty())
-        style.hostFormat = lookups.HostFormatOf(*cell.format->numberFormat);
+    style.hostFormat = HostFormatOfCell(lookups, cell);
     style.paragraph = lookups.ParagraphOf(CellParagraph(cell, rightToLeft));
     if (cell.format != nullptr) style.record = lookups.RecordLike(cell.format->cellInfo);
     DocumentLookups::PlainStyle& added = lookups.plainStyles.push_back(style);

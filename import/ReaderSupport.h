@@ -110,9 +110,10 @@ private:
 [[nodiscard]] inline DOM::Element* ParentElement(const DOM::Element& element) { return element.parent; }
 
 // A whole text read as a finite number; none otherwise.
-[[nodiscard]] inline std::optional<double> ReadFiniteNumber(std::u16string_view text) {
+template <typename Text>
+[[nodiscard]] inline std::optional<double> ReadFiniteNumber(Text text) {
     double value = 0;
-    if (!XmlSimpleTypeParser::ParseDouble(text, &value) || !std::isfinite(value)) return std::nullopt;
+    if (!ParseStrictDouble(text, &value) || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ShortBytes.h"
 #include "import/CellFormat.h"
 #include "import/FontParser.h"
 #include "import/ReaderSupport.h"
@@ -104,23 +105,12 @@ private:
         }
         return LookUpPlainName(position, local);
     }
-    // Equal names; those of 4 to 16 bytes, which most are, compared as two
-    // words from each end (they may overlap).
+    // Equal names; those of up to 16 bytes, which most are, compared inline.
     [[nodiscard]] static bool SameName(const std::string& known, std::string_view text) {
         const std::size_t size = text.size();
         if (known.size() != size) return false;
-        if (size < 4 || size > 16) return std::memcmp(known.data(), text.data(), size) == 0;
-        return size >= 8 ? SameEnds<std::uint64_t>(known.data(), text.data(), size)
-                         : SameEnds<std::uint32_t>(known.data(), text.data(), size);
-    }
-    template <typename Word>
-    [[nodiscard]] static bool SameEnds(const char* a, const char* b, std::size_t size) {
-        Word a0, b0, a1, b1;
-        std::memcpy(&a0, a, sizeof(Word));
-        std::memcpy(&b0, b, sizeof(Word));
-        std::memcpy(&a1, a + size - sizeof(Word), sizeof(Word));
-        std::memcpy(&b1, b + size - sizeof(Word), sizeof(Word));
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        return size <= 16 ? SameShortBytes(known.data(), text.data(), size)
+                          : std::memcmp(known.data(), text.data(), size) == 0;
     }
     // Out of line, so that the comparison above stays small.
     std::int32_t LookUpPlainName(std::size_t position, std::string_view local);

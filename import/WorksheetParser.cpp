@@ -10,6 +10,7 @@
 #include "base/EnvironmentSwitch.h"
 #include "base/FilterResult.h"
 #include "base/IsoDateTime.h"
+#include "base/ShortBytes.h"
 #include "base/Utf.h"
 #include "formula/FormulaParser.h"
 #include "import/ExternalRefParser.h"
@@ -188,20 +189,16 @@ std::size_t CopyAscii(std::string_view text, char16_t* out) {
 }  // namespace
 
 inline std::optional<std::int32_t> WorksheetParser::ReadIntValue(std::string_view utf8) {
-    // Plain digits, as every writer gives an index, are read here; anything
-    // else (blanks, a sign, overflow) as ReadInt reads it.
-    if (!utf8.empty() && utf8.size() <= 9) [[likely]] {
-        std::int32_t value = 0;
-        std::size_t i = 0;
-        for (; i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9'; ++i) value = value * 10 + (utf8[i] - '0');
-        if (i == utf8.size()) [[likely]]
-            return value;
-    }
+    // Plain digits, as every writer gives an index, are read inline.
+    if (std::int32_t plain = 0; ReadPlainDigits(utf8, plain)) [[likely]]
+        return plain;
     return ReadOtherInt(utf8);
 }
 
 std::optional<std::int32_t> WorksheetParser::ReadOtherInt(std::string_view utf8) {
-    return ReadInt(WideValue(utf8));
+    std::int32_t value = 0;
+    if (!XmlSimpleTypeParser::TryParseInt(utf8, &value)) return std::nullopt;
+    return value;
 }
 
 std::u16string_view WorksheetParser::Widen(std::string_view utf8, std::u16string& out) {
@@ -480,13 +477,13 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
         if (nameId == At::r) {
             number = ReadIntValue(value).value_or(0);
         } else if (nameId == At::ht) {
-            const auto ht = ReadFiniteNumber(WideValue(value));
+            const auto ht = ReadFiniteNumber(value);
             if (!ht) return;
             if (const auto twips = RoundToRange(*ht * 20, 0, 0xFFFFFFFF))
                 height = static_cast<std::uint32_t>(*twips);
         } else if (nameId == At::customHeight) {
             bool flag = false;
-            if (XmlSimpleTypeParser::ParseBool(WideValue(value), &flag)) customHeight = flag;
+            if (XmlSimpleTypeParser::ParseBool(value, &flag)) customHeight = flag;
         }
     });
     // A missing, repeated or decreasing number goes to the next row.
@@ -507,7 +504,7 @@ void WorksheetParser::StartRow(const SaxAttributes& attributes, std::int32_t ns)
         existing.height = height;
     }
     document_.currentRow = document_.rows[static_cast<std::size_t>(index)];
-    ExpectCellAfter(-1, document_.currentRowIndex);
+    ExpectCellAfterSlow(-1, document_.currentRowIndex);
     rowDepth_ = 0;
     inCell_ = false;
     inValue_ = false;
@@ -551,31 +548,6 @@ void WorksheetParser::StartCell(const SaxAttributes& attributes, std::int32_t ns
     ExpectCellAfter(position.column, position.row);
     inCell_ = true;
 }
-
-namespace {
-
-template <class Word>
-[[gnu::always_inline]] inline Word LoadWord(const char* bytes) {
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// Whether the size bytes at a and b are the same, for up to 16 of them:
-// two words each, overlapping, none read past the end.
-template <class Word>
-[[gnu::always_inline]] inline bool SameEnds(const char* a, const char* b, std::size_t size) {
-    return LoadWord<Word>(a) == LoadWord<Word>(b) &&
-           LoadWord<Word>(a + size - sizeof(Word)) == LoadWord<Word>(b + size - sizeof(Word));
-}
-[[gnu::always_inline]] inline bool SameShortBytes(const char* a, const char* b, std::size_t size) {
-    if (size >= 8) return SameEnds<std::uint64_t>(a, b, size);
-    if (size >= 4) return SameEnds<std::uint32_t>(a, b, size);
-    if (size >= 2) return SameEnds<std::uint16_t>(a, b, size);
-    return size == 0 || *a == *b;
-}
-
-}  // namespace
 
 inline A1Position WorksheetParser::CellPosition(std::string_view reference) const {
     // The same text names the same position: no need to parse it again.
@@ -714,9 +686,10 @@ void WorksheetParser::ReadSharedString(std::optional<std::int32_t> index) {
     }
 }
 
+const WorksheetParser::CodeUse WorksheetParser::kGeneralUse{};
+
 void WorksheetParser::ReadNumericValue(std::string_view text) {
-    static const CellNumberFormat general;
-    FormatCellText(display_, text, cellFormat_ != nullptr ? UseOfStyle(cellStyle_).format : general);
+    FormatCellText(display_, text, (cellFormat_ != nullptr ? UseOfStyle(cellStyle_) : kGeneralUse).format);
     AppendCellText(document_, display_, nullptr);
 }
 
@@ -745,11 +718,10 @@ const WorksheetParser::CodeUse& WorksheetParser::FirstUseOfStyle(std::size_t sty
     // Found on the cell format's first cell and kept by the format, so that
     // a cell touches neither its format nor a cache per question; each
     // entry is made ready and looked at once, however many formats share it.
-    static const CodeUse general;
     if (styleUses_.size() <= style) styleUses_.resize(cellFormats_.size());
     const CodeUse*& use = styleUses_[style];
     if (use == nullptr) {
-        const CodeUse* found = &general;
+        const CodeUse* found = &kGeneralUse;
         if (const auto& numberFormat = cellFormats_[style]->numberFormat) {
             const std::u16string& code = numberFormat->code;
             const NumberFormatEntry* const entry = &*numberFormat;

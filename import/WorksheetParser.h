@@ -158,6 +158,8 @@ private:
         CellNumberFormat format;
         bool dateTime = false;
     };
+    // That of a format with no code: General.
+    static const CodeUse kGeneralUse;
     // That of cell format `style` (a format with no code: General).
     [[nodiscard]] const CodeUse& UseOfStyle(std::size_t style);
     [[nodiscard, gnu::noinline]] const CodeUse& FirstUseOfStyle(std::size_t style);

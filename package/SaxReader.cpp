@@ -251,7 +251,7 @@ void SplitSaxName(std::string_view name, std::string_view& uri, std::string_view
 
 bool SaxAttributes::getName(int i, std::string_view& uri, std::string_view& localName,
                             std::string_view& prefix) const {
-    if (i < 0 || i >= count_) return false;
+    if (i < 0 || i >= getLength()) return false;
     SplitName<8>(pairs_[2 * i], uri, localName, prefix);
     return true;
 }

@@ -102,9 +102,7 @@ public:
             name_[uri.size()] != kSaxNameSeparator)
             return {};
         const char* local = name_ + uri.size() + 1;
-        std::size_t n = 0;
-        while (static_cast<unsigned char>(local[n]) > 1) ++n;  // to the terminator (0) or separator (1)
-        return {local, n};
+        return {local, static_cast<std::size_t>(SaxPartEnd<16>(local) - local)};
     }
     [[nodiscard]] const SaxAttributes& Attributes() const { return attributes_; }
 

@@ -80,16 +80,9 @@ bool ReadUnsigned(std::basic_string_view<Char> text, int base, std::uint32_t* va
 template <typename Char>
 bool ReadInt(std::basic_string_view<Char> text, std::int32_t* value) {
     if (value) *value = 0;
-    // Plain digits, as writers give every index and id, fit at nine.
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t plain = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && IsDigit(Unit(text[i])); ++i)
-            plain = plain * 10 + std::int32_t(Unit(text[i]) - u'0');
-        if (i == text.size()) {
-            if (value) *value = plain;
-            return true;
-        }
+    if (std::int32_t plain = 0; ReadPlainDigits(text, plain)) {
+        if (value) *value = plain;
+        return true;
     }
     bool negative = false;
     std::uint64_t magnitude = 0;

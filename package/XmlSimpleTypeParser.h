@@ -31,6 +31,23 @@ inline constexpr std::uint32_t kAutoBackground = 0x50000000u;  // system window
 // foreground, 65 the automatic background.
 [[nodiscard]] std::uint32_t IndexedColor(std::uint32_t index);
 
+// Plain digits, as writers give every index and id: true and their value
+// for one to nine of them and nothing else (which always fits), false for
+// any other text, which TryParseInt reads in full.
+template <typename Char>
+[[nodiscard, gnu::always_inline]] inline bool ReadPlainDigits(std::basic_string_view<Char> text,
+                                                              std::int32_t& value) {
+    if (text.empty() || text.size() > 9) return false;
+    std::int32_t plain = 0;
+    for (const Char c : text) {
+        const auto digit = static_cast<std::uint32_t>(c) - u'0';  // a unit below '0' wraps past 9
+        if (digit > 9) return false;
+        plain = plain * 10 + std::int32_t(digit);
+    }
+    value = plain;
+    return true;
+}
+
 class XmlSimpleTypeParser {
 public:
     // "1", "true", "on" -> true; "0", "false", "off" -> false; anything else
