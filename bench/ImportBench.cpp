@@ -433,32 +433,26 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The floor as a process of its own: reads the file, as the host program
-// does, and parses its parts.
-Run FloorProcess(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) _exit(ParseFloor(ReadFile(path)) != 0 ? 0 : 1);
-    return Reap(child);
-}
-
-// The floor with a document of the given size kept and written as the
-// host program writes one: what any import of the sheet pays at least. The
-// document's pages are fresh, as a new document's are.
-Run DocumentFloorProcess(const std::string& path, std::size_t documentBytes, const std::string& out) {
+// does, and parses its parts. With documentBytes, it then keeps a document
+// of that size and writes it to out as the host program writes one: what
+// any import of the sheet pays at least. The document's pages are fresh, as
+// a new document's are.
+Run FloorProcess(const std::string& path, std::size_t documentBytes = 0, const std::string& out = {}) {
     const pid_t child = fork();
     if (child == 0) {
         if (ParseFloor(ReadFile(path)) == 0) _exit(1);
-        void* pages = documentBytes == 0 ? nullptr
-                                         : mmap(nullptr, documentBytes, PROT_READ | PROT_WRITE,
-                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (documentBytes == 0) _exit(0);
+        void* pages =
+            mmap(nullptr, documentBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) _exit(1);
-        if (pages != nullptr) std::memset(pages, 0x5A, documentBytes);
+        std::memset(pages, 0x5A, documentBytes);
         const bool written =
             xftool::WriteWholeFile(out, std::string_view(static_cast<const char*>(pages), documentBytes));
-        if (pages != nullptr) munmap(pages, documentBytes);
+        munmap(pages, documentBytes);
         _exit(written ? 0 : 1);
     }
     Run run = Reap(child);
-    std::remove(out.c_str());
+    if (documentBytes != 0) std::remove(out.c_str());
     return run;
 }
 
@@ -661,7 +655,7 @@ int main(int argc, char** argv) {
                 peaks.push_back(import.peak);
                 outputBytes = import.outputBytes;
                 if (process) {
-                    const Run document = DocumentFloorProcess(path, outputBytes, outPath);
+                    const Run document = FloorProcess(path, outputBytes, outPath);
                     if (document.status != 0) {
                         std::printf("%-9s %9d failed: document floor %d\n", shape->name, cells,
                                     document.status);

@@ -217,10 +217,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         if (n < 0) {
             if (errno == EINTR) continue;
             SetError(error, std::strerror(errno));
-            if (toStdout)
+            if (toStdout) {
                 stdoutError = errno;
-            else
+            } else {
+                // The blocks taken past what was written go back.
+                (void)::ftruncate(fd, static_cast<off_t>(done));
                 ::close(fd);
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);
